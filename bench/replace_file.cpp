@@ -1,0 +1,109 @@
+// replace-file: the engine without the window, for benchmarks, scripts and tests.
+//
+//   replace-file [--log] [--trace] [--hex] [--pattern P --replacement R]... INPUT OUTPUT
+//
+// Exit status: 0 when the run returned true, 1 when it returned false, 2 when an error left
+// it (its message on standard error) or the command line is wrong.
+#include "ArrayObject.h"
+#include "Exceptions.h"
+#include "ReplaceEngine.h"
+#include "Signals.h"
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Prints every line as the engine adds it.
+class StdoutLog : public LogDisplay {
+  public:
+    void Clear() override {}
+    void Add(const std::string& line) override {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    void Update() override {}
+};
+
+std::optional<std::string> fromHex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int value = 0;
+        for (std::size_t j = i; j < i + 2; ++j) {
+            const char c = text[j];
+            int digit;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else return std::nullopt;
+            value = value * 16 + digit;
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+int usage() {
+    std::cerr << "usage: replace-file [--log] [--trace] [--hex] [--pattern P --replacement R]... "
+                 "INPUT OUTPUT\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
+    bool withLog = false, trace = false, hex = false;
+    std::vector<std::string> patterns, replacements, names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log") withLog = true;
+        else if (arg == "--trace") trace = true;
+        else if (arg == "--hex") hex = true;
+        else if (arg == "--pattern" || arg == "--replacement") {
+            if (++i >= argc) return usage();
+            (arg == "--pattern" ? patterns : replacements).push_back(argv[i]);
+        } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) return usage();
+        else names.push_back(arg);
+    }
+    if (names.size() != 2) return usage();
+    if (patterns.empty() && replacements.empty()) {
+        patterns = {"Bonjour", "chien"};
+        replacements = {"Salut les coains", "loup"};
+    } else if (hex) {
+        for (auto* list : {&patterns, &replacements})
+            for (auto& value : *list) {
+                const auto bytes = fromHex(value);
+                if (!bytes) {
+                    std::cerr << "replace-file: not hexadecimal: " << value << "\n";
+                    return 2;
+                }
+                value = *bytes;
+            }
+    }
+
+    TByteArray patternTable;
+    patternTable.SetCount(static_cast<int32_t>(patterns.size()));
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        patternTable.SetItem(static_cast<int32_t>(i), patterns[i]);
+    TStringArray replacementTable;
+    replacementTable.LoadFromStrings(replacements);
+
+    StdoutLog log;
+    const bool abortFlag = false;
+    const bool traceFlag = trace;
+    try {
+        const bool ok = ReplacePatterns(nullptr, names[0], names[1], patternTable, replacementTable,
+                                        withLog ? &log : nullptr, &abortFlag, &traceFlag);
+        std::fflush(stdout);
+        return ok ? 0 : 1;
+    } catch (const Exception& error) {
+        std::fflush(stdout);
+        std::cerr << error.Message() << "\n";
+        return 2;
+    }
+}

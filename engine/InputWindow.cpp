@@ -1,0 +1,32 @@
+#include "InputWindow.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Vector loads may look a little past the last byte read.
+constexpr int64_t padding = 64;
+} // namespace
+
+InputWindow::InputWindow(TFileStream& stream, int64_t size, int64_t capacity)
+    : FStream(stream), FSize(size), FCapacity(capacity),
+      FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]()) {}
+
+void InputWindow::Ensure(int64_t from, int64_t to) {
+    if (to <= End()) return;
+    // Keep what is still needed at the front, then fill the rest of the buffer.
+    const int64_t keep = std::max<int64_t>(0, End() - from);
+    if (keep > 0 && from > FStart)
+        std::memmove(FBuffer.get(), FBuffer.get() + (from - FStart), static_cast<std::size_t>(keep));
+    FStart = End() - keep;
+    FLength = keep;
+    const int64_t wanted = std::min(FCapacity - keep, FSize - End());
+    const int64_t got = FStream.Read(FBuffer.get() + keep, wanted);
+    FLength += got;
+    if (got < wanted || End() < to)
+        throw EReadError("Error reading file \"" + FStream.FileName() +
+                         "\". The file ended before its measured size");
+    std::memset(FBuffer.get() + FLength, 0, padding);
+}

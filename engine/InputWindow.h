@@ -1,0 +1,31 @@
+// Buffered, forward-only access to the input for the engine: the bytes of the current pass
+// and whatever follows them in the buffer, each byte read from the file exactly once.
+#pragma once
+
+#include "FileStream.h"
+
+#include <cstdint>
+#include <memory>
+
+class InputWindow {
+  public:
+    // size: the number of bytes the run handles (measured once, at the start).
+    InputWindow(TFileStream& stream, int64_t size, int64_t capacity);
+
+    // Makes the bytes [from, to) available; from never moves backwards between calls, and
+    // to - from never exceeds the capacity. An input that ends before its measured size is
+    // an EReadError.
+    void Ensure(int64_t from, int64_t to);
+
+    const uint8_t* Data() const { return FBuffer.get(); } // the byte at Start()
+    int64_t Start() const { return FStart; }
+    int64_t End() const { return FStart + FLength; }
+
+  private:
+    TFileStream& FStream;
+    int64_t FSize;
+    int64_t FCapacity;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FStart = 0;
+    int64_t FLength = 0;
+};

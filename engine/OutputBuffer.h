@@ -1,0 +1,25 @@
+// Collects the engine's output and writes it to the output stream in large blocks.
+#pragma once
+
+#include "FileStream.h"
+
+#include <cstdint>
+#include <memory>
+
+class OutputBuffer {
+  public:
+    OutputBuffer(TFileStream& stream, int64_t capacity);
+
+    void Append(const void* bytes, int64_t count);
+    // Writes everything collected so far.
+    void WriteOut();
+    // True once a write to the stream has failed; nothing more is written then.
+    bool Broken() const { return FBroken; }
+
+  private:
+    TFileStream& FStream;
+    int64_t FCapacity;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FLength = 0;
+    bool FBroken = false;
+};

@@ -1,0 +1,284 @@
+#include "PatternSearch.h"
+
+#include <algorithm>
+#include <deque>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int32_t deadState = 0;
+constexpr int32_t startState = 1;
+// Above this many table entries (16 MiB) the automaton follows failure links instead.
+constexpr int64_t maxDenseEntries = int64_t(4) << 20;
+// The two-byte filter pays off for a handful of patterns; beyond that a first-byte table.
+constexpr std::size_t maxProbes = 8;
+
+struct BuildNode {
+    std::vector<std::pair<uint8_t, int32_t>> children;
+    int32_t depth = 0;
+    int32_t pattern = -1; // the pattern that ends here, if any
+};
+
+int32_t childOf(const BuildNode& node, uint8_t byte) {
+    for (const auto& [b, next] : node.children)
+        if (b == byte) return next;
+    return -1;
+}
+
+} // namespace
+
+PatternSearch::PatternSearch(const std::vector<std::string>& patterns) { Build(patterns); }
+
+void PatternSearch::Build(const std::vector<std::string>& patterns) {
+    // The trie, in priority order. A pattern whose path runs through the end of an earlier
+    // pattern (an earlier prefix, or a duplicate) can never win at any start: leave it out.
+    std::vector<BuildNode> nodes(2);
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        int32_t state = startState;
+        bool shadowed = false;
+        for (const char c : patterns[index]) {
+            if (nodes[state].pattern >= 0) {
+                shadowed = true;
+                break;
+            }
+            const auto byte = static_cast<uint8_t>(c);
+            int32_t next = childOf(nodes[state], byte);
+            if (next < 0) {
+                next = static_cast<int32_t>(nodes.size());
+                BuildNode node;
+                node.depth = nodes[state].depth + 1;
+                nodes.push_back(std::move(node));
+                nodes[state].children.emplace_back(byte, next);
+            }
+            state = next;
+        }
+        if (!shadowed && nodes[state].pattern < 0) nodes[state].pattern = static_cast<int32_t>(index);
+    }
+
+    const auto count = static_cast<int32_t>(nodes.size());
+    FDepth.assign(count, 0);
+    FMatchLength.assign(count, 0);
+    FMatchPattern.assign(count, -1);
+    FFail.assign(count, deadState);
+    FChildStart.assign(count, 0);
+    FChildCount.assign(count, 0);
+    FChildren.clear();
+    for (int32_t s = 0; s < count; ++s) {
+        auto& children = nodes[s].children;
+        std::sort(children.begin(), children.end());
+        FChildStart[s] = static_cast<int32_t>(FChildren.size());
+        FChildCount[s] = static_cast<int32_t>(children.size());
+        FChildren.insert(FChildren.end(), children.begin(), children.end());
+        FDepth[s] = nodes[s].depth;
+        if (nodes[s].pattern >= 0) {
+            FMatchLength[s] = nodes[s].depth;
+            FMatchPattern[s] = nodes[s].pattern;
+        }
+    }
+    std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
+    for (const auto& [byte, next] : nodes[startState].children) FStartChild[byte] = next;
+
+    // Failure links, breadth first. Under leftmost semantics the automaton must never go on
+    // to a later start once a match is seen, so a match state, and everything that can only
+    // be reached through one, fails to the dead state. A state whose failure target holds a
+    // match reports that match too (it is a suffix of what was read).
+    std::vector<int32_t> order;
+    order.reserve(count);
+    std::deque<int32_t> queue;
+    FFail[startState] = startState;
+    for (const auto& [byte, next] : nodes[startState].children) {
+        FFail[next] = nodes[next].pattern >= 0 ? deadState : startState;
+        queue.push_back(next);
+    }
+    while (!queue.empty()) {
+        const int32_t s = queue.front();
+        queue.pop_front();
+        order.push_back(s);
+        for (const auto& [byte, next] : nodes[s].children) {
+            queue.push_back(next);
+            if (nodes[next].pattern >= 0) {
+                FFail[next] = deadState;
+                continue;
+            }
+            int32_t f = FFail[s];
+            int32_t target = startState;
+            for (;;) {
+                if (f == deadState) {
+                    target = deadState;
+                    break;
+                }
+                const int32_t g = f == startState ? FStartChild[byte] : FindNfaChild(f, byte);
+                if (g >= 0) {
+                    target = g;
+                    break;
+                }
+                if (f == startState) break;
+                f = FFail[f];
+            }
+            FFail[next] = target;
+            if (target > startState && FMatchLength[target] > 0) {
+                FMatchLength[next] = FMatchLength[target];
+                FMatchPattern[next] = FMatchPattern[target];
+            }
+        }
+    }
+
+    // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
+    std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
+    uint8_t representative[256] = {};
+    FClassCount = 1;
+    for (const auto& [byte, next] : FChildren) {
+        (void)next;
+        if (FClassOf[byte] == 0) {
+            representative[FClassCount] = byte;
+            FClassOf[byte] = static_cast<uint8_t>(FClassCount++);
+        }
+    }
+    FDense = int64_t(count) * FClassCount <= maxDenseEntries;
+    FTable.clear();
+    if (FDense) {
+        const int32_t k = FClassCount;
+        FTable.assign(std::size_t(count) * k, deadState);
+        for (int32_t c = 0; c < k; ++c) {
+            const int32_t child = c == 0 ? -1 : FStartChild[representative[c]];
+            FTable[startState * k + c] = child >= 0 ? child : startState;
+        }
+        for (const int32_t s : order) {
+            for (int32_t c = 0; c < k; ++c) {
+                const int32_t child = c == 0 ? -1 : FindNfaChild(s, representative[c]);
+                FTable[s * k + c] = child >= 0 ? child : FTable[FFail[s] * k + c];
+            }
+        }
+    }
+
+    // The start filter.
+    FProbes.clear();
+    FMaxSecondOffset = 0;
+    std::fill(std::begin(FStartByte), std::end(FStartByte), false);
+    for (const auto& pattern : patterns) {
+        if (pattern.empty()) continue;
+        FStartByte[static_cast<uint8_t>(pattern.front())] = true;
+        const auto last = static_cast<int32_t>(pattern.size() - 1);
+        FProbes.push_back({0, last, static_cast<uint8_t>(pattern.front()),
+                           static_cast<uint8_t>(pattern.back())});
+        FMaxSecondOffset = std::max(FMaxSecondOffset, last);
+    }
+    if (FProbes.size() > maxProbes) FProbes.clear();
+    Restart(0);
+}
+
+int32_t PatternSearch::FindNfaChild(int32_t state, uint8_t byte) const {
+    const auto first = FChildren.begin() + FChildStart[state];
+    const auto last = first + FChildCount[state];
+    const auto it = std::lower_bound(first, last, byte,
+                                     [](const auto& child, uint8_t b) { return child.first < b; });
+    return it != last && it->first == byte ? it->second : -1;
+}
+
+int32_t PatternSearch::NfaNext(int32_t state, uint8_t byte) const {
+    for (;;) {
+        if (state == deadState) return deadState;
+        if (state == startState) {
+            const int32_t child = FStartChild[byte];
+            return child >= 0 ? child : startState;
+        }
+        const int32_t child = FindNfaChild(state, byte);
+        if (child >= 0) return child;
+        state = FFail[state];
+    }
+}
+
+inline int32_t PatternSearch::Next(int32_t state, uint8_t byte) const {
+    if (FDense) return FTable[std::size_t(state) * FClassCount + FClassOf[byte]];
+    return NfaNext(state, byte);
+}
+
+void PatternSearch::Restart(int64_t position) {
+    FCursor = position;
+    FState = startState;
+    FHasMatch = false;
+}
+
+int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                       int64_t from, int64_t limit) const {
+    int64_t q = from;
+    if (FProbes.empty()) {
+        while (q < limit && !FStartByte[data[q - dataStart]]) ++q;
+        return q;
+    }
+#if defined(__SSE2__)
+    // Each block of 16 start positions loads up to 15 + FMaxSecondOffset bytes past its first
+    // position; the blocks stop where that would leave the data.
+    const int64_t vectorEnd = std::min(limit, dataEnd - 15 - FMaxSecondOffset);
+    __m128i first[maxProbes];
+    __m128i second[maxProbes];
+    const std::size_t probes = FProbes.size();
+    for (std::size_t i = 0; i < probes; ++i) {
+        first[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].firstByte));
+        second[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].secondByte));
+    }
+    for (; q < vectorEnd; q += 16) {
+        const uint8_t* p = data + (q - dataStart);
+        __m128i hits = _mm_setzero_si128();
+        for (std::size_t i = 0; i < probes; ++i) {
+            const auto* a = reinterpret_cast<const __m128i*>(p + FProbes[i].firstOffset);
+            const auto* b = reinterpret_cast<const __m128i*>(p + FProbes[i].secondOffset);
+            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), first[i]),
+                                                    _mm_cmpeq_epi8(_mm_loadu_si128(b), second[i])));
+        }
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return std::min(limit, q + __builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#else
+    (void)dataEnd;
+#endif
+    for (; q < limit; ++q) {
+        const uint8_t* p = data + (q - dataStart);
+        for (const auto& probe : FProbes)
+            if (p[probe.firstOffset] == probe.firstByte && p[probe.secondOffset] == probe.secondByte)
+                return q;
+    }
+    return limit;
+}
+
+bool PatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                         Match& match) {
+    int64_t cursor = FCursor;
+    int32_t state = FState;
+    bool found = false;
+    for (;;) {
+        if (state == deadState) {
+            // The pending match is final; it belongs to the first search whose range holds it.
+            if (FPending.start < limit) {
+                match = FPending;
+                FHasMatch = false;
+                found = true;
+            }
+            break;
+        }
+        if (!FHasMatch) {
+            if (state == startState) {
+                if (cursor >= limit) break;
+                cursor = SkipToCandidate(data, dataStart, dataEnd, cursor, limit);
+                if (cursor >= limit) break;
+            } else if (cursor - FDepth[state] >= limit) {
+                break; // what is being matched starts after this search's range
+            }
+        } else if (FPending.start >= limit && cursor - FDepth[state] >= limit) {
+            break;
+        }
+        state = Next(state, data[cursor - dataStart]);
+        ++cursor;
+        if (FMatchLength[state] > 0) {
+            FHasMatch = true;
+            FPending.start = cursor - FMatchLength[state];
+            FPending.pattern = FMatchPattern[state];
+        }
+    }
+    FCursor = cursor;
+    FState = state;
+    return found;
+}

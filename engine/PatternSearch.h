@@ -1,0 +1,84 @@
+// Leftmost-first search of many byte patterns at once, resumable across the engine's passes.
+//
+// Match rules: the occurrence that starts first wins; at an equal start the pattern with the
+// lowest index wins (so a pattern that has a lower-indexed pattern as a prefix, or repeats
+// one, never matches where both occur). The caller decides what follows an occurrence, the
+// searcher never looks back before the position it is restarted at.
+//
+// The patterns are compiled into one Aho-Corasick automaton with leftmost-first semantics
+// (a dense table over byte classes when it fits in 16 MiB, failure links otherwise), and a
+// vector filter on two bytes of each pattern skips the stretches where no pattern can start.
+// Every input byte is fed to the automaton once; the one exception is that after an
+// occurrence the automaton restarts right after it, so the bytes it had read past the
+// occurrence's end while a longer, higher-priority pattern still matched (at most L-1 of
+// them) are read again. Memory is proportional to the total pattern length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PatternSearch {
+  public:
+    // Every pattern holds at least one byte.
+    explicit PatternSearch(const std::vector<std::string>& patterns);
+
+    struct Match {
+        int64_t start = 0;
+        int32_t pattern = 0;
+    };
+
+    // Forget everything seen: the next search starts at position.
+    void Restart(int64_t position);
+
+    // Looks for the leftmost-first occurrence that starts in [position, limit), where
+    // position is where the searcher was restarted or where the previous Find stopped.
+    // data points at the input's byte dataStart; it must hold every byte from the restart
+    // position up to limit + L - 1, L the longest pattern's length (and may hold more, up to
+    // dataEnd). Returns true with the occurrence, or false when none starts before limit; a
+    // false keeps everything learnt, so the next Find with a later limit goes on from there.
+    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+              Match& match);
+
+  private:
+    struct PairProbe {
+        int32_t firstOffset;
+        int32_t secondOffset;
+        uint8_t firstByte;
+        uint8_t secondByte;
+    };
+
+    void Build(const std::vector<std::string>& patterns);
+    int32_t Next(int32_t state, uint8_t byte) const;
+    int32_t NfaNext(int32_t state, uint8_t byte) const;
+    int32_t FindNfaChild(int32_t state, uint8_t byte) const;
+    // First position in [from, limit) where some pattern may start, or limit.
+    int64_t SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
+                            int64_t limit) const;
+
+    // Automaton: state 0 is dead (the leftmost match is decided), state 1 the start.
+    std::vector<int32_t> FDepth;
+    std::vector<int32_t> FMatchLength; // 0: no match ends in this state
+    std::vector<int32_t> FMatchPattern;
+    std::vector<int32_t> FFail;
+    std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
+    std::vector<int32_t> FChildCount;
+    std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
+    int32_t FStartChild[256];
+    // Dense transitions, when they fit: FTable[state * FClassCount + FClassOf[byte]].
+    std::vector<int32_t> FTable;
+    uint8_t FClassOf[256];
+    int32_t FClassCount = 0;
+    bool FDense = false;
+
+    // Start filter.
+    std::vector<PairProbe> FProbes;
+    int32_t FMaxSecondOffset = 0;
+    bool FStartByte[256];
+
+    // Search position.
+    int64_t FCursor = 0;
+    int32_t FState = 1;
+    bool FHasMatch = false;
+    Match FPending;
+};

@@ -1,0 +1,199 @@
+#include "ReplaceEngine.h"
+
+#include "Exceptions.h"
+#include "FileStream.h"
+#include "InputWindow.h"
+#include "OutputBuffer.h"
+#include "PatternSearch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#ifndef BYTEREPLACE_IO_BUFFER
+#define BYTEREPLACE_IO_BUFFER (1 << 20)
+#endif
+
+namespace {
+
+constexpr int32_t windowSize = 32768;
+// The input buffer always holds a whole window after the bytes carried over.
+constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
+constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
+
+// Thousands of bytes, through a floating value, truncated, then the low 32 bits.
+int32_t progressUnits(int64_t bytes) {
+    const auto thousands = static_cast<int64_t>(static_cast<double>(bytes) / 1000.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(thousands)));
+}
+
+int32_t compareValue(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Flags are one-byte Booleans; any byte other than 0 counts as true.
+bool flagSet(const bool* flag) {
+    return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
+}
+
+std::string numbers(int64_t p, int64_t s, const std::string& tail) {
+    return std::to_string(p) + "  " + std::to_string(s) + "  " + tail;
+}
+
+struct Tables {
+    std::vector<std::string> patterns;
+    std::vector<std::string> replacements;
+    int32_t longest = 0;
+};
+
+// Reads the tables in the order the callers may rely on; nullopt when the counts do not fit.
+std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
+    const int32_t n = patternTable.GetCount();
+    const int32_t replacementCount = replacementTable.GetCount();
+    if (n < 1 || replacementCount != n) return std::nullopt;
+    Tables tables;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t length = std::max(0, patternTable.GetItemLength(i));
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        tables.longest = std::max(tables.longest, length);
+        for (int32_t j = 0; j < length; ++j) bytes[j] = static_cast<char>(patternTable.GetItemByte(i, j));
+        tables.patterns.push_back(std::move(bytes));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        for (int32_t j = 0; j < length; ++j)
+            bytes[j] = static_cast<char>(replacementTable.GetItemByte(i, j));
+        tables.replacements.push_back(std::move(bytes));
+    }
+    return tables;
+}
+
+bool tablesUsable(const Tables& tables) {
+    if (tables.longest >= windowSize) return false;
+    return std::none_of(tables.patterns.begin(), tables.patterns.end(),
+                        [](const std::string& p) { return p.empty(); });
+}
+
+} // namespace
+
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag) {
+    const std::optional<Tables> tables = copyTables(patterns, replacements);
+    if (!tables || !tablesUsable(*tables)) return false;
+    const int32_t n = static_cast<int32_t>(tables->patterns.size());
+    const int64_t L = tables->longest;
+    std::vector<int32_t> counters(static_cast<std::size_t>(n), 0);
+    PatternSearch search(tables->patterns);
+
+    TFileStream input(inputName, fmOpenRead);
+    TFileStream output(outputName, fmCreate);
+    OutputBuffer out(output, outputCapacity);
+
+    // Whatever way the run leaves, the output receives what the finished passes produced and
+    // both files are closed, the input first.
+    auto closeBoth = [&] {
+        input.Close();
+        output.Close();
+    };
+
+    try {
+        int64_t P = 0;
+        const int64_t S = input.Size();
+        input.SetPosition(P);
+        InputWindow window(input, S, inputCapacity);
+
+        if (progress) {
+            progress->SetMin(0);
+            progress->SetMax(progressUnits(S));
+            progress->SetPosition(0);
+        }
+        if (log) log->Clear();
+
+        while (P < S - L) {
+            if (log && flagSet(traceFlag)) log->Add(numbers(P, S, "0 before read"));
+            if (flagSet(abortFlag)) {
+                if (log) log->Add(numbers(P, S, "0 aborted"));
+                out.WriteOut();
+                closeBoth();
+                return false;
+            }
+            if (ApplicationHost* app = Application()) app->ProcessMessages();
+
+            // The pass's window: the bytes it reads, and the start offsets it tests.
+            const int64_t read = std::min<int64_t>(windowSize, S - P);
+            const int64_t tested = read - L;
+            window.Ensure(P, P + read);
+            const uint8_t* bytes = window.Data() + (P - window.Start());
+
+            PatternSearch::Match match;
+            if (search.Find(window.Data(), window.Start(), window.End(), P + tested, match)) {
+                const int32_t b = match.pattern;
+                const int64_t k = match.start - P;
+                if (log) {
+                    log->Add("at " + std::to_string(match.start) + ": pattern " + std::to_string(b) +
+                             " replaced");
+                    ++counters[b];
+                    log->Update();
+                }
+                if (k > 0) out.Append(bytes, k);
+                const std::string& replacement = tables->replacements[b];
+                if (!replacement.empty()) out.Append(replacement.data(), static_cast<int64_t>(replacement.size()));
+                P += k + static_cast<int64_t>(tables->patterns[b].size());
+                search.Restart(P);
+            } else {
+                out.Append(bytes, tested);
+                P += tested;
+            }
+
+            if (progress) {
+                progress->SetPosition(progressUnits(P));
+                progress->Update();
+            }
+            if (log && flagSet(traceFlag)) {
+                log->Add(numbers(P, S, std::to_string(compareValue(P, S))));
+                log->Update();
+            }
+        }
+
+        if (P < S) {
+            window.Ensure(P, S);
+            out.Append(window.Data() + (P - window.Start()), S - P);
+        }
+        if (log) {
+            log->Add(" ");
+            log->Add("Found occurences:");
+            for (int32_t i = 0; i < n; ++i)
+                log->Add(std::to_string(counters[i]) + " pattern " + std::to_string(i));
+            log->Update();
+        }
+        out.WriteOut();
+        input.Close();
+
+        std::unique_ptr<CompletionWindow> pleaseWait;
+        if (ApplicationHost* app = Application()) {
+            pleaseWait = app->ShowCompletionWindow();
+            app->ProcessMessages();
+        }
+        output.Flush();
+        output.Close();
+        return true;
+    } catch (...) {
+        // Keep the original error: the bytes already handled are written if the output still
+        // takes them, and the files are closed without raising a second error.
+        try {
+            if (!out.Broken()) out.WriteOut();
+        } catch (...) {
+        }
+        try {
+            input.Close();
+        } catch (...) {
+        }
+        try {
+            output.Close();
+        } catch (...) {
+        }
+        throw;
+    }
+}

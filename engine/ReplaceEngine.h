@@ -1,0 +1,35 @@
+// ReplacePatterns: copies an input file to a new output file, replacing occurrences of byte
+// patterns by replacement texts, and reports the run as it goes.
+//
+// Match rules, over the input as a whole:
+//  - leftmost: the occurrence that starts first is replaced;
+//  - at an equal start, the pattern with the lowest index wins;
+//  - no overlap: the search goes on right after a replaced occurrence;
+//  - replacements are written out and never searched;
+//  - nothing starting in the input's last L bytes is replaced (L: the longest pattern).
+//
+// The run is observed as a sequence of passes over windows of 32768 bytes: each pass handles
+// either one occurrence or, without one, 32768 - L bytes, and gets its trace lines, its abort
+// test, one dispatch of pending messages and one progress step. Internally the input is read
+// once through a large buffer and searched once, so the time is linear in the file's size at
+// any density of occurrences.
+//
+// Result: true when every byte was handled and the output was flushed and closed; false when
+// the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a
+// pattern of 32768 bytes or more: nothing is opened then) or when the run was aborted (both
+// files closed, the output holding exactly the result for the input before the abort point).
+// Errors of the platform layer (EFOpenError, EFCreateError, EReadError, EWriteError) leave
+// the call after both files are closed; the output keeps what was written before the error.
+#pragma once
+
+#include "ArrayObject.h"
+#include "RunDisplays.h"
+
+#include <string>
+
+// progress and log may be null. The flags are read afresh at each test, never written; the
+// application that dispatches messages and shows the completion window is Application().
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag);

@@ -1,0 +1,47 @@
+// What the replacement engine sees of the world while it runs: a progress display, a log
+// display and the application (its message pump and the completion window). The window
+// provides Qt implementations; tests and the command-line driver provide their own or none.
+// Every method runs on the caller's one thread, inside the engine call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ProgressDisplay {
+  public:
+    virtual ~ProgressDisplay() = default;
+    virtual void SetMin(int32_t value) = 0;
+    virtual void SetMax(int32_t value) = 0;
+    virtual void SetPosition(int32_t value) = 0;
+    // Bring the screen up to date with the state set so far.
+    virtual void Update() = 0;
+};
+
+class LogDisplay {
+  public:
+    virtual ~LogDisplay() = default;
+    virtual void Clear() = 0;
+    virtual void Add(const std::string& line) = 0;
+    // Bring the screen up to date with the lines added so far.
+    virtual void Update() = 0;
+};
+
+// The "Please wait ..." window shown while the output is flushed; destroying it closes it.
+class CompletionWindow {
+  public:
+    virtual ~CompletionWindow() = default;
+};
+
+class ApplicationHost {
+  public:
+    virtual ~ApplicationHost() = default;
+    // Dispatch every pending message, running click handlers nested in the caller.
+    virtual void ProcessMessages() = 0;
+    // Create and show the completion window (not modal); painting waits for ProcessMessages.
+    virtual std::unique_ptr<CompletionWindow> ShowCompletionWindow() = 0;
+};
+
+// The program's application object, or null in a headless program (no dispatch, no window).
+ApplicationHost* Application();
+void SetApplication(ApplicationHost* application);

@@ -1,0 +1,29 @@
+# Shared by scripts/run and scripts/test: makes sure the Debian packages the build needs are
+# installed, installing them when running as root.
+BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev"
+
+ensure_packages() {
+    missing=""
+    for package in $BUILD_PACKAGES "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing:$missing"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    else
+        echo "Missing packages:$missing" >&2
+        echo "Install them with: sudo apt-get install$missing" >&2
+        exit 1
+    fi
+}
+
+configure_and_build() {
+    build_dir="$1"
+    shift
+    cmake -S . -B "$build_dir" -G Ninja "$@"
+    cmake --build "$build_dir"
+}
