@@ -126,6 +126,10 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
         }
     }
 
+    FFinal.assign(count, 0);
+    for (int32_t s = 0; s < count; ++s)
+        FFinal[s] = FMatchLength[s] > 0 && FChildCount[s] == 0 && FFail[s] == deadState;
+
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
     uint8_t representative[256] = {};
@@ -191,39 +195,30 @@ int32_t PatternSearch::NfaNext(int32_t state, uint8_t byte) const {
     }
 }
 
-inline int32_t PatternSearch::Next(int32_t state, uint8_t byte) const {
-    if (FDense) return FTable[std::size_t(state) * FClassCount + FClassOf[byte]];
-    return NfaNext(state, byte);
-}
-
 void PatternSearch::Restart(int64_t position) {
     FCursor = position;
     FState = startState;
     FHasMatch = false;
 }
 
-int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
-                                       int64_t from, int64_t limit) const {
+template <std::size_t Probes>
+int64_t PatternSearch::SkipWithProbes(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                      int64_t from, int64_t limit) const {
     int64_t q = from;
-    if (FProbes.empty()) {
-        while (q < limit && !FStartByte[data[q - dataStart]]) ++q;
-        return q;
-    }
 #if defined(__SSE2__)
     // Each block of 16 start positions loads up to 15 + FMaxSecondOffset bytes past its first
     // position; the blocks stop where that would leave the data.
     const int64_t vectorEnd = std::min(limit, dataEnd - 15 - FMaxSecondOffset);
-    __m128i first[maxProbes];
-    __m128i second[maxProbes];
-    const std::size_t probes = FProbes.size();
-    for (std::size_t i = 0; i < probes; ++i) {
+    __m128i first[Probes];
+    __m128i second[Probes];
+    for (std::size_t i = 0; i < Probes; ++i) {
         first[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].firstByte));
         second[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].secondByte));
     }
     for (; q < vectorEnd; q += 16) {
         const uint8_t* p = data + (q - dataStart);
         __m128i hits = _mm_setzero_si128();
-        for (std::size_t i = 0; i < probes; ++i) {
+        for (std::size_t i = 0; i < Probes; ++i) {
             const auto* a = reinterpret_cast<const __m128i*>(p + FProbes[i].firstOffset);
             const auto* b = reinterpret_cast<const __m128i*>(p + FProbes[i].secondOffset);
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), first[i]),
@@ -237,48 +232,84 @@ int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, i
 #endif
     for (; q < limit; ++q) {
         const uint8_t* p = data + (q - dataStart);
-        for (const auto& probe : FProbes)
+        for (std::size_t i = 0; i < Probes; ++i) {
+            const PairProbe& probe = FProbes[i];
             if (p[probe.firstOffset] == probe.firstByte && p[probe.secondOffset] == probe.secondByte)
                 return q;
+        }
     }
     return limit;
 }
 
+int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                       int64_t from, int64_t limit) const {
+    switch (FProbes.size()) {
+    case 1: return SkipWithProbes<1>(data, dataStart, dataEnd, from, limit);
+    case 2: return SkipWithProbes<2>(data, dataStart, dataEnd, from, limit);
+    case 3: return SkipWithProbes<3>(data, dataStart, dataEnd, from, limit);
+    case 4: return SkipWithProbes<4>(data, dataStart, dataEnd, from, limit);
+    case 5: return SkipWithProbes<5>(data, dataStart, dataEnd, from, limit);
+    case 6: return SkipWithProbes<6>(data, dataStart, dataEnd, from, limit);
+    case 7: return SkipWithProbes<7>(data, dataStart, dataEnd, from, limit);
+    case 8: return SkipWithProbes<8>(data, dataStart, dataEnd, from, limit);
+    default: break;
+    }
+    int64_t q = from;
+    while (q < limit && !FStartByte[data[q - dataStart]]) ++q;
+    return q;
+}
+
 bool PatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                          Match& match) {
+    // Locals throughout: stores to members inside the loop would make the compiler reload
+    // every table pointer at each byte.
     int64_t cursor = FCursor;
     int32_t state = FState;
+    bool hasMatch = FHasMatch;
+    Match pending = FPending;
     bool found = false;
+    const uint8_t* bytes = data - dataStart; // indexed by absolute position below
+    const int32_t* depth = FDepth.data();
+    const int32_t* matchLength = FMatchLength.data();
+    const uint8_t* final = FFinal.data();
+    const int32_t* table = FTable.data();
+    const uint8_t* classOf = FClassOf;
+    const std::size_t classes = static_cast<std::size_t>(FClassCount);
+    const bool dense = FDense;
     for (;;) {
         if (state == deadState) {
             // The pending match is final; it belongs to the first search whose range holds it.
-            if (FPending.start < limit) {
-                match = FPending;
-                FHasMatch = false;
+            if (pending.start < limit) {
+                match = pending;
+                hasMatch = false;
                 found = true;
             }
             break;
         }
-        if (!FHasMatch) {
+        if (!hasMatch) {
             if (state == startState) {
                 if (cursor >= limit) break;
                 cursor = SkipToCandidate(data, dataStart, dataEnd, cursor, limit);
                 if (cursor >= limit) break;
-            } else if (cursor - FDepth[state] >= limit) {
+            } else if (cursor - depth[state] >= limit) {
                 break; // what is being matched starts after this search's range
             }
-        } else if (FPending.start >= limit && cursor - FDepth[state] >= limit) {
+        } else if (pending.start >= limit && cursor - depth[state] >= limit) {
             break;
         }
-        state = Next(state, data[cursor - dataStart]);
+        const uint8_t byte = bytes[cursor];
+        state = dense ? table[std::size_t(state) * classes + classOf[byte]] : NfaNext(state, byte);
         ++cursor;
-        if (FMatchLength[state] > 0) {
-            FHasMatch = true;
-            FPending.start = cursor - FMatchLength[state];
-            FPending.pattern = FMatchPattern[state];
+        if (matchLength[state] > 0) {
+            hasMatch = true;
+            pending.start = cursor - matchLength[state];
+            pending.pattern = FMatchPattern[state];
+            if (final[state]) state = deadState;
         }
     }
     FCursor = cursor;
     FState = state;
+    FHasMatch = hasMatch;
+    FPending = pending;
     return found;
 }

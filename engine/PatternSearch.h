@@ -49,17 +49,21 @@ class PatternSearch {
     };
 
     void Build(const std::vector<std::string>& patterns);
-    int32_t Next(int32_t state, uint8_t byte) const;
     int32_t NfaNext(int32_t state, uint8_t byte) const;
     int32_t FindNfaChild(int32_t state, uint8_t byte) const;
     // First position in [from, limit) where some pattern may start, or limit.
     int64_t SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
                             int64_t limit) const;
+    template <std::size_t Probes>
+    int64_t SkipWithProbes(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
+                           int64_t limit) const;
 
     // Automaton: state 0 is dead (the leftmost match is decided), state 1 the start.
     std::vector<int32_t> FDepth;
     std::vector<int32_t> FMatchLength; // 0: no match ends in this state
     std::vector<int32_t> FMatchPattern;
+    // A match state from which every byte leads to the dead state: decided without reading on.
+    std::vector<uint8_t> FFinal;
     std::vector<int32_t> FFail;
     std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
     std::vector<int32_t> FChildCount;
