@@ -1,0 +1,351 @@
+// The engine under injected I/O faults: every fault must leave the call as the right error
+// class with both files closed and the input untouched, and the output may hold only bytes
+// the run had really finished. Transfers that merely come in small pieces must not matter.
+// Built once per engine library, so the large-buffer and the direct-write paths both run.
+#include "ArrayObject.h"
+#include "Exceptions.h"
+#include "FaultInjector.h"
+#include "FileStream.h"
+#include "ReplaceEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> patternBytes = {"Bonjour", "chien"};
+const std::vector<std::string> replacementBytes = {"Salut les coains", "loup"};
+
+// The whole-input rule, written as plainly as possible: at each position up to S - L - 1 the
+// lowest-indexed pattern found there is replaced and reading goes on after it. Also records,
+// for every input position where the scan stood, how much output it had produced, so the
+// result of "the passes up to input position P" can be read off.
+struct Expected {
+    std::string output;
+    std::vector<int64_t> outputAt; // -1 where the scan never stood
+};
+
+Expected expectedFor(const std::string& input) {
+    const int64_t S = static_cast<int64_t>(input.size());
+    int64_t L = 0;
+    for (const auto& p : patternBytes)
+        L = std::max<int64_t>(L, static_cast<int64_t>(p.size()));
+    Expected e;
+    e.outputAt.assign(static_cast<std::size_t>(S + 1), -1);
+    int64_t p = 0;
+    while (p < S) {
+        e.outputAt[p] = static_cast<int64_t>(e.output.size());
+        bool replaced = false;
+        for (std::size_t i = 0; i < patternBytes.size() && p <= S - L - 1; ++i) {
+            if (input.compare(p, patternBytes[i].size(), patternBytes[i]) == 0) {
+                e.output += replacementBytes[i];
+                p += static_cast<int64_t>(patternBytes[i].size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) e.output += input[p++];
+    }
+    e.outputAt[S] = static_cast<int64_t>(e.output.size());
+    return e;
+}
+
+// Dense in near-misses and occurrences, with occurrences across the first window edges and
+// the longest pattern at the very end (which must stay). Larger than the engine's big
+// buffer, so even that build reads and writes more than once.
+std::string makeInput() {
+    std::mt19937 random(4);
+    const std::string alphabet = "Bonjurchie x\n";
+    std::string input(1'150'000, ' ');
+    for (char& c : input)
+        c = alphabet[random() % alphabet.size()];
+    for (std::size_t at = 500; at + 7 < input.size(); at += 1500 + random() % 3000)
+        input.replace(at, 7, random() % 2 ? "Bonjour" : "chien  ");
+    input.replace(32768 - 3, 7, "Bonjour");
+    input.replace(2 * 32768 - 2, 5, "chien");
+    input.replace(input.size() - 7, 7, "Bonjour");
+    return input;
+}
+
+const std::string& theInput() {
+    static const std::string input = makeInput();
+    return input;
+}
+
+const Expected& theExpected() {
+    static const Expected e = expectedFor(theInput());
+    return e;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the process has open: the targets of /proc/self/fd.
+std::vector<std::string> openFiles() {
+    std::vector<std::string> targets;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        targets.push_back(fs::read_symlink(entry.path(), ignored).string());
+    }
+    std::sort(targets.begin(), targets.end());
+    return targets;
+}
+
+std::string errorClass(const std::exception_ptr& error) {
+    if (!error) return "none";
+    try {
+        std::rethrow_exception(error);
+    } catch (const EReadError&) {
+        return "EReadError";
+    } catch (const EWriteError&) {
+        return "EWriteError";
+    } catch (const EFOpenError&) {
+        return "EFOpenError";
+    } catch (const EFCreateError&) {
+        return "EFCreateError";
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    } catch (...) {
+        return "other";
+    }
+}
+
+class RecordingLog : public LogDisplay {
+  public:
+    void Clear() override { lines.clear(); }
+    void Add(const std::string& line) override { lines.push_back(line); }
+    void Update() override {}
+    std::vector<std::string> lines;
+};
+
+class CountingProgress : public ProgressDisplay {
+  public:
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override { ++positions; }
+    void Update() override {}
+    int positions = 0;
+};
+
+class CountedWindow : public CompletionWindow {
+  public:
+    explicit CountedWindow(int& open) : FOpen(open) { ++FOpen; }
+    ~CountedWindow() override { --FOpen; }
+
+  private:
+    int& FOpen;
+};
+
+class RecordingHost : public ApplicationHost {
+  public:
+    void ProcessMessages() override { ++dispatches; }
+    std::unique_ptr<CompletionWindow> ShowCompletionWindow() override {
+        ++windowsShown;
+        return std::make_unique<CountedWindow>(windowsOpen);
+    }
+    int dispatches = 0;
+    int windowsShown = 0;
+    int windowsOpen = 0;
+};
+
+// The input position after the last finished pass, from its per-pass trace line.
+int64_t positionAfterFinishedPasses(const std::vector<std::string>& lines, int& passes) {
+    static const std::regex passEnd(R"(^(\d+)  \d+  -1$)");
+    int64_t P = 0;
+    passes = 0;
+    for (const auto& line : lines) {
+        std::smatch m;
+        if (std::regex_match(line, m, passEnd)) {
+            P = std::stoll(m[1]);
+            ++passes;
+        }
+    }
+    return P;
+}
+
+constexpr int64_t lastByte = -1; // the file's last byte, resolved per case
+
+struct FaultCase {
+    const char* name;
+    FaultKind kind;
+    int64_t offset;
+    int error;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FaultCase faultCases[] = {
+    {"write_enospc_at_0", FaultKind::WriteErrorAt, 0, ENOSPC},
+    {"write_enospc_at_32767", FaultKind::WriteErrorAt, 32767, ENOSPC},
+    {"write_enospc_at_32768", FaultKind::WriteErrorAt, 32768, ENOSPC},
+    {"write_enospc_at_32769", FaultKind::WriteErrorAt, 32769, ENOSPC},
+    {"write_enospc_at_last_byte", FaultKind::WriteErrorAt, lastByte, ENOSPC},
+    {"write_eio_at_0", FaultKind::WriteErrorAt, 0, EIO},
+    {"write_eio_at_32767", FaultKind::WriteErrorAt, 32767, EIO},
+    {"write_eio_at_32768", FaultKind::WriteErrorAt, 32768, EIO},
+    {"write_eio_at_32769", FaultKind::WriteErrorAt, 32769, EIO},
+    {"write_eio_at_last_byte", FaultKind::WriteErrorAt, lastByte, EIO},
+    {"first_write_enospc", FaultKind::NthWriteError, 1, ENOSPC},
+    {"second_write_eio", FaultKind::NthWriteError, 2, EIO},
+    {"read_eio_at_0", FaultKind::ReadErrorAt, 0, EIO},
+    {"read_eio_at_32767", FaultKind::ReadErrorAt, 32767, EIO},
+    {"read_eio_at_32768", FaultKind::ReadErrorAt, 32768, EIO},
+    {"read_eio_at_32769", FaultKind::ReadErrorAt, 32769, EIO},
+    {"read_eio_at_last_byte", FaultKind::ReadErrorAt, lastByte, EIO},
+    {"input_ends_at_0", FaultKind::EarlyEndAt, 0, 0},
+    {"input_ends_at_32767", FaultKind::EarlyEndAt, 32767, 0},
+    {"input_ends_at_32768", FaultKind::EarlyEndAt, 32768, 0},
+    {"input_ends_at_32769", FaultKind::EarlyEndAt, 32769, 0},
+    {"input_ends_at_last_byte", FaultKind::EarlyEndAt, lastByte, 0},
+    {"fsync_eio", FaultKind::FsyncError, 0, EIO},
+    {"fsync_enospc", FaultKind::FsyncError, 0, ENOSPC},
+    {"output_close_eio", FaultKind::CloseError, 0, EIO},
+    {"short_writes", FaultKind::ShortWrites, 0, 0},
+    {"short_reads", FaultKind::ShortReads, 0, 0},
+};
+
+bool isWriteFault(FaultKind k) {
+    return k == FaultKind::WriteErrorAt || k == FaultKind::NthWriteError;
+}
+bool isReadFault(FaultKind k) {
+    return k == FaultKind::ReadErrorAt || k == FaultKind::EarlyEndAt;
+}
+bool isHarmless(FaultKind k) {
+    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads;
+}
+
+class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/engine-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        inputPath = dir / "input.bin";
+        outputPath = dir / "output.bin";
+        std::ofstream(inputPath, std::ios::binary) << theInput();
+        SetApplication(&host);
+    }
+    void TearDown() override {
+        SetApplication(nullptr);
+        fs::remove_all(dir);
+    }
+
+    Fault faultFor(const FaultCase& c) const {
+        int64_t offset = c.offset;
+        if (offset == lastByte)
+            offset = static_cast<int64_t>(isWriteFault(c.kind) ? theExpected().output.size()
+                                                               : theInput().size()) -
+                     1;
+        return Fault{c.kind, offset, c.error, outputPath.string()};
+    }
+
+    fs::path dir, inputPath, outputPath;
+    RecordingHost host;
+    RecordingLog log;
+    CountingProgress progress;
+};
+
+TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
+    const FaultCase& c = GetParam();
+    const std::string& expected = theExpected().output;
+    const std::vector<std::string> filesBefore = openFiles();
+
+    TByteArray patterns;
+    TStringArray replacements;
+    replacements.LoadFromStrings(replacementBytes);
+    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
+    for (std::size_t i = 0; i < patternBytes.size(); ++i)
+        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+    const bool abortFlag = false;
+    const bool traceFlag = true; // the per-pass trace lines tell where the passes stood
+
+    std::optional<bool> result;
+    std::exception_ptr error;
+    bool fired = false;
+    int64_t failedAt = -1;
+    {
+        FaultInjector injector(faultFor(c));
+        try {
+            result = ReplacePatterns(&progress, inputPath.string(), outputPath.string(), patterns,
+                                     replacements, &log, &abortFlag, &traceFlag);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        fired = injector.Fired();
+        failedAt = injector.FailedAt();
+    }
+
+    // Both files closed, on every path: nothing of ours is still open, and the input's
+    // exclusive hold is gone.
+    const std::vector<std::string> filesAfter = openFiles();
+    EXPECT_EQ(filesAfter, filesBefore);
+    for (const auto& target : filesAfter) {
+        EXPECT_NE(target, inputPath.string());
+        EXPECT_NE(target, outputPath.string());
+    }
+    EXPECT_NO_THROW(TFileStream(inputPath.string(), fmOpenRead));
+    EXPECT_EQ(host.windowsOpen, 0) << "completion window left standing";
+    EXPECT_EQ(readFile(inputPath), theInput()) << "input changed";
+
+    const std::string output = readFile(outputPath);
+    if (isHarmless(c.kind)) {
+        EXPECT_EQ(errorClass(error), "none");
+        EXPECT_EQ(result, std::optional<bool>(true));
+        EXPECT_TRUE(output == expected)
+            << "output differs; " << output.size() << " bytes of " << expected.size();
+        return;
+    }
+
+    ASSERT_TRUE(fired) << "the fault was never delivered; the case proves nothing";
+    EXPECT_FALSE(result.has_value()) << "returned " << *result << " instead of raising";
+    EXPECT_EQ(errorClass(error), isReadFault(c.kind) ? "EReadError" : "EWriteError");
+    ASSERT_LE(output.size(), expected.size());
+    EXPECT_TRUE(expected.compare(0, output.size(), output) == 0) << "output is not a prefix";
+
+    if (isWriteFault(c.kind)) {
+        // Everything the device accepted before the fault is there, and nothing after it.
+        EXPECT_EQ(static_cast<int64_t>(output.size()), failedAt);
+    } else if (isReadFault(c.kind)) {
+        int passes = 0;
+        const int64_t P = positionAfterFinishedPasses(log.lines, passes);
+        EXPECT_EQ(progress.positions, 1 + passes); // the start, then one step per finished pass
+        EXPECT_LE(P, faultFor(c).offset) << "a pass finished on bytes that were never read";
+        const int64_t produced = theExpected().outputAt[P];
+        ASSERT_GE(produced, 0) << "no pass can end at input position " << P;
+        EXPECT_EQ(static_cast<int64_t>(output.size()), produced)
+            << "the output should hold exactly the passes finished before the fault, up to input "
+               "position "
+            << P;
+    } else {
+        // Sync and close come after the last byte: the output is complete, the completion
+        // window was up during the sync and is gone with the error.
+        EXPECT_TRUE(output == expected);
+        EXPECT_EQ(host.windowsShown, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,44 @@
+// Injects one I/O fault into the file streams through the system-call table, for as long as
+// an injector object lives. The fault is described by where it lands in a file (a byte
+// offset or the Nth write call) rather than by call count alone, so a case reads the same
+// whatever buffer sizes the engine uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class FaultKind {
+    WriteErrorAt,  // the write that reaches byte `offset` of its file stores the bytes before
+                   // it, then the next write at that offset fails with `error`
+    NthWriteError, // write call number `offset` (counted from 1) fails with `error`
+    ShortWrites,   // every write stores one byte
+    ShortReads,    // every read returns one byte
+    ReadErrorAt,   // the read that reaches byte `offset` returns the bytes before it, then
+                   // the next read at that offset fails with `error`
+    EarlyEndAt,    // the input ends at byte `offset`, before its measured size
+    FsyncError,    // fsync fails with `error`
+    CloseError,    // closing the file named by `target` fails with `error` (the descriptor
+                   // is released anyway, as close does on Linux)
+};
+
+struct Fault {
+    FaultKind kind;
+    int64_t offset = 0;
+    int error = 0;
+    std::string target; // CloseError only
+};
+
+class FaultInjector {
+  public:
+    explicit FaultInjector(Fault fault);
+    ~FaultInjector();
+    FaultInjector(const FaultInjector&) = delete;
+    FaultInjector& operator=(const FaultInjector&) = delete;
+
+    // True once the fault has been delivered (always false for the short-transfer kinds,
+    // which are not faults but odd behaviour the stream must absorb).
+    bool Fired() const;
+    // For write faults: the file offset at which the failing write was attempted, i.e.
+    // the number of bytes the device had accepted before it.
+    int64_t FailedAt() const;
+};
