@@ -15,6 +15,9 @@ constexpr int32_t startState = 1;
 constexpr int64_t maxDenseEntries = int64_t(4) << 20;
 // The two-byte filter pays off for a handful of patterns; beyond that a first-byte table.
 constexpr std::size_t maxProbes = 8;
+// Tables where the automaton would read bytes again are searched pattern by pattern up to
+// this size; larger ones accept the re-reading.
+constexpr std::size_t maxPerPattern = 16;
 
 struct BuildNode {
     std::vector<std::pair<uint8_t, int32_t>> children;
@@ -171,6 +174,26 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
         FMaxSecondOffset = std::max(FMaxSecondOffset, last);
     }
     if (FProbes.size() > maxProbes) FProbes.clear();
+
+    // A match state with children means some pattern extends a lower-priority one.
+    bool rereads = false;
+    for (int32_t s = 0; s < count; ++s)
+        if (nodes[s].pattern >= 0 && FChildCount[s] > 0) rereads = true;
+    FPerPattern = rereads && patterns.size() <= maxPerPattern;
+    FMatchers.clear();
+    if (FPerPattern) {
+        for (const auto& pattern : patterns) {
+            Matcher matcher;
+            matcher.pattern = pattern;
+            matcher.border.assign(pattern.size(), 0);
+            for (std::size_t k = 1, b = 0; k < pattern.size(); ++k) {
+                while (b > 0 && pattern[k] != pattern[b]) b = matcher.border[b - 1];
+                if (pattern[k] == pattern[b]) ++b;
+                matcher.border[k] = static_cast<int32_t>(b);
+            }
+            FMatchers.push_back(std::move(matcher));
+        }
+    }
     Restart(0);
 }
 
@@ -199,6 +222,44 @@ void PatternSearch::Restart(int64_t position) {
     FCursor = position;
     FState = startState;
     FHasMatch = false;
+    for (auto& matcher : FMatchers) {
+        // A matcher that has read ahead keeps what it knows; one left behind starts afresh,
+        // since nothing that starts before the restart counts any more.
+        if (matcher.fed < position) {
+            matcher.fed = position;
+            matcher.matched = 0;
+        }
+        if (matcher.next < position) matcher.next = -1;
+    }
+}
+
+bool PatternSearch::FindPerPattern(const uint8_t* data, int64_t dataStart, int64_t limit,
+                                   Match& match) {
+    const int64_t from = FCursor;
+    bool found = false;
+    for (std::size_t i = 0; i < FMatchers.size(); ++i) {
+        Matcher& m = FMatchers[i];
+        const auto length = static_cast<int32_t>(m.pattern.size());
+        // Feed bytes while an occurrence starting before limit is still possible.
+        while (m.next < 0 && m.fed - m.matched < limit) {
+            const char byte = static_cast<char>(data[m.fed - dataStart]);
+            while (m.matched > 0 && m.pattern[m.matched] != byte) m.matched = m.border[m.matched - 1];
+            if (m.pattern[m.matched] == byte) ++m.matched;
+            ++m.fed;
+            if (m.matched == length) {
+                const int64_t start = m.fed - length;
+                m.matched = m.border[length - 1];
+                if (start >= from) m.next = start;
+            }
+        }
+        if (m.next >= 0 && m.next < limit && (!found || m.next < match.start)) {
+            match.start = m.next;
+            match.pattern = static_cast<int32_t>(i);
+            found = true;
+        }
+    }
+    if (!found) FCursor = limit;
+    return found;
 }
 
 template <std::size_t Probes>
@@ -261,6 +322,7 @@ int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, i
 
 bool PatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                          Match& match) {
+    if (FPerPattern) return FindPerPattern(data, dataStart, limit, match);
     // Locals throughout: stores to members inside the loop would make the compiler reload
     // every table pointer at each byte.
     int64_t cursor = FCursor;

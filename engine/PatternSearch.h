@@ -8,10 +8,14 @@
 // The patterns are compiled into one Aho-Corasick automaton with leftmost-first semantics
 // (a dense table over byte classes when it fits in 16 MiB, failure links otherwise), and a
 // vector filter on two bytes of each pattern skips the stretches where no pattern can start.
-// Every input byte is fed to the automaton once; the one exception is that after an
-// occurrence the automaton restarts right after it, so the bytes it had read past the
-// occurrence's end while a longer, higher-priority pattern still matched (at most L-1 of
-// them) are read again. Memory is proportional to the total pattern length.
+// Every input byte is fed to the automaton once, with one exception: when a pattern extends
+// a lower-priority one ("aaab" before "a"), the automaton reads on past an occurrence of the
+// short one to see whether the long one completes, and restarts right after the short one,
+// reading those bytes again. Repeated at every occurrence that would cost up to L steps per
+// byte ("aaa...ab" before "a" in "aaaa..."), so such tables of up to 16 patterns are searched
+// pattern by pattern instead: one streaming Knuth-Morris-Pratt matcher per pattern, each
+// remembering its next occurrence, so each pattern reads each byte at most once.
+// Memory is proportional to the total pattern length.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +83,18 @@ class PatternSearch {
     std::vector<PairProbe> FProbes;
     int32_t FMaxSecondOffset = 0;
     bool FStartByte[256];
+
+    // Pattern-by-pattern search, for tables where the automaton would read bytes again.
+    struct Matcher {
+        std::string pattern;
+        std::vector<int32_t> border; // border[k]: longest proper border of pattern[0..k]
+        int64_t fed = 0;             // next byte to feed
+        int32_t matched = 0;         // bytes of the pattern matched before fed
+        int64_t next = -1;           // start of its next occurrence at or after the restart
+    };
+    bool FindPerPattern(const uint8_t* data, int64_t dataStart, int64_t limit, Match& match);
+    bool FPerPattern = false;
+    std::vector<Matcher> FMatchers;
 
     // Search position.
     int64_t FCursor = 0;
