@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -167,17 +166,27 @@ class RecordingHost : public ApplicationHost {
     int windowsOpen = 0;
 };
 
-// The input position after the last finished pass, from its per-pass trace line.
+bool allDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The input position after the last finished pass, from its per-pass trace line
+// ("P  S  -1"); passes counts those lines.
 int64_t positionAfterFinishedPasses(const std::vector<std::string>& lines, int& passes) {
-    static const std::regex passEnd(R"(^(\d+)  \d+  -1$)");
+    const std::string tail = "  -1";
     int64_t P = 0;
     passes = 0;
     for (const auto& line : lines) {
-        std::smatch m;
-        if (std::regex_match(line, m, passEnd)) {
-            P = std::stoll(m[1]);
-            ++passes;
-        }
+        if (line.size() <= tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail))
+            continue;
+        const std::size_t gap = line.find("  ");
+        const std::string first = line.substr(0, gap);
+        const std::string second = line.substr(gap + 2, line.size() - tail.size() - gap - 2);
+        if (!allDigits(first) || !allDigits(second)) continue;
+        P = std::stoll(first);
+        ++passes;
     }
     return P;
 }
