@@ -1,0 +1,63 @@
+// Progress and log displays that remember every call made on them, in order, so two runs can
+// be compared call for call and a failing comparison can show where they part.
+#pragma once
+
+#include "RunDisplays.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RecordingProgress : public ProgressDisplay {
+  public:
+    enum class Call { SetMin, SetMax, SetPosition, Update };
+    struct Event {
+        Call call;
+        int32_t value; // 0 for Update
+        bool operator==(const Event&) const = default;
+    };
+
+    void SetMin(int32_t value) override { FEvents.push_back({Call::SetMin, value}); }
+    void SetMax(int32_t value) override { FEvents.push_back({Call::SetMax, value}); }
+    void SetPosition(int32_t value) override { FEvents.push_back({Call::SetPosition, value}); }
+    void Update() override { FEvents.push_back({Call::Update, 0}); }
+
+    const std::vector<Event>& Events() const { return FEvents; }
+
+  private:
+    std::vector<Event> FEvents;
+};
+
+std::string Describe(const RecordingProgress::Event& event);
+
+class RecordingLog : public LogDisplay {
+  public:
+    enum class Call { Clear, Add, Update };
+    struct Event {
+        Call call;
+        std::string line; // Add only
+        bool operator==(const Event&) const = default;
+    };
+
+    // Lines that stand in the log before a run, as a previous run or the user left them.
+    explicit RecordingLog(std::vector<std::string> initialLines = {})
+        : FLines(std::move(initialLines)) {}
+
+    void Clear() override;
+    void Add(const std::string& line) override;
+    void Update() override;
+
+    // The lines the log shows now.
+    const std::vector<std::string>& Lines() const { return FLines; }
+    // Every call, in order.
+    const std::vector<Event>& Events() const { return FEvents; }
+    // For each Update, how many lines stood in the log then.
+    const std::vector<std::size_t>& UpdatedAt() const { return FUpdatedAt; }
+
+  private:
+    std::vector<std::string> FLines;
+    std::vector<Event> FEvents;
+    std::vector<std::size_t> FUpdatedAt;
+};
+
+std::string Describe(const RecordingLog::Event& event);

@@ -1,0 +1,45 @@
+#include "TempDirectory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+TempDirectory::TempDirectory() {
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "bytereplace-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    FPath = name.data();
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    // Tests may leave entries without write permission; make them removable first.
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(FPath, ignored);
+}
+
+std::string TempDirectory::Name(const std::string& entry) const {
+    return (FPath / entry).string();
+}
+
+std::string TempDirectory::Write(const std::string& entry, const std::string& bytes) const {
+    const std::string name = Name(entry);
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + name);
+    return name;
+}
+
+std::string ReadWholeFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
