@@ -1,0 +1,232 @@
+// A 5 GiB input (sparse, so it costs no disk) with occurrences planted around the 2 GiB and
+// 4 GiB marks, where 32-bit offsets, positions or counts would wrap. The output is written in
+// full and compared byte for byte; the log offsets, every progress step and the peak memory
+// are checked too. Slow (minutes: 5 GiB reach the disk and are read back), so labelled
+// "large".
+#include "ArrayObject.h"
+#include "ReplaceEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t GiB = int64_t{1} << 30;
+constexpr int64_t S = 5 * GiB;
+constexpr int64_t L = 7;
+constexpr int64_t windowSize = 32768;
+
+const std::vector<std::string> patternBytes = {"Bonjour", "chien"};
+const std::vector<std::string> replacementBytes = {"Salut les coains", "loup"};
+
+struct Planted {
+    int64_t at;
+    int pattern;
+};
+
+// Everything else in the input is zero bytes. The last one starts at S - 8, the last start
+// offset that is still tested; the ones around 4 GiB touch each other and straddle 2^32.
+const std::vector<Planted> planted = {
+    {(int64_t{1} << 31) - 3, 0},
+    {(int64_t{1} << 32) - 6, 1},
+    {(int64_t{1} << 32) - 1, 0},
+    {(int64_t{1} << 32) + 6, 1},
+    {S - 8, 0},
+};
+
+int32_t units(int64_t bytes) {
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes / 1000));
+}
+
+class KeepingLog : public LogDisplay {
+  public:
+    void Clear() override { lines.clear(); }
+    void Add(const std::string& line) override { lines.push_back(line); }
+    void Update() override {}
+    std::vector<std::string> lines;
+};
+
+class KeepingProgress : public ProgressDisplay {
+  public:
+    void SetMin(int32_t value) override { min.push_back(value); }
+    void SetMax(int32_t value) override { max.push_back(value); }
+    void SetPosition(int32_t value) override { positions.push_back(value); }
+    void Update() override {}
+    std::vector<int32_t> min, max, positions;
+};
+
+// The input positions after each pass, from the pass rule: a pass reads up to 32768 bytes,
+// tests all but the last L start offsets, and ends after its first occurrence or after the
+// bytes it tested.
+std::vector<int64_t> expectedPassEnds() {
+    std::vector<int64_t> ends;
+    std::size_t next = 0;
+    for (int64_t P = 0; P < S - L;) {
+        const int64_t tested = std::min(windowSize, S - P) - L;
+        if (next < planted.size() && planted[next].at < P + tested) {
+            P = planted[next].at + static_cast<int64_t>(patternBytes[planted[next].pattern].size());
+            ++next;
+        } else {
+            P += tested;
+        }
+        ends.push_back(P);
+    }
+    return ends;
+}
+
+int64_t peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmHWM:") {
+            int64_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return -1;
+}
+
+// Reads the output back and compares it with zeros and the replacements, in 1 MiB blocks.
+::testing::AssertionResult outputMatches(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ::testing::AssertionFailure() << "cannot open the output";
+    std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    // The expected output as stretches: zeros, then a replacement, ..., then zeros.
+    struct Stretch {
+        int64_t zeros;
+        std::string bytes;
+    };
+    std::vector<Stretch> stretches;
+    int64_t inputAt = 0;
+    for (const auto& p : planted) {
+        stretches.push_back({p.at - inputAt, replacementBytes[p.pattern]});
+        inputAt = p.at + static_cast<int64_t>(patternBytes[p.pattern].size());
+    }
+    stretches.push_back({S - inputAt, ""});
+
+    std::vector<char> block(1 << 20);
+    int64_t outputAt = 0;
+    std::size_t filled = 0, used = 0;
+    auto nextByte = [&](char& c) {
+        if (used == filled) {
+            const ssize_t got = ::read(fd, block.data(), block.size());
+            if (got <= 0) return false;
+            filled = static_cast<std::size_t>(got);
+            used = 0;
+        }
+        c = block[used++];
+        return true;
+    };
+    for (const auto& stretch : stretches) {
+        for (int64_t i = 0; i < stretch.zeros;) {
+            if (used == filled) {
+                char c;
+                if (!nextByte(c)) return ::testing::AssertionFailure() << "short at " << outputAt;
+                --used;
+            }
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<int64_t>(stretch.zeros - i, filled - used));
+            const auto* begin = block.data() + used;
+            const auto* bad = std::find_if(begin, begin + n, [](char c) { return c != 0; });
+            if (bad != begin + n)
+                return ::testing::AssertionFailure()
+                       << "unexpected byte at output offset " << outputAt + (bad - begin);
+            used += n;
+            i += static_cast<int64_t>(n);
+            outputAt += static_cast<int64_t>(n);
+        }
+        for (char want : stretch.bytes) {
+            char c;
+            if (!nextByte(c) || c != want)
+                return ::testing::AssertionFailure()
+                       << "replacement wrong at output offset " << outputAt;
+            ++outputAt;
+        }
+    }
+    char extra;
+    if (nextByte(extra)) return ::testing::AssertionFailure() << "output longer than expected";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
+    char pattern[] = "/tmp/large-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    const std::string inputName = (dir / "input.bin").string();
+    const std::string outputName = (dir / "output.bin").string();
+    {
+        const int fd = ::open(inputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, S), 0);
+        for (const auto& p : planted) {
+            const std::string& bytes = patternBytes[p.pattern];
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p.at),
+                      static_cast<ssize_t>(bytes.size()));
+        }
+        ::close(fd);
+    }
+
+    TByteArray patterns;
+    patterns.SetCount(2);
+    patterns.SetItem(0, patternBytes[0]);
+    patterns.SetItem(1, patternBytes[1]);
+    TStringArray replacements;
+    replacements.LoadFromStrings(replacementBytes);
+    KeepingLog log;
+    KeepingProgress progress;
+    const bool abortFlag = false, traceFlag = false;
+
+    const int64_t peakBefore = peakResidentKiB();
+    ASSERT_TRUE(ReplacePatterns(&progress, inputName, outputName, patterns, replacements, &log,
+                                &abortFlag, &traceFlag));
+    const int64_t peakAfter = peakResidentKiB();
+    // The engine streams: its buffers are a few MiB whatever the file's size.
+    EXPECT_LT(peakAfter - peakBefore, 64 * 1024)
+        << "peak resident memory grew by " << peakAfter - peakBefore << " KiB";
+
+    std::vector<std::string> expectedLines;
+    for (const auto& p : planted)
+        expectedLines.push_back("at " + std::to_string(p.at) + ": pattern " +
+                                std::to_string(p.pattern) + " replaced");
+    expectedLines.insert(expectedLines.end(),
+                         {" ", "Found occurences:", "3 pattern 0", "2 pattern 1"});
+    EXPECT_EQ(log.lines, expectedLines);
+
+    EXPECT_EQ(progress.min, std::vector<int32_t>{0});
+    EXPECT_EQ(progress.max, std::vector<int32_t>{units(S)});
+    std::vector<int32_t> expectedPositions{0};
+    for (int64_t end : expectedPassEnds())
+        expectedPositions.push_back(units(end));
+    ASSERT_EQ(progress.positions.size(), expectedPositions.size());
+    EXPECT_TRUE(progress.positions == expectedPositions) << "a progress step differs";
+
+    int64_t expectedSize = S;
+    for (const auto& p : planted)
+        expectedSize += static_cast<int64_t>(replacementBytes[p.pattern].size()) -
+                        static_cast<int64_t>(patternBytes[p.pattern].size());
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(outputName)), expectedSize);
+    EXPECT_TRUE(outputMatches(outputName));
+}
+
+} // namespace
