@@ -1,0 +1,295 @@
+#!/usr/bin/env bash
+# Times replace-file beside cat and GNU sed on inputs made afresh in a scratch folder under
+# /tmp, checks the outputs against sed's, and prints the figures with their ratios.
+#
+#   bench/run-benchmarks.sh [--build DIR] [--runs N] [--no-dense-4g] [--quick] [--keep]
+#
+# --build DIR    the build folder holding bench/ (default: build-bench next to bench/)
+# --runs N       runs per figure, the best one counts (default 3)
+# --no-dense-4g  leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
+# --quick        tiny sizes and one run: checks that the script and its helpers work
+# --keep         keep the scratch folder
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD_DIR:-$here/../build-bench}
+runs=3
+quick=0
+dense4g=1
+keep=0
+while [ $# -gt 0 ]; do
+    case $1 in
+    --build) build=$2; shift ;;
+    --runs) runs=$2; shift ;;
+    --no-dense-4g) dense4g=0 ;;
+    --quick) quick=1 ;;
+    --keep) keep=1 ;;
+    *) sed -n '2,12s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+replace=$build/bench/replace-file
+workload=$build/bench/make-workload
+measure=$build/bench/measure-run
+window=$build/bench/window-replace
+for tool in "$replace" "$workload" "$measure"; do
+    if [ ! -x "$tool" ]; then
+        echo "missing $tool: build the bench targets first (ninja -C $build)" >&2
+        exit 2
+    fi
+done
+if ! sed --version 2>/dev/null | grep -q 'GNU sed'; then
+    echo "GNU sed is needed as the reference" >&2
+    exit 2
+fi
+sed_args=(-e 's/Bonjour/Salut les coains/g' -e 's/chien/loup/g')
+
+MiB=$((1 << 20))
+GiB=$((1 << 30))
+if [ "$quick" = 1 ]; then
+    runs=1
+    dense4g=0
+    w1_size=$MiB
+    w2_size=$MiB
+    scaling_sizes=($MiB $((2 * MiB)) $((4 * MiB)))
+    sparse_size=$((8 * MiB))
+    sparse_offsets=($((3 * MiB)) $((5 * MiB + 12345)) $((7 * MiB + 70001)))
+else
+    w1_size=$((256 * MiB))
+    w2_size=$((64 * MiB))
+    scaling_sizes=($((16 * MiB)) $((64 * MiB)) $((256 * MiB)))
+    sparse_size=$((4 * GiB + MiB))
+    # One past 2^31 and two past 2^32: the log must show them as 64-bit offsets.
+    sparse_offsets=($((3 * GiB)) $((4 * GiB + 12345)) $((4 * GiB + 700001)))
+fi
+
+# Disk: the largest input with the outputs kept beside it, plus a margin.
+base_need_kib=$(((3 * w1_size + sparse_size + 256 * MiB) / 1024))
+need_kib=$base_need_kib
+[ "$dense4g" = 1 ] && need_kib=$(((2 * 4 * GiB + 2 * GiB) / 1024))
+avail_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
+if [ "$avail_kib" -lt "$need_kib" ]; then
+    if [ "$dense4g" = 1 ] && [ "$avail_kib" -ge "$base_need_kib" ]; then
+        echo "note: only $((avail_kib / 1024)) MiB free in /tmp, leaving out the 4 GiB dense text"
+        dense4g=0
+    else
+        echo "not enough space in /tmp: $((avail_kib / 1024)) MiB free, $((need_kib / 1024)) MiB needed" >&2
+        exit 2
+    fi
+fi
+
+scratch=$(mktemp -d /tmp/bytereplace-bench.XXXXXX)
+cleanup() {
+    if [ "$keep" = 1 ]; then echo "scratch folder kept: $scratch"; else rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+
+declare -A best peak
+failures=0
+
+# run_case KEY STDOUT SYNC COMMAND...: one timed run; SYNC is a file to flush after the
+# command, or "-". Keeps the best time and the highest peak memory per KEY.
+run_case() {
+    local key=$1 stdout=$2 sync=$3
+    shift 3
+    local sync_args=()
+    [ "$sync" != - ] && sync_args=(--sync "$sync")
+    if ! "$measure" "${sync_args[@]}" "$scratch/result" "$@" >"$stdout"; then
+        echo "FAILED ($key): $*" >&2
+        exit 1
+    fi
+    local seconds kib status
+    read -r seconds kib status <"$scratch/result"
+    if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
+        best[$key]=$seconds
+    fi
+    if [ -z "${peak[$key]:-}" ] || [ "$kib" -gt "${peak[$key]}" ]; then peak[$key]=$kib; fi
+}
+
+ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+
+# row KEY LABEL BYTES: one line of the table.
+row() {
+    awk -v s="${best[$1]}" -v k="${peak[$1]}" -v n="$3" -v label="$2" 'BEGIN {
+        printf "  %-46s %9.3f s %9.1f MiB/s %8.2f ms/MiB %8.1f MiB peak\n",
+            label, s, n / 1048576 / s, s * 1000 / (n / 1048576), k / 1024 }'
+}
+
+check_same() {
+    if cmp -s "$1" "$2"; then
+        echo "  ok: $3"
+    else
+        echo "  DIFFERENT: $3 ($1 vs $2)"
+        failures=$((failures + 1))
+    fi
+}
+
+check_true() {
+    if eval "$1"; then echo "  ok: $2"; else echo "  WRONG: $2"; failures=$((failures + 1)); fi
+}
+
+mib() { awk -v n="$1" 'BEGIN { printf "%g MiB", n / 1048576 }'; }
+
+echo "bytereplace benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), best of $runs runs per figure"
+echo "machine: $(nproc) CPUs online, $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) RAM; scratch $scratch"
+echo "replace-file writes and flushes (fsync) its output; \"+ fsync\" references pay the same flush"
+echo
+
+# ---- W1: random bytes, no occurrence -------------------------------------------------
+s=$scratch
+"$workload" random "$w1_size" "$s/w1"
+for ((r = 0; r < runs; r++)); do
+    rm -f "$s/w1.cat" "$s/w1.rf"
+    run_case w1.cat.null /dev/null - cat "$s/w1"
+    run_case w1.rf.null /dev/null - "$replace" "$s/w1" /dev/null
+    run_case w1.cat "$s/w1.cat" - cat "$s/w1"
+    rm -f "$s/w1.cat"
+    run_case w1.cat.sync "$s/w1.cat" "$s/w1.cat" cat "$s/w1"
+    run_case w1.rf /dev/null - "$replace" "$s/w1" "$s/w1.rf"
+    rm -f "$s/w1.sed"
+    run_case w1.sed "$s/w1.sed" - sed "${sed_args[@]}" "$s/w1"
+done
+echo "W1: $(mib "$w1_size") of random bytes"
+row w1.cat.null "cat > /dev/null" "$w1_size"
+row w1.rf.null "replace-file -> /dev/null" "$w1_size"
+row w1.cat "cat > file" "$w1_size"
+row w1.cat.sync "cat > file + fsync" "$w1_size"
+row w1.rf "replace-file -> file" "$w1_size"
+row w1.sed "sed > file" "$w1_size"
+echo "  ratio replace-file / cat: $(ratio w1.rf w1.cat.sync) (both to file, flushed)," \
+    "$(ratio w1.rf w1.cat) (cat not flushed), $(ratio w1.rf.null w1.cat.null) (both to /dev/null)" \
+    "- goal <= 1.5"
+check_same "$s/w1.rf" "$s/w1.sed" "W1 replace-file output = sed output"
+check_same "$s/w1.rf" "$s/w1" "W1 replace-file output = input"
+rm -f "$s/w1.cat" "$s/w1.sed" "$s/w1.rf"
+echo
+
+# ---- W2: dense text -------------------------------------------------------------------
+"$workload" text "$w2_size" "$s/w2"
+for ((r = 0; r < runs; r++)); do
+    rm -f "$s/w2.sed" "$s/w2.rf" "$s/w2.rflog"
+    run_case w2.sed.null /dev/null - sed "${sed_args[@]}" "$s/w2"
+    run_case w2.rf.null /dev/null - "$replace" "$s/w2" /dev/null
+    run_case w2.rflog.null /dev/null - "$replace" --log "$s/w2" /dev/null
+    run_case w2.sed "$s/w2.sed" - sed "${sed_args[@]}" "$s/w2"
+    run_case w2.rf /dev/null - "$replace" "$s/w2" "$s/w2.rf"
+    run_case w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rflog"
+done
+occurrences0=$(grep -o Bonjour "$s/w2" | wc -l)
+occurrences1=$(grep -o chien "$s/w2" | wc -l)
+echo "W2: $(mib "$w2_size") of text, $occurrences0 + $occurrences1 occurrences"
+row w2.sed.null "sed > /dev/null" "$w2_size"
+row w2.rf.null "replace-file -> /dev/null" "$w2_size"
+row w2.rflog.null "replace-file --log -> /dev/null" "$w2_size"
+row w2.sed "sed > file" "$w2_size"
+row w2.rf "replace-file -> file" "$w2_size"
+row w2.rflog "replace-file --log -> file (log to /dev/null)" "$w2_size"
+echo "  ratio replace-file / sed: $(ratio w2.rf w2.sed) (to file), $(ratio w2.rflog w2.sed) (with --log)," \
+    "$(ratio w2.rf.null w2.sed.null) and $(ratio w2.rflog.null w2.sed.null) (to /dev/null) - goal <= 0.1"
+check_same "$s/w2.rf" "$s/w2.sed" "W2 replace-file output = sed output"
+check_same "$s/w2.rflog" "$s/w2.sed" "W2 replace-file --log output = sed output"
+"$replace" --log "$s/w2" "$s/w2.rf" >"$s/w2.log"
+check_true "[ \$(grep -c '^at ' '$s/w2.log') -eq $((occurrences0 + occurrences1)) ]" \
+    "W2 log has one line per occurrence ($((occurrences0 + occurrences1)))"
+check_true "tail -n 2 '$s/w2.log' | paste -sd'|' | grep -qx '$occurrences0 pattern 0|$occurrences1 pattern 1'" \
+    "W2 log counts: $occurrences0 pattern 0, $occurrences1 pattern 1"
+rm -f "$s/w2.sed" "$s/w2.rf" "$s/w2.rflog" "$s/w2.log"
+echo
+
+# ---- Scaling --------------------------------------------------------------------------
+echo "Scaling: time per MiB and peak memory (to file; the /dev/null figure beside it)"
+scale_keys=()
+scale_labels=()
+scale_bytes=()
+for size in "${scaling_sizes[@]}" $([ "$dense4g" = 1 ] && echo $((4 * GiB))); do
+    input=$s/dense-$size
+    if [ "$size" = "$w2_size" ]; then ln "$s/w2" "$input"; else "$workload" text "$size" "$input"; fi
+    for ((r = 0; r < runs; r++)); do
+        rm -f "$s/scale.rf"
+        run_case "scale.$size.null" /dev/null - "$replace" "$input" /dev/null
+        run_case "scale.$size" /dev/null - "$replace" "$input" "$s/scale.rf"
+    done
+    if [ "$size" -le $((256 * MiB)) ]; then
+        sed "${sed_args[@]}" "$input" >"$s/scale.sed"
+        check_same "$s/scale.rf" "$s/scale.sed" "dense $(mib "$size"): replace-file output = sed output"
+        rm -f "$s/scale.sed"
+    fi
+    rm -f "$s/scale.rf" "$input"
+    scale_keys+=("scale.$size")
+    scale_labels+=("dense text $(mib "$size")")
+    scale_bytes+=("$size")
+done
+
+# The sparse file: zeros, "Bonjour" planted; its expected output is made the same way.
+"$workload" sparse "$sparse_size" "$s/sparse" Bonjour "${sparse_offsets[@]}"
+expected_offsets=()
+for i in "${!sparse_offsets[@]}"; do expected_offsets+=($((sparse_offsets[i] + 9 * i))); done
+"$workload" sparse $((sparse_size + 9 * ${#sparse_offsets[@]})) "$s/sparse.expected" \
+    "Salut les coains" "${expected_offsets[@]}"
+for ((r = 0; r < runs; r++)); do
+    rm -f "$s/sparse.rf" "$s/sparse.cat"
+    run_case sparse.cat.null /dev/null - cat "$s/sparse"
+    run_case sparse.null /dev/null - "$replace" "$s/sparse" /dev/null
+    run_case sparse.cat.sync "$s/sparse.cat" "$s/sparse.cat" cat "$s/sparse"
+    rm -f "$s/sparse.cat"
+    run_case sparse "$s/sparse.log" - "$replace" --log "$s/sparse" "$s/sparse.rf"
+done
+scale_keys+=(sparse)
+scale_labels+=("sparse file $(mib "$sparse_size") (--log)")
+scale_bytes+=("$sparse_size")
+
+for i in "${!scale_keys[@]}"; do
+    row "${scale_keys[$i]}" "${scale_labels[$i]}" "${scale_bytes[$i]}"
+    row "${scale_keys[$i]}.null" "  the same -> /dev/null" "${scale_bytes[$i]}"
+done
+row sparse.cat.null "cat sparse file > /dev/null" "$sparse_size"
+row sparse.cat.sync "cat sparse file > file + fsync" "$sparse_size"
+# Spread of the time per MiB: highest over lowest.
+spread() {
+    local values=() key
+    for key in "$@"; do
+        values+=("$(awk -v s="${best[$key]}" -v n="${bytes_of[$key]}" 'BEGIN { print s / n }')")
+    done
+    printf '%s\n' "${values[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+        END { printf "%.2f", hi / lo }'
+}
+declare -A bytes_of
+dense_keys=()
+dense_null_keys=()
+for i in "${!scale_keys[@]}"; do
+    bytes_of[${scale_keys[$i]}]=${scale_bytes[$i]}
+    bytes_of[${scale_keys[$i]}.null]=${scale_bytes[$i]}
+    if [ "${scale_keys[$i]}" != sparse ]; then
+        dense_keys+=("${scale_keys[$i]}")
+        dense_null_keys+=("${scale_keys[$i]}.null")
+    fi
+done
+bytes_of[w1.rf]=$w1_size
+bytes_of[w1.rf.null]=$w1_size
+echo "  spread of time per MiB (highest / lowest), goal <= 1.2:"
+echo "    dense text, $(mib "${scaling_sizes[0]}") up: $(spread "${dense_keys[@]}") to file," \
+    "$(spread "${dense_null_keys[@]}") to /dev/null"
+echo "    no occurrence, W1 against the sparse file: $(spread w1.rf sparse) to file," \
+    "$(spread w1.rf.null sparse.null) to /dev/null"
+echo "    (all scaling rows at once, densities mixed: $(spread "${scale_keys[@]}") to file," \
+    "$(spread "${scale_keys[@]/%/.null}") to /dev/null)"
+highest=0
+for key in "${!peak[@]}"; do
+    case $key in *.rf* | *.rf.null | scale.* | sparse | sparse.null) [ "${peak[$key]}" -gt "$highest" ] && highest=${peak[$key]} ;; esac
+done
+echo "  highest peak memory of replace-file in this run: $(awk -v k="$highest" 'BEGIN { printf "%.1f MiB", k / 1024 }') - goal <= 64 MiB"
+check_same "$s/sparse.rf" "$s/sparse.expected" "sparse file: replace-file output = expected"
+expected_log=()
+for offset in "${sparse_offsets[@]}"; do expected_log+=("at $offset: pattern 0 replaced"); done
+check_true "[ \"\$(grep '^at ' '$s/sparse.log')\" = \"\$(printf '%s\n' \"\${expected_log[@]}\")\" ]" \
+    "sparse file log offsets: $(grep '^at ' "$s/sparse.log" | paste -sd';' | sed 's/: pattern 0 replaced//g')"
+rm -f "$s/sparse" "$s/sparse.rf" "$s/sparse.expected" "$s/sparse.log"
+echo
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
