@@ -1,0 +1,24 @@
+// The engine's log display on the log memo: lines are stored at once and shown at most once
+// per display frame.
+#pragma once
+
+#include "RepaintThrottle.h"
+#include "RunDisplays.h"
+
+class LogMemo;
+
+class LogMemoDisplay : public LogDisplay {
+  public:
+    explicit LogMemoDisplay(LogMemo* memo);
+
+    void Clear() override;
+    void Add(const std::string& line) override;
+    void Update() override { throttle.Request(); }
+
+    // Paint the last state now if a paint is still pending.
+    void Flush() { throttle.Flush(); }
+
+  private:
+    LogMemo* memo;
+    RepaintThrottle throttle;
+};

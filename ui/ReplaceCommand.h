@@ -1,0 +1,28 @@
+// The Replace command behind the window's Replace button: checks the names and patterns in
+// a fixed order with a message for the first failure, asks before an existing output is
+// replaced, builds the two tables and runs the engine to its end, then reports the outcome.
+#pragma once
+
+#include "RunDisplays.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ReplaceRequest {
+    std::string inputName;                     // as typed, in the file system's encoding
+    std::string outputName;                    // as typed, in the file system's encoding
+    std::vector<std::string> patternLines;     // one search pattern per line
+    std::vector<std::string> replacementLines; // one replacement per line
+};
+
+struct ReplaceTargets {
+    ProgressDisplay* progress = nullptr;
+    LogDisplay* log = nullptr;
+    bool* abortFlag = nullptr;
+    bool* traceFlag = nullptr;
+    // Told true just before the engine runs and false once it has returned, however.
+    std::function<void(bool running)> running;
+};
+
+void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets);

@@ -1,0 +1,118 @@
+#include "Unit1.h"
+
+#include "LogMemo.h"
+#include "LogMemoDisplay.h"
+#include "MemoLines.h"
+#include "OpenDialog.h"
+#include "OuterSize.h"
+#include "OutputName.h"
+#include "ProgressBarDisplay.h"
+#include "ReplaceCommand.h"
+#include "ui_Unit1.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+
+TForm1* Form1 = nullptr;
+bool AbortFlag = false;
+bool TraceFlag = false;
+
+namespace {
+std::string fileName(const QLineEdit* edit) {
+    return QFile::encodeName(edit->text()).toStdString();
+}
+
+// Labels size themselves to their captions. The desktop's face may run wider than the one
+// the window was drawn with; a caption that would then run into the control it names is
+// set a little smaller instead.
+void fitCaption(QLabel* label, const QWidget* named) {
+    const int room = named->x() - label->x() - 2;
+    QFont font = label->font();
+    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    label->setFont(font);
+    label->adjustSize();
+}
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), form(std::make_unique<Ui::TForm1>()), OpenDialog1(new OpenDialog(this)) {
+    form->setupUi(this);
+    Button1 = form->Button1;
+    InputFile = form->InputFile;
+    Label1 = form->Label1;
+    Label2 = form->Label2;
+    OutputFile = form->OutputFile;
+    Button2 = form->Button2;
+    ProgressBar1 = form->ProgressBar1;
+    Memo1 = form->Memo1;
+    Button3 = form->Button3;
+    Button4 = form->Button4;
+    Label3 = form->Label3;
+    Label4 = form->Label4;
+    OldMemo = form->OldMemo;
+    NewMemo = form->NewMemo;
+    progressDisplay = std::make_unique<ProgressBarDisplay>(ProgressBar1);
+    logDisplay = std::make_unique<LogMemoDisplay>(Memo1);
+
+    // The window opens where it was designed, with its designed outer size, on the
+    // button-face background.
+    move(198, 117);
+    KeepOuterSize(this, QSize(928, 480));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    fitCaption(Label1, InputFile);
+    fitCaption(Label2, OutputFile);
+    fitCaption(Label3, OldMemo);
+    fitCaption(Label4, NewMemo);
+    // The first control in tab order takes the focus when the window is shown.
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click() {
+    InputFile->clear();
+    OutputFile->clear();
+    if (!OpenDialog1->Execute()) return;
+    const QString chosen = OpenDialog1->FileName();
+    InputFile->setText(chosen);
+    OutputFile->setText(QFile::decodeName(
+        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+}
+
+void TForm1::Button2Click() {
+    const ReplaceRequest request{fileName(InputFile), fileName(OutputFile), MemoLines(OldMemo),
+                                 MemoLines(NewMemo)};
+    ReplaceTargets targets;
+    targets.progress = progressDisplay.get();
+    targets.log = logDisplay.get();
+    targets.abortFlag = &AbortFlag;
+    targets.traceFlag = &TraceFlag;
+    // A second run nested in the first would fight over the same bar and log: Replace waits
+    // for the run to end, whichever way it ends.
+    targets.running = [this](bool running) {
+        Button2->setEnabled(!running);
+        if (!running) {
+            progressDisplay->Flush();
+            logDisplay->Flush();
+        }
+    };
+    ReplaceCommand(request, targets);
+}
+
+void TForm1::Button3Click() {
+    AbortFlag = true;
+}
+
+void TForm1::Button4Click() {
+    TraceFlag = !TraceFlag;
+    logDisplay->Add(" ");
+}

@@ -1,0 +1,63 @@
+// The program's one window, TForm1, with its controls, its four click handlers and the two
+// run flags that the Abort and Trace buttons set while a run goes on.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class LogMemo;
+class LogMemoDisplay;
+class OpenDialog;
+class ProgressBarDisplay;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+  private:
+    std::unique_ptr<Ui::TForm1> form;
+
+  public:
+    // The window's components; the window owns them.
+    OpenDialog* OpenDialog1;
+    QPushButton* Button1;
+    QLineEdit* InputFile;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* OutputFile;
+    QPushButton* Button2;
+    QProgressBar* ProgressBar1;
+    LogMemo* Memo1;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPlainTextEdit* OldMemo;
+    QPlainTextEdit* NewMemo;
+
+    void Button1Click(); // "...": choose the input, propose the output name
+    void Button2Click(); // Replace
+    void Button3Click(); // Abort
+    void Button4Click(); // Trace
+
+  private:
+    // What the engine sees of ProgressBar1 and Memo1 during a run.
+    std::unique_ptr<ProgressBarDisplay> progressDisplay;
+    std::unique_ptr<LogMemoDisplay> logDisplay;
+};
+
+extern TForm1* Form1;
+// Set by Abort, toggled by Trace, both cleared when a run starts; the engine reads them
+// through their addresses while it runs.
+extern bool AbortFlag;
+extern bool TraceFlag;
