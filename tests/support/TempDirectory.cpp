@@ -7,9 +7,23 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+namespace {
+
+// Every completed run syncs its output to the device; on a disk that costs milliseconds per
+// run and makes test times depend on whatever else the disk is doing. A memory file system,
+// when there is one, keeps the syncs free. TMPDIR still wins when set.
+std::filesystem::path baseFolder() {
+    if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+} // namespace
+
 TempDirectory::TempDirectory() {
-    const std::string pattern =
-        (std::filesystem::temp_directory_path() / "bytereplace-XXXXXX").string();
+    const std::string pattern = (baseFolder() / "bytereplace-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr)
