@@ -11,19 +11,21 @@
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Prints every line as the engine adds it.
+// Prints every line as the engine adds it. Millions of lines go through here in a dense
+// run, so the stream is not locked per call (this program has one thread).
 class StdoutLog : public LogDisplay {
   public:
     void Clear() override {}
     void Add(const std::string& line) override {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        fwrite_unlocked(line.data(), 1, line.size(), stdout);
+        fputc_unlocked('\n', stdout);
     }
     void Update() override {}
 };
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
     TStringArray replacementTable;
     replacementTable.LoadFromStrings(replacements);
 
+    // A terminal keeps its line buffering; a file or a pipe gets large blocks.
+    if (withLog && !isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     StdoutLog log;
     const bool abortFlag = false;
     const bool traceFlag = trace;
