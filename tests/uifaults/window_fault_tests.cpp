@@ -1,0 +1,231 @@
+// The window when a run goes wrong: outputs that refuse bytes or are the input under another
+// name, an input that is a FIFO, an Abort click halfway, a sync that fails while the
+// "Please wait ..." window stands. Each must end in the error box or "Error during
+// operation", never in "Correctly finished", leave the input as it was and the window ready
+// for the next click.
+#include "ModalAnswerer.h"
+#include "WindowFixture.h"
+#include "WindowTestMain.h"
+
+#include "ArrayObject.h"
+#include "RecordingDisplays.h"
+#include "RecordingHost.h"
+#include "ReferenceModel.h"
+#include "SystemIo.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString correctlyFinished = QStringLiteral("Correctly finished");
+const QString errorDuringOperation = QStringLiteral("Error during operation");
+const QString overwriteQuestion = QStringLiteral("Output file already exists ! Replace it ?");
+const QString pleaseWaitTitle = QStringLiteral("Please wait ...");
+
+// Several windows of text with occurrences of both patterns spread through it.
+QByteArray inputWithOccurrences() {
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 300000; ++i) {
+        bytes += QByteArray(1500 + (i * 977) % 4000, 'x');
+        bytes += i % 3 ? "le chien " : "Bonjour ";
+    }
+    return bytes;
+}
+
+QWidget* pleaseWaitWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == pleaseWaitTitle) return widget;
+    return nullptr;
+}
+
+bool pleaseWaitShownDuringSync = false;
+
+// Stands in for fsync: notes whether the completion window is up, then reports lost data.
+int failingSync(int) {
+    const QWidget* window = pleaseWaitWindow();
+    pleaseWaitShownDuringSync = window && window->isVisible();
+    errno = EIO;
+    return -1;
+}
+
+} // namespace
+
+class WindowFaultTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void fullDeviceShowsTheErrorBox();
+    void outputLinkedToTheInputIsRefused();
+    void fifoInputIsRefusedWithoutWaiting();
+    void abortKeepsExactlyTheFinishedPasses();
+    void failedSyncShowsTheErrorBoxAndClosesTheCompletionWindow();
+
+  private:
+    QString path(const QString& name) const { return dir->filePath(name); }
+    void useUsualTables() {
+        window->OldMemo->setPlainText(QStringLiteral("Bonjour\nchien"));
+        window->NewMemo->setPlainText(QStringLiteral("Salut les coains\nloup"));
+    }
+    void clickReplace() { QTest::mouseClick(window->Button2, Qt::LeftButton); }
+    // The run ended in the error box (after an overwrite question, if there was one), with
+    // no result message, and the window takes the next click.
+    void expectErrorBoxAbout(const ModalAnswerer& boxes, const QString& name);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TForm1> window;
+};
+
+void WindowFaultTests::init() {
+    window.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    window = ShowFreshWindow();
+    useUsualTables();
+}
+
+void WindowFaultTests::cleanup() {
+    ResetSystemIo();
+}
+
+void WindowFaultTests::expectErrorBoxAbout(const ModalAnswerer& boxes, const QString& name) {
+    QVERIFY(!boxes.Seen().empty());
+    QStringList texts = boxes.SeenTexts();
+    if (texts.front() == overwriteQuestion) texts.removeFirst();
+    QVERIFY2(!texts.contains(correctlyFinished), qPrintable(texts.join(" | ")));
+    QVERIFY2(!texts.contains(errorDuringOperation), qPrintable(texts.join(" | ")));
+    QCOMPARE(texts.size(), 1);
+    const SeenBox& error = boxes.Seen().back();
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QVERIFY2(error.text.contains(name), qPrintable(error.text));
+    QVERIFY(window->Button2->isEnabled());
+    QVERIFY(!pleaseWaitWindow());
+}
+
+void WindowFaultTests::fullDeviceShowsTheErrorBox() {
+    const QByteArray input = inputWithOccurrences();
+    WriteFile(path("in"), input);
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(QStringLiteral("/dev/full"));
+
+    ModalAnswerer boxes; // the overwrite question (the device exists) is answered OK
+    clickReplace();
+
+    expectErrorBoxAbout(boxes, QStringLiteral("/dev/full"));
+    QCOMPARE(boxes.SeenTexts().front(), overwriteQuestion);
+    QCOMPARE(ReadFile(path("in")), input);
+}
+
+void WindowFaultTests::outputLinkedToTheInputIsRefused() {
+    const QByteArray input = inputWithOccurrences();
+    WriteFile(path("in"), input);
+    QVERIFY(QFile::link(path("in"), path("link")));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("link"));
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    expectErrorBoxAbout(boxes, path("link"));
+    QCOMPARE(ReadFile(path("in")), input);
+}
+
+void WindowFaultTests::fifoInputIsRefusedWithoutWaiting() {
+    // Nobody ever writes to it: opening it for reading the usual way would wait forever.
+    QCOMPARE(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+    window->InputFile->setText(path("fifo"));
+    window->OutputFile->setText(path("out"));
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    expectErrorBoxAbout(boxes, path("fifo"));
+    QVERIFY2(!QFile::exists(path("out")), "an output was created for an input that never opened");
+}
+
+void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
+    const QByteArray input = inputWithOccurrences();
+    WriteFile(path("in"), input);
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+
+    // Abort some passes into the run; the aborted line says where it stopped.
+    int dispatches = 0;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (++dispatches < 5) return;
+        QTest::mouseClick(window->Button3, Qt::LeftButton);
+        clicker.stop();
+    });
+    clicker.start(0);
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{errorDuringOperation});
+    QVERIFY(window->Button2->isEnabled());
+    const QStringList lines = LogLinesOf(*window);
+    QVERIFY(!lines.isEmpty() && lines.back().endsWith(QStringLiteral(" aborted")));
+    QCOMPARE(ReadFile(path("in")), input);
+
+    // The literal model, aborted at the dispatch after which the window's run stopped, must
+    // give the same log and exactly the same output bytes.
+    const std::string inputBytes = input.toStdString();
+    for (int abortAt = 1; abortAt < 1000; ++abortAt) {
+        TByteArray patterns;
+        patterns.SetCount(2);
+        patterns.SetItem(0, "Bonjour");
+        patterns.SetItem(1, "chien");
+        TStringArray replacements;
+        replacements.LoadFromStrings(std::vector<std::string>{"Salut les coains", "loup"});
+        bool abortFlag = false, traceFlag = false;
+        RecordingHost host;
+        host.OnDispatch(abortAt, [&] { abortFlag = true; });
+        RecordingLog log;
+        ReferenceOutput output;
+        const bool result =
+            ReferenceReplacePatterns(nullptr, inputBytes, output, patterns, replacements, &log,
+                                     &abortFlag, &traceFlag, &host);
+        QVERIFY2(!result, "the model ran to its end before reaching the window's abort line");
+        if (QString::fromStdString(log.Lines().back()) != lines.back()) continue;
+        QStringList modelLines;
+        for (const std::string& line : log.Lines())
+            modelLines.append(QString::fromStdString(line));
+        QCOMPARE(lines, modelLines);
+        QVERIFY2(abortAt > 1, "the run was aborted before any pass finished");
+        QVERIFY2(ReadFile(path("out")) == QByteArray::fromStdString(output.bytes),
+                 "the output is not the result of the finished passes");
+        return;
+    }
+    QFAIL(qPrintable("no model run ends with " + lines.back()));
+}
+
+void WindowFaultTests::failedSyncShowsTheErrorBoxAndClosesTheCompletionWindow() {
+    const QByteArray input = inputWithOccurrences();
+    WriteFile(path("in"), input);
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    pleaseWaitShownDuringSync = false;
+    CurrentSystemIo().fsync = failingSync;
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QVERIFY2(pleaseWaitShownDuringSync, "the sync ran without the completion window on screen");
+    expectErrorBoxAbout(boxes, path("out"));
+    QCOMPARE(ReadFile(path("in")), input);
+}
+
+WINDOW_TEST_MAIN(WindowFaultTests)
+#include "window_fault_tests.moc"
