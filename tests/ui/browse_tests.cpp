@@ -1,0 +1,136 @@
+// The "..." button through Qt's real file dialog: the proposed output names, Cancel, and the
+// name preset when the dialog opens again.
+#include "ModalAnswerer.h"
+#include "WindowFixture.h"
+#include "WindowTestMain.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+// Types a name into the dialog's name field and confirms it with Return.
+ModalAnswerer::Answer typeName(const QString& name) {
+    return [name](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setText(name);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+}
+
+} // namespace
+
+class BrowseTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void proposesTheConvertedName_data();
+    void proposesTheConvertedName();
+    void cancelEmptiesBothBoxes();
+    void presetsTheLastConfirmedName();
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TForm1> window;
+};
+
+void BrowseTests::init() {
+    window.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkpath("data"));
+    QVERIFY(QDir(dir->path()).mkpath("my.dir"));
+    window = ShowFreshWindow();
+}
+
+void BrowseTests::proposesTheConvertedName_data() {
+    QTest::addColumn<QString>("typed"); // relative to the test folder
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("extension") << "data/file.bin"
+                               << "data/file_converted.bin";
+    QTest::newRow("long extension") << "data/photo.jpeg"
+                                    << "data/photo_converted.jpeg";
+    QTest::newRow("short extension") << "data/x.c"
+                                     << "data/x_converted.c";
+    QTest::newRow("no extension") << "data/README"
+                                  << "data/README_converted";
+    QTest::newRow("dot only in a folder") << "my.dir/file"
+                                          << "my.dir/file_converted";
+    QTest::newRow("two dots") << "data/archive.tar.gz"
+                              << "data/archive.tar_converted.gz";
+    QTest::newRow("ends with a dot") << "data/name."
+                                     << "data/name_converted.";
+    QTest::newRow("only a leading dot") << "data/.profile"
+                                        << "data/_converted.profile";
+    QTest::newRow("backslash delimits") << "data/C:\\my.dir\\file"
+                                        << "data/C:\\my.dir\\file_converted";
+    QTest::newRow("colon delimits") << "data/C:x.y:file"
+                                    << "data/C:x.y:file_converted";
+}
+
+void BrowseTests::proposesTheConvertedName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, proposed);
+    ModalAnswerer dialogs;
+    dialogs.Then(typeName(dir->filePath(typed)));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+    QCOMPARE(dialogs.Unanswered(), 0);
+    QCOMPARE(window->InputFile->text(), dir->filePath(typed));
+    QCOMPARE(window->OutputFile->text(), dir->filePath(proposed));
+    QVERIFY(!QFile::exists(dir->filePath(typed))); // a missing file is accepted
+}
+
+void BrowseTests::cancelEmptiesBothBoxes() {
+    window->InputFile->setText("typed before");
+    window->OutputFile->setText("also typed");
+    ModalAnswerer dialogs;
+    dialogs.ThenPress(Qt::Key_Escape);
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+    QCOMPARE(dialogs.Unanswered(), 0);
+    QCOMPARE(window->InputFile->text(), QString());
+    QCOMPARE(window->OutputFile->text(), QString());
+}
+
+void BrowseTests::presetsTheLastConfirmedName() {
+    const QString first = dir->filePath("data/first.bin");
+    WriteFile(first, "x");
+    QStringList presets;
+    auto notePreset = [&presets](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        presets.append(dialog->selectedFiles().value(0));
+    };
+    ModalAnswerer dialogs;
+    dialogs.Then([&](QWidget* modal) {
+        notePreset(modal);
+        typeName(first)(modal);
+    });
+    dialogs.Then([&](QWidget* modal) {
+        notePreset(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    dialogs.Then([&](QWidget* modal) {
+        notePreset(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    for (int click = 0; click < 3; ++click)
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+    QCOMPARE(dialogs.Unanswered(), 0);
+    QCOMPARE(presets.size(), 3);
+    QVERIFY(presets[0] != first);
+    QCOMPARE(presets[1], first);
+    QCOMPARE(presets[2], first); // a cancelled dialog keeps the last confirmed name
+}
+
+WINDOW_TEST_MAIN(BrowseTests)
+#include "browse_tests.moc"

@@ -1,0 +1,397 @@
+// The Replace button from click to result box: the checks and their order, the overwrite
+// question, runs that finish, fail, are aborted, traced or end in an error.
+#include "DispatchScript.h"
+#include "ModalAnswerer.h"
+#include "WindowFixture.h"
+#include "WindowTestMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+
+namespace {
+
+const QString correctlyFinished = QStringLiteral("Correctly finished");
+const QString errorDuringOperation = QStringLiteral("Error during operation");
+const char* const input = "Bonjour le chien, oui";
+
+// An input of several engine windows without any pattern.
+QByteArray plainInput(int size) {
+    return QByteArray(size, 'x');
+}
+
+struct PleaseWaitSighting {
+    bool seen = false;
+    QSize size;
+    QPoint position;
+    QString text;
+    bool bold = false;
+    int pointSize = 0;
+    bool exposed = false;
+    bool modal = true;
+};
+
+} // namespace
+
+class ReplaceTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void checksComeInOrderWithTheirMessage_data();
+    void checksComeInOrderWithTheirMessage();
+    void refusedOverwriteChangesNothing_data();
+    void refusedOverwriteChangesNothing();
+    void acceptedOverwriteReplacesTheOutput();
+    void replacementCountMismatchFailsWithoutOutput();
+    void initialTextsRunEndToEnd();
+    void patternsComeFromOldMemo();
+    void aLongReplacementThatWrapsIsStillOneLine();
+    void abortDuringARunStopsIt();
+    void traceDuringARunLogsTraceLines();
+    void traceBeforeReplaceIsSwitchedOff();
+    void outputInAMissingFolderShowsTheErrorBox();
+
+  private:
+    QString path(const QString& name) const { return dir->filePath(name); }
+    // Click Replace and wait for it to return; boxes are answered meanwhile.
+    void clickReplace() { QTest::mouseClick(window->Button2, Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TForm1> window;
+};
+
+void ReplaceTests::init() {
+    window.reset();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    window = ShowFreshWindow();
+}
+
+void ReplaceTests::checksComeInOrderWithTheirMessage_data() {
+    QTest::addColumn<QString>("input");  // "in": an existing file, "dir": a folder
+    QTest::addColumn<QString>("output"); // "in": the same text as the input name
+    QTest::addColumn<QString>("oldPatterns");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("written"); // the output after a run
+    const QByteArray replaced = "Salut les coains le loup, oui";
+    const QString usual = QStringLiteral("Bonjour\nchien");
+    const QString tooLong = QString(32768, QLatin1Char('p'));
+    const QString longest = QString(32767, QLatin1Char('p'));
+    // clang-format off
+    QTest::newRow("both empty")     << "" << "" << usual << "Missing input file !" << QByteArray();
+    QTest::newRow("only output")    << "" << "out" << usual << "Missing input file !" << QByteArray();
+    QTest::newRow("input missing")  << "nothere" << "out" << usual << "Input file not found !" << QByteArray();
+    QTest::newRow("input a folder") << "dir" << "out" << usual << "Input file not found !" << QByteArray();
+    QTest::newRow("output empty")   << "in" << "" << usual << "Missing output file !" << QByteArray();
+    QTest::newRow("same names")     << "in" << "in" << usual
+                                    << "Unput and output files CANNOT be identical !" << QByteArray();
+    QTest::newRow("same names beat a bad pattern") << "in" << "in" << "\nchien"
+                                    << "Unput and output files CANNOT be identical !" << QByteArray();
+    QTest::newRow("empty first pattern")  << "in" << "out" << "\nchien"
+                                          << "Empty pattern in line 1 !" << QByteArray();
+    QTest::newRow("empty second pattern") << "in" << "out" << "Bonjour\n\nchien"
+                                          << "Empty pattern in line 2 !" << QByteArray();
+    QTest::newRow("pattern too long")     << "in" << "out" << "Bonjour\n" + tooLong
+                                          << "Pattern in line 2 is too long !" << QByteArray();
+    QTest::newRow("bad pattern before the overwrite question") << "in" << "existing" << "Bonjour\n\n"
+                                          << "Empty pattern in line 2 !" << QByteArray();
+    // A pattern longer than the input: nothing can match, the input is copied.
+    QTest::newRow("longest pattern runs") << "in" << "out" << longest + "\nchien"
+                                          << correctlyFinished << QByteArray(::input);
+    QTest::newRow("final line break adds no pattern") << "in" << "out" << "Bonjour\nchien\n"
+                                          << correctlyFinished << replaced;
+    // clang-format on
+}
+
+void ReplaceTests::checksComeInOrderWithTheirMessage() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, oldPatterns);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, written);
+    WriteFile(path("in"), ::input);
+    WriteFile(path("existing"), "keep");
+    QVERIFY(QDir(dir->path()).mkdir("dir"));
+    auto name = [&](const QString& token) { return token.isEmpty() ? QString() : path(token); };
+    window->InputFile->setText(name(input));
+    window->OutputFile->setText(output == "in" ? name(input) : name(output));
+    window->OldMemo->setPlainText(oldPatterns);
+    AbortFlag = true;
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{message});
+    const SeenBox& box = boxes.Seen().front();
+    QCOMPARE(box.title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(ReadFile(path("existing")), QByteArray("keep"));
+    if (message == correctlyFinished) {
+        QVERIFY(!AbortFlag);
+        QCOMPARE(ReadFile(path("out")), written);
+    } else {
+        QVERIFY2(AbortFlag, "a refused command leaves the run flags alone");
+        QVERIFY(!QFile::exists(path("out")));
+        QCOMPARE(LogLinesOf(*window), QStringList{QString()});
+    }
+    QVERIFY(window->Button2->isEnabled());
+}
+
+void ReplaceTests::refusedOverwriteChangesNothing_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void ReplaceTests::refusedOverwriteChangesNothing() {
+    QFETCH(bool, escape);
+    WriteFile(path("in"), "Bonjour");
+    WriteFile(path("out"), "old output");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    AbortFlag = true;
+    TraceFlag = true;
+
+    ModalAnswerer boxes;
+    if (escape)
+        boxes.ThenPress(Qt::Key_Escape);
+    else
+        boxes.ThenClick(QMessageBox::Cancel);
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{"Output file already exists ! Replace it ?"});
+    const SeenBox& question = boxes.Seen().front();
+    QCOMPARE(question.title, QStringLiteral("Error"));
+    QCOMPARE(question.icon, QMessageBox::Critical);
+    QCOMPARE(question.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(question.defaultButton, QMessageBox::Ok);
+    QCOMPARE(ReadFile(path("out")), QByteArray("old output"));
+    QVERIFY(AbortFlag);
+    QVERIFY(TraceFlag);
+}
+
+void ReplaceTests::acceptedOverwriteReplacesTheOutput() {
+    WriteFile(path("in"), "un chien");
+    WriteFile(path("out"), "a much longer old output that must go");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+
+    ModalAnswerer boxes;
+    boxes.ThenPress(Qt::Key_Return); // the default button, OK
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(),
+             (QStringList{"Output file already exists ! Replace it ?", correctlyFinished}));
+    QCOMPARE(ReadFile(path("out")), QByteArray("un chien")); // within the last 7 bytes
+}
+
+void ReplaceTests::replacementCountMismatchFailsWithoutOutput() {
+    WriteFile(path("in"), plainInput(5000));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    window->NewMemo->setPlainText("one\ntwo\nthree");
+    QTest::mouseClick(window->Button4, Qt::LeftButton); // a line the run must leave alone
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{errorDuringOperation});
+    QVERIFY(!QFile::exists(path("out")));
+    QCOMPARE(LogLinesOf(*window), (QStringList{"", " "}));
+    QCOMPARE(window->ProgressBar1->maximum(), 100);
+    QCOMPARE(window->ProgressBar1->value(), 0);
+}
+
+void ReplaceTests::initialTextsRunEndToEnd() {
+    // 100 000 bytes, so the bar has a range; occurrences at both ends, one inside the tail.
+    QByteArray input = "Bonjour, chien! " + QByteArray(100000 - 16 - 12, '.') + "chien Bonjour";
+    input.chop(1);
+    QCOMPARE(input.size(), 100000);
+    WriteFile(path("in"), input);
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+
+    PleaseWaitSighting pleaseWait;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() != QStringLiteral("Please wait ...") || !top->isVisible())
+                continue;
+            auto* panel = top->findChild<QLabel*>();
+            pleaseWait = {true,
+                          top->size(),
+                          top->pos(),
+                          panel ? panel->text() : QString(),
+                          panel && panel->font().bold(),
+                          panel ? panel->font().pointSize() : 0,
+                          top->windowHandle() && top->windowHandle()->isExposed(),
+                          top->isModal() || top->parentWidget() != nullptr};
+        }
+    });
+    watcher.start(0);
+    ModalAnswerer boxes;
+    clickReplace();
+    watcher.stop();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    QByteArray expected =
+        "Salut les coains, loup! " + QByteArray(100000 - 16 - 12, '.') + "loup Bonjou";
+    QCOMPARE(ReadFile(path("out")), expected);
+    QCOMPARE(LogLinesOf(*window),
+             (QStringList{"at 0: pattern 0 replaced", "at 9: pattern 1 replaced",
+                          "at 99988: pattern 1 replaced", " ", "Found occurences:", "1 pattern 0",
+                          "2 pattern 1"}));
+    // The last state shown: the range in thousands of bytes, the position of the last pass.
+    QCOMPARE(window->ProgressBar1->maximum(), 100);
+    QCOMPARE(window->ProgressBar1->value(), 99);
+
+    QVERIFY(pleaseWait.seen);
+    QCOMPARE(pleaseWait.size, QSize(400, 120));
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QCOMPARE(pleaseWait.position, QPoint(desktop.x() + (desktop.width() - 400) / 2,
+                                         desktop.y() + (desktop.height() - 120) / 2));
+    QCOMPARE(pleaseWait.text, QStringLiteral("Writing output file..."));
+    QVERIFY(pleaseWait.bold);
+    QCOMPARE(pleaseWait.pointSize, 16);
+    QVERIFY(pleaseWait.exposed);
+    QVERIFY(!pleaseWait.modal);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(top->windowTitle() != QStringLiteral("Please wait ..."));
+}
+
+void ReplaceTests::patternsComeFromOldMemo() {
+    WriteFile(path("in"), "un chat, des chats\xE9t\xE9 et un chien");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    window->OldMemo->setPlainText(QString::fromUtf8("chat\n\xC3\xA9t\xC3\xA9 et"));
+    window->NewMemo->setPlainText(QString::fromUtf8("chien\n\xC3\xA0"));
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    // Memo texts become bytes in the locale's encoding (UTF-8): the Latin-1 bytes of the
+    // input are not "été"; "chien" is no pattern any more.
+    QCOMPARE(ReadFile(path("out")), QByteArray("un chien, des chiens\xE9t\xE9 et un chien"));
+}
+
+void ReplaceTests::aLongReplacementThatWrapsIsStillOneLine() {
+    WriteFile(path("in"), "Bonjour le chien, et encore du texte");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    const QString longText = QString("Salut ").repeated(40).trimmed();
+    window->NewMemo->setPlainText(longText + "\nloup");
+    QVERIFY2(window->NewMemo->document()->firstBlock().layout()->lineCount() > 1,
+             "the first replacement must wrap on screen");
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    QCOMPARE(ReadFile(path("out")), longText.toUtf8() + " le loup, et encore du texte");
+}
+
+void ReplaceTests::abortDuringARunStopsIt() {
+    const int size = 200000;
+    WriteFile(path("in"), plainInput(size));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+
+    bool replaceEnabledDuringRun = true;
+    bool abortEnabledDuringRun = false;
+    DispatchScript script;
+    script.At(1, [&] {
+        replaceEnabledDuringRun = window->Button2->isEnabled();
+        abortEnabledDuringRun = window->Button3->isEnabled();
+        QTest::mouseClick(window->Button3, Qt::LeftButton);
+        QTest::mouseClick(window->Button2, Qt::LeftButton); // refused while the run goes on
+    });
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{errorDuringOperation});
+    QVERIFY(!replaceEnabledDuringRun);
+    QVERIFY(abortEnabledDuringRun);
+    QVERIFY(window->Button2->isEnabled());
+    const QString aborted = QString("32761  %1  0 aborted").arg(size);
+    QCOMPARE(LogLinesOf(*window), QStringList{aborted});
+    QCOMPARE(ReadFile(path("out")), plainInput(32761));
+    QCOMPARE(window->ProgressBar1->maximum(), 200);
+    QCOMPARE(window->ProgressBar1->value(), 32);
+}
+
+void ReplaceTests::traceDuringARunLogsTraceLines() {
+    const int size = 3 * 32761 + 100;
+    WriteFile(path("in"), plainInput(size));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+
+    // Tracing on at the dispatch of pass 0, off again at the one of pass 2.
+    DispatchScript script;
+    script.At(1, [&] { QTest::mouseClick(window->Button4, Qt::LeftButton); });
+    script.At(3, [&] { QTest::mouseClick(window->Button4, Qt::LeftButton); });
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    const QString s = QString::number(size);
+    QCOMPARE(LogLinesOf(*window),
+             (QStringList{" ", "32761  " + s + "  -1", "32761  " + s + "  0 before read",
+                          "65522  " + s + "  -1", "65522  " + s + "  0 before read", " ", " ",
+                          "Found occurences:", "0 pattern 0", "0 pattern 1"}));
+    QCOMPARE(ReadFile(path("out")), plainInput(size));
+}
+
+void ReplaceTests::traceBeforeReplaceIsSwitchedOff() {
+    WriteFile(path("in"), plainInput(100000));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    QTest::mouseClick(window->Button4, Qt::LeftButton);
+    QVERIFY(TraceFlag);
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    QVERIFY(!TraceFlag);
+    QCOMPARE(LogLinesOf(*window),
+             (QStringList{" ", "Found occurences:", "0 pattern 0", "0 pattern 1"}));
+}
+
+void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
+    WriteFile(path("in"), "Bonjour");
+    window->InputFile->setText(path("in"));
+    const QString output = path("missing/out");
+    window->OutputFile->setText(output);
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.Seen().size(), std::size_t{1});
+    const SeenBox& error = boxes.Seen().front();
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(error.text.contains(output), qPrintable(error.text));
+    QVERIFY(window->Button2->isEnabled());
+
+    // The window goes on: the next click runs normally.
+    window->OutputFile->setText(path("out"));
+    ModalAnswerer next;
+    clickReplace();
+    QCOMPARE(next.SeenTexts(), QStringList{correctlyFinished});
+}
+
+WINDOW_TEST_MAIN(ReplaceTests)
+#include "replace_tests.moc"
