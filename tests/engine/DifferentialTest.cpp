@@ -40,9 +40,8 @@ std::string wordFrom(Random& random, const std::string& alphabet, int64_t length
     return word;
 }
 
-std::vector<std::string> patternsFor(Random& random, const std::string& alphabet) {
-    // Mostly a few patterns; now and then more than the per-pattern matchers handle.
-    const int64_t count = chance(random, 0.1) ? between(random, 12, 20) : between(random, 1, 5);
+std::vector<std::string> patternsFor(Random& random, const std::string& alphabet, bool many) {
+    const int64_t count = many ? between(random, 12, 20) : between(random, 1, 5);
     std::vector<std::string> patterns;
     for (int64_t i = 0; i < count; ++i) {
         const double kind = std::uniform_real_distribution<double>(0, 1)(random);
@@ -77,8 +76,10 @@ std::string replacementFor(Random& random, const std::string& pattern) {
     return wordFrom(random, std::string("\x00\xffRXYZ", 6), between(random, 1, 6));
 }
 
-int64_t sizeFor(Random& random) {
-    switch (between(random, 0, 5)) {
+// Many patterns make the reference model slow (it scans the window once per pattern), so
+// those cases stay within about one window.
+int64_t sizeFor(Random& random, bool manyPatterns) {
+    switch (between(random, 0, manyPatterns ? 2 : 5)) {
     case 0:
         return between(random, 0, 300);
     case 1:
@@ -123,10 +124,12 @@ RunCase caseFor(uint64_t seed) {
     Random random(seed);
     RunCase run;
     const std::string alphabet = alphabetFor(random);
-    run.patterns = patternsFor(random, alphabet);
+    // Mostly a few patterns; now and then more than the per-pattern matchers handle.
+    const bool many = chance(random, 0.1);
+    run.patterns = patternsFor(random, alphabet, many);
     for (const auto& p : run.patterns)
         run.replacements.push_back(replacementFor(random, p));
-    run.input = inputFor(random, sizeFor(random), alphabet, run.patterns);
+    run.input = inputFor(random, sizeFor(random, many), alphabet, run.patterns);
     run.withProgress = !chance(random, 0.15);
     run.withLog = !chance(random, 0.15);
     run.withApplication = !chance(random, 0.1);
@@ -134,8 +137,11 @@ RunCase caseFor(uint64_t seed) {
     run.abortAtStart = chance(random, 0.03);
     if (run.withApplication) {
         // Dispatch numbers are drawn from the run's real count, so the last pass's dispatch
-        // and the completion dispatch come up too.
-        const int dispatches = RunReference(run).dispatches;
+        // and the completion dispatch come up too. The count does not depend on the
+        // displays, so a quick run without them tells it.
+        RunCase quiet = run;
+        quiet.withLog = quiet.withProgress = false;
+        const int dispatches = RunReference(quiet).dispatches;
         if (dispatches > 0 && chance(random, 0.35))
             run.abortAtDispatch = int(between(random, 1, dispatches));
         if (dispatches > 0 && chance(random, 0.35)) {

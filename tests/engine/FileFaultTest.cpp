@@ -1,0 +1,423 @@
+// The engine at the file level: names that reach the input twice, files that are not plain
+// files, missing files and folders, an output that refuses bytes, a file-size limit, a held
+// input, and an abort. Whatever goes wrong, the input stays as it was, the run never reports
+// success for bytes that were refused, and no file is left open.
+#include "EngineRuns.h"
+#include "Exceptions.h"
+#include "FileStream.h"
+#include "RecordingDisplays.h"
+#include "ReplaceEngine.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    std::optional<bool> result;
+    std::string errorClass; // empty when the call returned
+    std::string message;
+    RecordingLog log{{"line of an earlier run"}};
+    RecordingProgress progress;
+};
+
+// A headless run with the window's two patterns, recording the displays.
+void replace(const std::string& input, const std::string& output, Outcome& outcome) {
+    TByteArray patterns;
+    patterns.SetCount(2);
+    patterns.SetItem(0, "Bonjour");
+    patterns.SetItem(1, "chien");
+    TStringArray replacements;
+    replacements.LoadFromStrings(std::vector<std::string>{"Salut les coains", "loup"});
+    const bool off = false;
+    try {
+        outcome.result = ReplacePatterns(&outcome.progress, input, output, patterns, replacements,
+                                         &outcome.log, &off, &off);
+    } catch (const EFOpenError& e) {
+        outcome.errorClass = "EFOpenError";
+        outcome.message = e.Message();
+    } catch (const EFCreateError& e) {
+        outcome.errorClass = "EFCreateError";
+        outcome.message = e.Message();
+    } catch (const EWriteError& e) {
+        outcome.errorClass = "EWriteError";
+        outcome.message = e.Message();
+    } catch (const Exception& e) {
+        outcome.errorClass = "other Exception";
+        outcome.message = e.Message();
+    }
+}
+
+// Descriptors of this process that point into a folder, or at one file.
+std::vector<std::string> openUnder(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const std::string target = fs::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(prefix, 0) == 0) found.push_back(target);
+    }
+    return found;
+}
+
+// True when no stream of this process holds the file: a new reading stream can take it.
+bool canOpenAgain(const std::string& name) {
+    try {
+        TFileStream again(name, fmOpenRead);
+        return true;
+    } catch (const EFOpenError&) {
+        return false;
+    }
+}
+
+std::string sampleText() {
+    std::string text(117, '.');
+    return text.replace(12, 5, "chien");
+}
+
+std::string sampleResult() {
+    return sampleText().replace(12, 5, "loup");
+}
+
+// Opens the other end of a FIFO if the engine has not come back within a few seconds, so a
+// blocking open makes the test fail instead of hanging it.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(std::string fifo) : FFifo(std::move(fifo)) {
+        FThread = std::thread([this] {
+            std::unique_lock lock(FMutex);
+            if (!FDone.wait_for(lock, std::chrono::seconds(5), [this] { return FFinished; })) {
+                FFired = true;
+                FDescriptor = ::open(FFifo.c_str(), O_RDWR | O_NONBLOCK);
+            }
+        });
+    }
+    ~FifoWatchdog() {
+        Finish();
+        if (FDescriptor >= 0) ::close(FDescriptor);
+    }
+    // Stops the watch; true when the engine had to be unblocked.
+    bool Finish() {
+        {
+            std::lock_guard lock(FMutex);
+            FFinished = true;
+        }
+        FDone.notify_all();
+        if (FThread.joinable()) FThread.join();
+        return FFired;
+    }
+
+  private:
+    std::string FFifo;
+    std::thread FThread;
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FFinished = false;
+    bool FFired = false;
+    int FDescriptor = -1;
+};
+
+// --- Names that reach the input again ----------------------------------------------------
+
+TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDirectory&, const std::string& input)> outputName;
+    };
+    const std::vector<Case> cases = {
+        {"the same name", [](const TempDirectory&, const std::string& in) { return in; }},
+        {"a symbolic link",
+         [](const TempDirectory& d, const std::string& in) {
+             fs::create_symlink(in, d.Name("link.bin"));
+             return d.Name("link.bin");
+         }},
+        {"a hard link",
+         [](const TempDirectory& d, const std::string& in) {
+             fs::create_hard_link(in, d.Name("hard.bin"));
+             return d.Name("hard.bin");
+         }},
+        {"./x against sub/../x",
+         [](const TempDirectory& d, const std::string&) {
+             fs::create_directory(d.Name("sub"));
+             return d.Name("sub/../input.bin");
+         }},
+        {"a symbolic link to the folder",
+         [](const TempDirectory& d, const std::string&) {
+             fs::create_directory_symlink(d.Path(), d.Name("again"));
+             return d.Name("again/input.bin");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        const std::string input = folder.Write("input.bin", sampleText());
+        const std::string output = c.outputName(folder, folder.Path().string() + "/./input.bin");
+        Outcome outcome;
+        replace(folder.Path().string() + "/./input.bin", output, outcome);
+        EXPECT_EQ(outcome.errorClass, "EFCreateError") << outcome.message;
+        EXPECT_NE(outcome.message.find(output), std::string::npos) << outcome.message;
+        EXPECT_EQ(ReadWholeFile(input), sampleText());
+        EXPECT_EQ(outcome.log.Lines(), std::vector<std::string>{"line of an earlier run"});
+        EXPECT_TRUE(outcome.progress.Events().empty());
+        EXPECT_EQ(openUnder(folder.Path().string()), std::vector<std::string>{});
+        EXPECT_TRUE(canOpenAgain(input));
+    }
+}
+
+// --- Entries that are not plain files, and missing ones ------------------------------------
+
+TEST(EngineFiles, InputsThatCannotBeOpenedLeaveNoOutput) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDirectory&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const TempDirectory& d) { return d.Name("missing.bin"); }},
+        {"a folder",
+         [](const TempDirectory& d) {
+             fs::create_directory(d.Name("folder"));
+             return d.Name("folder");
+         }},
+        {"a FIFO without a writer",
+         [](const TempDirectory& d) {
+             ::mkfifo(d.Name("fifo").c_str(), 0600);
+             return d.Name("fifo");
+         }},
+        {"in a missing folder", [](const TempDirectory& d) { return d.Name("none/input.bin"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        const std::string input = c.make(folder);
+        const std::string output = folder.Name("output.bin");
+        Outcome outcome;
+        {
+            FifoWatchdog watchdog(input);
+            replace(input, output, outcome);
+            EXPECT_FALSE(watchdog.Finish()) << "the open blocked";
+        }
+        EXPECT_EQ(outcome.errorClass, "EFOpenError") << outcome.message;
+        EXPECT_NE(outcome.message.find("\"" + input + "\""), std::string::npos) << outcome.message;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(outcome.log.Lines(), std::vector<std::string>{"line of an earlier run"});
+        EXPECT_TRUE(outcome.progress.Events().empty());
+        EXPECT_EQ(openUnder(folder.Path().string()), std::vector<std::string>{});
+    }
+}
+
+TEST(EngineFiles, OutputsThatCannotBeCreatedReleaseTheInput) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDirectory&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"in a missing folder", [](const TempDirectory& d) { return d.Name("none/output.bin"); }},
+        {"a folder",
+         [](const TempDirectory& d) {
+             fs::create_directory(d.Name("folder"));
+             return d.Name("folder");
+         }},
+        {"a FIFO without a reader",
+         [](const TempDirectory& d) {
+             ::mkfifo(d.Name("fifo").c_str(), 0600);
+             return d.Name("fifo");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        const std::string input = folder.Write("input.bin", sampleText());
+        const std::string output = c.make(folder);
+        Outcome outcome;
+        {
+            FifoWatchdog watchdog(output);
+            replace(input, output, outcome);
+            EXPECT_FALSE(watchdog.Finish()) << "the create blocked";
+        }
+        EXPECT_EQ(outcome.errorClass, "EFCreateError") << outcome.message;
+        EXPECT_NE(outcome.message.find("\"" + output + "\""), std::string::npos) << outcome.message;
+        EXPECT_EQ(ReadWholeFile(input), sampleText());
+        EXPECT_EQ(outcome.log.Lines(), std::vector<std::string>{"line of an earlier run"});
+        EXPECT_EQ(openUnder(folder.Path().string()), std::vector<std::string>{});
+        EXPECT_TRUE(canOpenAgain(input));
+    }
+}
+
+TEST(EngineFiles, ExistingLongerOutputIsEmptiedFirst) {
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string output = folder.Write("output.bin", std::string(200'000, '#'));
+    Outcome outcome;
+    replace(input, output, outcome);
+    EXPECT_EQ(outcome.result, std::optional<bool>(true)) << outcome.message;
+    EXPECT_EQ(ReadWholeFile(output), sampleResult());
+}
+
+TEST(EngineFiles, RefusedTablesLeaveAnExistingOutputUntouched) {
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string output = folder.Write("output.bin", "kept");
+    TByteArray patterns;
+    patterns.SetCount(2);
+    patterns.SetItem(0, "Bonjour");
+    patterns.SetItem(1, "chien");
+    TStringArray replacements;
+    replacements.LoadFromStrings(std::vector<std::string>{"Salut les coains"});
+    const bool off = false;
+    EXPECT_FALSE(
+        ReplacePatterns(nullptr, input, output, patterns, replacements, nullptr, &off, &off));
+    EXPECT_EQ(ReadWholeFile(output), "kept");
+    EXPECT_TRUE(canOpenAgain(input));
+}
+
+// --- Files this process already holds ------------------------------------------------------
+
+TEST(EngineFiles, InputHeldByAnotherStreamCannotBeOpenedAgain) {
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string output = folder.Name("output.bin");
+    Outcome outcome;
+    {
+        TFileStream held(input, fmOpenRead);
+        replace(input, output, outcome);
+    }
+    EXPECT_EQ(outcome.errorClass, "EFOpenError") << outcome.message;
+    EXPECT_FALSE(fs::exists(output));
+    // Once the other stream lets go, the same run succeeds.
+    Outcome second;
+    replace(input, output, second);
+    EXPECT_EQ(second.result, std::optional<bool>(true)) << second.message;
+    EXPECT_EQ(ReadWholeFile(output), sampleResult());
+}
+
+TEST(EngineFiles, OutputHeldByAnotherStreamIsRefusedAndKept) {
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string output = folder.Write("output.bin", "held");
+    Outcome outcome;
+    {
+        TFileStream held(output, fmOpenRead);
+        replace(input, output, outcome);
+    }
+    EXPECT_EQ(outcome.errorClass, "EFCreateError") << outcome.message;
+    EXPECT_EQ(ReadWholeFile(output), "held");
+    EXPECT_TRUE(canOpenAgain(input));
+}
+
+// --- Bytes the output refuses ---------------------------------------------------------------
+
+TEST(EngineFiles, FullDeviceIsAWriteErrorNeverSuccess) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    // Small: refused only when the output is written out at the end; large: refused while
+    // the passes still run.
+    const std::vector<Case> cases = {
+        {"117 bytes", sampleText()},
+        {"3 MB", std::string(3'000'000, '.')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        const std::string input = folder.Write("input.bin", c.input);
+        Outcome outcome;
+        replace(input, "/dev/full", outcome);
+        EXPECT_EQ(outcome.errorClass, "EWriteError") << outcome.message;
+        EXPECT_NE(outcome.result, std::optional<bool>(true));
+        EXPECT_EQ(openUnder(folder.Path().string()), std::vector<std::string>{});
+        EXPECT_EQ(openUnder("/dev/full"), std::vector<std::string>{});
+    }
+}
+
+// Runs the command-line driver under a file-size limit (in the shell's ulimit blocks; none
+// when blocks is empty) and returns its exit status, or -1 when it did not exit normally.
+int runDriverLimited(const std::string& blocks, const std::string& input, const std::string& output,
+                     const std::string& errors) {
+    const std::string script =
+        blocks.empty() ? "exec \"$2\" \"$3\" \"$4\" 2>\"$5\""
+                       : "ulimit -f \"$1\" || exit 99; exec \"$2\" \"$3\" \"$4\" 2>\"$5\"";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), "sh", blocks.c_str(), REPLACE_FILE_PATH,
+                input.c_str(), output.c_str(), errors.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(EngineFiles, FileSizeLimitIsAWriteErrorOfTheDriver) {
+    TempDirectory folder;
+    const std::string text = std::string(3'000'000, '.');
+    const std::string input = folder.Write("input.bin", text);
+    const std::string output = folder.Name("output.bin");
+    const std::string errors = folder.Name("errors.txt");
+
+    EXPECT_EQ(runDriverLimited("", input, output, errors), 0) << ReadWholeFile(errors);
+    EXPECT_EQ(ReadWholeFile(output), text);
+
+    EXPECT_EQ(runDriverLimited("64", input, output, errors), 2) << "killed by the limit?";
+    const std::string message = ReadWholeFile(errors);
+    EXPECT_NE(message.find("Error writing file \"" + output + "\""), std::string::npos) << message;
+    EXPECT_LE(fs::file_size(output), 64u * 1024u);
+    EXPECT_EQ(ReadWholeFile(input), text);
+}
+
+// --- Abort ---------------------------------------------------------------------------------
+
+// Occurrences every few kilobytes over 3 MB, so the passes before an abort point mix
+// replacements and full windows, and later abort points lie beyond the engine's large
+// buffer.
+std::string sparseInput() {
+    std::string input(3'000'000, '.');
+    for (std::size_t at = 1000, i = 0; at + 7 < input.size(); at += 4999 + (i * 7919) % 60000, ++i)
+        input.replace(at, 7, i % 2 ? "Bonjour" : "chien  ");
+    return input;
+}
+
+TEST(EngineFiles, AbortLeavesExactlyTheOutputOfTheFinishedPasses) {
+    RunCase full;
+    full.input = sparseInput();
+    full.patterns = {"Bonjour", "chien"};
+    full.replacements = {"Salut les coains", "loup"};
+    const RunObservation complete = RunEngine(full);
+    ASSERT_EQ(complete.result, std::optional<bool>(true)) << complete.error;
+
+    // Passes are the dispatches but the last, the completion's.
+    const int passes = complete.dispatches - 1;
+    ASSERT_GT(passes, 100);
+    for (int abortAt : {1, 2, 3, passes / 3, passes / 2, passes - 1}) {
+        SCOPED_TRACE("abort at dispatch " + std::to_string(abortAt));
+        RunCase run = full;
+        run.abortAtDispatch = abortAt;
+        const RunObservation aborted = RunEngine(run);
+        const RunObservation reference = RunReference(run);
+        ASSERT_EQ(aborted.result, std::optional<bool>(false)) << aborted.error;
+        EXPECT_EQ(aborted.hostEvents.size(), std::size_t(abortAt)) << "no completion window";
+        EXPECT_EQ(complete.output.compare(0, aborted.output.size(), aborted.output), 0)
+            << "not a prefix of the complete output";
+        EXPECT_EQ(FirstDifference(aborted, reference), "");
+        EXPECT_LT(aborted.output.size(), complete.output.size());
+    }
+}
+
+} // namespace
