@@ -2,7 +2,8 @@
 //
 //   make-workload random BYTES OUTPUT       random bytes (no occurrence in practice)
 //   make-workload text BYTES OUTPUT         lines of 12 words, a sixth of them "Bonjour" or "chien"
-//   make-workload dense BYTES OUTPUT        "Bonjour chien " repeated: an occurrence every 7 bytes
+//   make-workload dense BYTES OUTPUT        lines of "Bonjour chien" four times: an occurrence
+//                                           every 7 bytes
 //   make-workload sparse BYTES OUTPUT TEXT OFFSET...
 //                                           a sparse file of zeros with TEXT planted at each
 //                                           OFFSET (also how the expected output is made)
@@ -117,7 +118,7 @@ void writeText(Output& out, int64_t size) {
 }
 
 void writeDense(Output& out, int64_t size) {
-    static const std::string unit = "Bonjour chien ";
+    static const std::string unit = "Bonjour chien Bonjour chien Bonjour chien Bonjour chien\n";
     int64_t left = size;
     std::string text;
     while (left > 0) {

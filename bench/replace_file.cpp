@@ -11,9 +11,9 @@
 
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {

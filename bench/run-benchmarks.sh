@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Times replace-file beside cat and GNU sed on inputs made afresh in a scratch folder under
-# /tmp, checks the outputs against sed's, and prints the figures with their ratios.
+# Times replace-file beside cat and GNU sed, and the window beside both, on inputs made
+# afresh in a scratch folder under /tmp; checks the outputs against sed's and prints the
+# figures with their ratios.
 #
-#   bench/run-benchmarks.sh [--build DIR] [--runs N] [--no-dense-4g] [--quick] [--keep]
+#   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only]
+#                           [--no-dense-4g] [--quick] [--keep]
 #
-# --build DIR    the build folder holding bench/ (default: build-bench next to bench/)
-# --runs N       runs per figure, the best one counts (default 3)
-# --no-dense-4g  leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
-# --quick        tiny sizes and one run: checks that the script and its helpers work
-# --keep         keep the scratch folder
+# --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
+# --runs N        runs per figure, the best one counts (default 3)
+# --engine-only   leave out the window benchmark; --window-only: only the window benchmark
+# --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
+# --quick         tiny sizes and one run: checks that the script and its helpers work
+# --keep          keep the scratch folder
 set -euo pipefail
 export LC_ALL=C
 
@@ -18,6 +21,8 @@ runs=3
 quick=0
 dense4g=1
 keep=0
+engine_part=1
+window_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -25,7 +30,9 @@ while [ $# -gt 0 ]; do
     --no-dense-4g) dense4g=0 ;;
     --quick) quick=1 ;;
     --keep) keep=1 ;;
-    *) sed -n '2,12s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --engine-only) window_part=0 ;;
+    --window-only) engine_part=0 ;;
+    *) sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done
@@ -34,6 +41,11 @@ replace=$build/bench/replace-file
 workload=$build/bench/make-workload
 measure=$build/bench/measure-run
 window=$build/bench/window-replace
+if [ "$window_part" = 1 ] && [ ! -x "$window" ]; then
+    [ "$engine_part" = 0 ] && { echo "missing $window: build the bench targets first" >&2; exit 2; }
+    echo "note: $window is not built, the window benchmark is left out"
+    window_part=0
+fi
 for tool in "$replace" "$workload" "$measure"; do
     if [ ! -x "$tool" ]; then
         echo "missing $tool: build the bench targets first (ninja -C $build)" >&2
@@ -56,6 +68,7 @@ if [ "$quick" = 1 ]; then
     scaling_sizes=($MiB $((2 * MiB)) $((4 * MiB)))
     sparse_size=$((8 * MiB))
     sparse_offsets=($((3 * MiB)) $((5 * MiB + 12345)) $((7 * MiB + 70001)))
+    many_lines=12500
 else
     w1_size=$((256 * MiB))
     w2_size=$((64 * MiB))
@@ -63,12 +76,15 @@ else
     sparse_size=$((4 * GiB + MiB))
     # One past 2^31 and two past 2^32: the log must show them as 64-bit offsets.
     sparse_offsets=($((3 * GiB)) $((4 * GiB + 12345)) $((4 * GiB + 700001)))
+    # "Bonjour chien " five million times: 10 M occurrences, 10 M log lines.
+    many_lines=1250000
 fi
 
 # Disk: the largest input with the outputs kept beside it, plus a margin.
 base_need_kib=$(((3 * w1_size + sparse_size + 256 * MiB) / 1024))
+[ "$engine_part" = 0 ] && base_need_kib=$(((4 * w1_size + 256 * MiB) / 1024))
 need_kib=$base_need_kib
-[ "$dense4g" = 1 ] && need_kib=$(((2 * 4 * GiB + 2 * GiB) / 1024))
+[ "$engine_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((2 * 4 * GiB + 2 * GiB) / 1024))
 avail_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 if [ "$avail_kib" -lt "$need_kib" ]; then
     if [ "$dense4g" = 1 ] && [ "$avail_kib" -ge "$base_need_kib" ]; then
@@ -137,9 +153,12 @@ echo "machine: $(nproc) CPUs online, $(awk '/MemTotal/ { printf "%.1f GiB", $2 /
 echo "replace-file writes and flushes (fsync) its output; \"+ fsync\" references pay the same flush"
 echo
 
-# ---- W1: random bytes, no occurrence -------------------------------------------------
 s=$scratch
 "$workload" random "$w1_size" "$s/w1"
+"$workload" text "$w2_size" "$s/w2"
+
+engine_benchmarks() {
+# ---- W1: random bytes, no occurrence -------------------------------------------------
 for ((r = 0; r < runs; r++)); do
     rm -f "$s/w1.cat" "$s/w1.rf"
     run_case w1.cat.null /dev/null - cat "$s/w1"
@@ -167,7 +186,6 @@ rm -f "$s/w1.cat" "$s/w1.sed" "$s/w1.rf"
 echo
 
 # ---- W2: dense text -------------------------------------------------------------------
-"$workload" text "$w2_size" "$s/w2"
 for ((r = 0; r < runs; r++)); do
     rm -f "$s/w2.sed" "$s/w2.rf" "$s/w2.rflog"
     run_case w2.sed.null /dev/null - sed "${sed_args[@]}" "$s/w2"
@@ -287,6 +305,100 @@ check_true "[ \"\$(grep '^at ' '$s/sparse.log')\" = \"\$(printf '%s\n' \"\${expe
     "sparse file log offsets: $(grep '^at ' "$s/sparse.log" | paste -sd';' | sed 's/: pattern 0 replaced//g')"
 rm -f "$s/sparse" "$s/sparse.rf" "$s/sparse.expected" "$s/sparse.log"
 echo
+}
+
+# run_window KEY INPUT [DRIVER OPTION]...: one run of the window from the click on Replace to
+# the result box; the time is the driver's own, the peak memory the whole program's.
+declare -A log_lines log_bytes
+run_window() {
+    local key=$1 input=$2
+    shift 2
+    rm -f "$s/win.out"
+    if ! "$measure" "$s/result" "$window" "$@" "$input" "$s/win.out" >"$s/win.line" 2>"$s/win.err"; then
+        echo "FAILED ($key): $(cat "$s/win.line" "$s/win.err")" >&2
+        exit 1
+    fi
+    local seconds kib before lines bytes text status
+    read -r seconds kib before lines bytes text <"$s/win.line"
+    if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
+        best[$key]=$seconds
+    fi
+    read -r seconds kib status <"$s/result"
+    if [ -z "${peak[$key]:-}" ] || [ "$kib" -gt "${peak[$key]}" ]; then peak[$key]=$kib; fi
+    log_lines[$key]=$lines
+    log_bytes[$key]=$bytes
+}
+
+# log_row KEY: the log's size in the window after the run.
+log_row() {
+    awk -v n="${log_lines[$1]}" -v b="${log_bytes[$1]}" 'BEGIN {
+        printf "  %-46s %d lines, %.1f MiB in the log store, %.1f bytes per line\n",
+            "  its log", n, b / 1048576, b / n }'
+}
+
+window_benchmarks() {
+    echo "Window: the real window under QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}, from the click on Replace to the result box"
+    # The many-line input: lines of 8 occurrences, then the filler line.
+    local many_size=$((many_lines * 56 + 16)) many=$((many_lines * 8))
+    "$workload" dense "$many_size" "$s/many"
+    for ((r = 0; r < runs; r++)); do
+        run_window win.w1 "$s/w1"
+        [ "$r" = 0 ] && check_same "$s/win.out" "$s/w1" "W1 window output = input"
+        rm -f "$s/w1.rf"
+        run_case win.w1.rf /dev/null - "$replace" "$s/w1" "$s/w1.rf"
+        rm -f "$s/w1.rf"
+        run_case win.w1.rflog /dev/null - "$replace" --log "$s/w1" "$s/w1.rf"
+
+        run_window win.w2 "$s/w2"
+        [ "$r" = 0 ] && cp "$s/win.out" "$s/w2.win"
+        run_window win.w2.fast "$s/w2" --dispatch-interval-us 1000
+        rm -f "$s/w2.rf"
+        run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
+        rm -f "$s/w2.sed"
+        run_case win.w2.sed "$s/w2.sed" - sed "${sed_args[@]}" "$s/w2"
+
+        run_window win.many "$s/many"
+        [ "$r" = 0 ] && cp "$s/win.out" "$s/many.win"
+        run_window win.many.fast "$s/many" --dispatch-interval-us 1000
+        rm -f "$s/many.rf"
+        run_case win.many.rflog /dev/null - "$replace" --log "$s/many" "$s/many.rf"
+        rm -f "$s/many.sed"
+        run_case win.many.sed "$s/many.sed" - sed "${sed_args[@]}" "$s/many"
+    done
+    check_same "$s/w2.win" "$s/w2.sed" "W2 window output = sed output"
+    check_same "$s/many.win" "$s/many.sed" "$many occurrences: window output = sed output"
+    check_true "[ '${log_lines[win.many]}' -eq $((many + 4)) ]" \
+        "$many occurrences: the window's log holds every line (${log_lines[win.many]})"
+    echo "W1: $(mib "$w1_size") of random bytes"
+    row win.w1 "window" "$w1_size"
+    row win.w1.rf "replace-file -> file" "$w1_size"
+    row win.w1.rflog "replace-file --log -> file" "$w1_size"
+    echo "  ratio window / headless: $(ratio win.w1 win.w1.rf) (against replace-file)," \
+        "$(ratio win.w1 win.w1.rflog) (against replace-file --log) - goal <= 1.2"
+    echo "W2: $(mib "$w2_size") of text"
+    row win.w2 "window" "$w2_size"
+    log_row win.w2
+    row win.w2.fast "window, dispatch rate-limited (experiment)" "$w2_size"
+    row win.w2.rflog "replace-file --log -> file" "$w2_size"
+    row win.w2.sed "sed > file" "$w2_size"
+    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 1.0;" \
+        "rate-limited dispatch: $(ratio win.w2.fast win.w2.sed); window / headless --log: $(ratio win.w2 win.w2.rflog)"
+    echo "$many log lines: $(mib "$many_size") of lines of \"Bonjour chien\" four times, $many occurrences"
+    row win.many "window" "$many_size"
+    log_row win.many
+    row win.many.fast "window, dispatch rate-limited (experiment)" "$many_size"
+    row win.many.rflog "replace-file --log -> file" "$many_size"
+    row win.many.sed "sed > file" "$many_size"
+    echo "  ratio window / sed: $(ratio win.many win.many.sed); rate-limited dispatch: $(ratio win.many.fast win.many.sed);" \
+        "window / headless --log: $(ratio win.many win.many.rflog)"
+    awk -v s="${best[win.many]}" -v n="$many" 'BEGIN {
+        printf "  per log line in the window: %.2f us\n", s * 1e6 / n }'
+    rm -f "$s/many" "$s/many.rf" "$s/many.sed" "$s/many.win" "$s/w2.win" "$s/w2.rf" "$s/w2.sed" "$s/w1.rf" "$s/win.out"
+    echo
+}
+
+[ "$engine_part" = 1 ] && engine_benchmarks
+[ "$window_part" = 1 ] && window_benchmarks
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
