@@ -66,7 +66,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     {
         std::lock_guard lock(heldFilesMutex);
         if (heldFiles.count({FDevice, FInode}) != 0) fail(inUseReason);
-        if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0)
+        // A character device (/dev/null, /dev/full, a terminal) is shared by every process
+        // on the machine; locking it would make two unrelated runs refuse each other.
+        if (!S_ISCHR(info.st_mode) && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0)
             fail(errno == EWOULDBLOCK ? std::string(inUseReason) : reasonText(errno));
         heldFiles.insert({FDevice, FInode});
     }
