@@ -76,7 +76,7 @@ else
     sparse_size=$((4 * GiB + MiB))
     # One past 2^31 and two past 2^32: the log must show them as 64-bit offsets.
     sparse_offsets=($((3 * GiB)) $((4 * GiB + 12345)) $((4 * GiB + 700001)))
-    # "Bonjour chien " five million times: 10 M occurrences, 10 M log lines.
+    # 1.25 M lines of 8 occurrences: 10 M occurrences, 10 M log lines.
     many_lines=1250000
 fi
 
