@@ -375,16 +375,18 @@ void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
     const QString output = path("missing/out");
     window->OutputFile->setText(output);
 
-    ModalAnswerer boxes;
-    clickReplace();
+    {
+        ModalAnswerer boxes;
+        clickReplace();
 
-    QCOMPARE(boxes.Seen().size(), std::size_t{1});
-    const SeenBox& error = boxes.Seen().front();
-    QCOMPARE(error.icon, QMessageBox::Critical);
-    QCOMPARE(error.title, QGuiApplication::applicationDisplayName());
-    QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(error.text.contains(output), qPrintable(error.text));
-    QVERIFY(window->Button2->isEnabled());
+        QCOMPARE(boxes.Seen().size(), std::size_t{1});
+        const SeenBox& error = boxes.Seen().front();
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QCOMPARE(error.title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(error.text.contains(output), qPrintable(error.text));
+        QVERIFY(window->Button2->isEnabled());
+    }
 
     // The window goes on: the next click runs normally.
     window->OutputFile->setText(path("out"));
