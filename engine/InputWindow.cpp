@@ -19,7 +19,8 @@ void InputWindow::Ensure(int64_t from, int64_t to) {
     // Keep what is still needed at the front, then fill the rest of the buffer.
     const int64_t keep = std::max<int64_t>(0, End() - from);
     if (keep > 0 && from > FStart)
-        std::memmove(FBuffer.get(), FBuffer.get() + (from - FStart), static_cast<std::size_t>(keep));
+        std::memmove(FBuffer.get(), FBuffer.get() + (from - FStart),
+                     static_cast<std::size_t>(keep));
     FStart = End() - keep;
     FLength = keep;
     const int64_t wanted = std::min(FCapacity - keep, FSize - End());

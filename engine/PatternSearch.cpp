@@ -1,6 +1,8 @@
 #include "PatternSearch.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <deque>
 
 #if defined(__SSE2__)
@@ -33,9 +35,11 @@ int32_t childOf(const BuildNode& node, uint8_t byte) {
 
 } // namespace
 
-PatternSearch::PatternSearch(const std::vector<std::string>& patterns) { Build(patterns); }
+PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method) {
+    Build(patterns, method);
+}
 
-void PatternSearch::Build(const std::vector<std::string>& patterns) {
+void PatternSearch::Build(const std::vector<std::string>& patterns, Method method) {
     // The trie, in priority order. A pattern whose path runs through the end of an earlier
     // pattern (an earlier prefix, or a duplicate) can never win at any start: leave it out.
     std::vector<BuildNode> nodes(2);
@@ -58,7 +62,8 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
             }
             state = next;
         }
-        if (!shadowed && nodes[state].pattern < 0) nodes[state].pattern = static_cast<int32_t>(index);
+        if (!shadowed && nodes[state].pattern < 0)
+            nodes[state].pattern = static_cast<int32_t>(index);
     }
 
     const auto count = static_cast<int32_t>(nodes.size());
@@ -82,7 +87,8 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
         }
     }
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
-    for (const auto& [byte, next] : nodes[startState].children) FStartChild[byte] = next;
+    for (const auto& [byte, next] : nodes[startState].children)
+        FStartChild[byte] = next;
 
     // Failure links, breadth first. Under leftmost semantics the automaton must never go on
     // to a later start once a match is seen, so a match state, and everything that can only
@@ -169,17 +175,34 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
         if (pattern.empty()) continue;
         FStartByte[static_cast<uint8_t>(pattern.front())] = true;
         const auto last = static_cast<int32_t>(pattern.size() - 1);
-        FProbes.push_back({0, last, static_cast<uint8_t>(pattern.front()),
-                           static_cast<uint8_t>(pattern.back())});
+        FProbes.push_back(
+            {0, last, static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back())});
         FMaxSecondOffset = std::max(FMaxSecondOffset, last);
     }
     if (FProbes.size() > maxProbes) FProbes.clear();
+    FShortValue.clear();
+    FShortMask.clear();
+    FShortPatterns = !FProbes.empty() && std::endian::native == std::endian::little;
+    for (const auto& pattern : patterns) {
+        if (pattern.empty() || pattern.size() > 8) FShortPatterns = false;
+        if (!FShortPatterns) break;
+        uint64_t value = 0;
+        std::memcpy(&value, pattern.data(), pattern.size());
+        FShortValue.push_back(value);
+        FShortMask.push_back(pattern.size() == 8 ? ~uint64_t(0)
+                                                 : (uint64_t(1) << (8 * pattern.size())) - 1);
+    }
 
     // A match state with children means some pattern extends a lower-priority one.
     bool rereads = false;
     for (int32_t s = 0; s < count; ++s)
         if (nodes[s].pattern >= 0 && FChildCount[s] > 0) rereads = true;
-    FPerPattern = rereads && patterns.size() <= maxPerPattern;
+    const bool shortAllowed = FShortPatterns;
+    FShortPatterns =
+        shortAllowed && (method == Method::Automatic || method == Method::ShortPatterns);
+    FPerPattern = !FShortPatterns &&
+                  (method == Method::PerPattern ||
+                   (method == Method::Automatic && rereads && patterns.size() <= maxPerPattern));
     FMatchers.clear();
     if (FPerPattern) {
         for (const auto& pattern : patterns) {
@@ -187,7 +210,8 @@ void PatternSearch::Build(const std::vector<std::string>& patterns) {
             matcher.pattern = pattern;
             matcher.border.assign(pattern.size(), 0);
             for (std::size_t k = 1, b = 0; k < pattern.size(); ++k) {
-                while (b > 0 && pattern[k] != pattern[b]) b = matcher.border[b - 1];
+                while (b > 0 && pattern[k] != pattern[b])
+                    b = matcher.border[b - 1];
                 if (pattern[k] == pattern[b]) ++b;
                 matcher.border[k] = static_cast<int32_t>(b);
             }
@@ -243,7 +267,8 @@ bool PatternSearch::FindPerPattern(const uint8_t* data, int64_t dataStart, int64
         // Feed bytes while an occurrence starting before limit is still possible.
         while (m.next < 0 && m.fed - m.matched < limit) {
             const char byte = static_cast<char>(data[m.fed - dataStart]);
-            while (m.matched > 0 && m.pattern[m.matched] != byte) m.matched = m.border[m.matched - 1];
+            while (m.matched > 0 && m.pattern[m.matched] != byte)
+                m.matched = m.border[m.matched - 1];
             if (m.pattern[m.matched] == byte) ++m.matched;
             ++m.fed;
             if (m.matched == length) {
@@ -295,7 +320,8 @@ int64_t PatternSearch::SkipWithProbes(const uint8_t* data, int64_t dataStart, in
         const uint8_t* p = data + (q - dataStart);
         for (std::size_t i = 0; i < Probes; ++i) {
             const PairProbe& probe = FProbes[i];
-            if (p[probe.firstOffset] == probe.firstByte && p[probe.secondOffset] == probe.secondByte)
+            if (p[probe.firstOffset] == probe.firstByte &&
+                p[probe.secondOffset] == probe.secondByte)
                 return q;
         }
     }
@@ -305,23 +331,57 @@ int64_t PatternSearch::SkipWithProbes(const uint8_t* data, int64_t dataStart, in
 int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                        int64_t from, int64_t limit) const {
     switch (FProbes.size()) {
-    case 1: return SkipWithProbes<1>(data, dataStart, dataEnd, from, limit);
-    case 2: return SkipWithProbes<2>(data, dataStart, dataEnd, from, limit);
-    case 3: return SkipWithProbes<3>(data, dataStart, dataEnd, from, limit);
-    case 4: return SkipWithProbes<4>(data, dataStart, dataEnd, from, limit);
-    case 5: return SkipWithProbes<5>(data, dataStart, dataEnd, from, limit);
-    case 6: return SkipWithProbes<6>(data, dataStart, dataEnd, from, limit);
-    case 7: return SkipWithProbes<7>(data, dataStart, dataEnd, from, limit);
-    case 8: return SkipWithProbes<8>(data, dataStart, dataEnd, from, limit);
-    default: break;
+    case 1:
+        return SkipWithProbes<1>(data, dataStart, dataEnd, from, limit);
+    case 2:
+        return SkipWithProbes<2>(data, dataStart, dataEnd, from, limit);
+    case 3:
+        return SkipWithProbes<3>(data, dataStart, dataEnd, from, limit);
+    case 4:
+        return SkipWithProbes<4>(data, dataStart, dataEnd, from, limit);
+    case 5:
+        return SkipWithProbes<5>(data, dataStart, dataEnd, from, limit);
+    case 6:
+        return SkipWithProbes<6>(data, dataStart, dataEnd, from, limit);
+    case 7:
+        return SkipWithProbes<7>(data, dataStart, dataEnd, from, limit);
+    case 8:
+        return SkipWithProbes<8>(data, dataStart, dataEnd, from, limit);
+    default:
+        break;
     }
     int64_t q = from;
-    while (q < limit && !FStartByte[data[q - dataStart]]) ++q;
+    while (q < limit && !FStartByte[data[q - dataStart]])
+        ++q;
     return q;
+}
+
+bool PatternSearch::FindShortPatterns(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                      int64_t limit, Match& match) {
+    const std::size_t count = FShortValue.size();
+    int64_t cursor = FCursor;
+    while (cursor < limit) {
+        cursor = SkipToCandidate(data, dataStart, dataEnd, cursor, limit);
+        if (cursor >= limit) break;
+        uint64_t word;
+        std::memcpy(&word, data + (cursor - dataStart), sizeof word);
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((word & FShortMask[i]) == FShortValue[i]) {
+                match.start = cursor;
+                match.pattern = static_cast<int32_t>(i);
+                FCursor = cursor;
+                return true;
+            }
+        }
+        ++cursor;
+    }
+    FCursor = limit;
+    return false;
 }
 
 bool PatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                          Match& match) {
+    if (FShortPatterns) return FindShortPatterns(data, dataStart, dataEnd, limit, match);
     if (FPerPattern) return FindPerPattern(data, dataStart, limit, match);
     // Locals throughout: stores to members inside the loop would make the compiler reload
     // every table pointer at each byte.

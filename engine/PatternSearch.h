@@ -8,9 +8,13 @@
 // The patterns are compiled into one Aho-Corasick automaton with leftmost-first semantics
 // (a dense table over byte classes when it fits in 16 MiB, failure links otherwise), and a
 // vector filter on two bytes of each pattern skips the stretches where no pattern can start.
-// Every input byte is fed to the automaton once, with one exception: when a pattern extends
-// a lower-priority one ("aaab" before "a"), the automaton reads on past an occurrence of the
-// short one to see whether the long one completes, and restarts right after the short one,
+// When every pattern is at most 8 bytes long and there are at most 8 of them, the automaton
+// is not needed at all: each position the filter lets through is checked against the
+// patterns in index order with one 8-byte comparison each, and the first that matches is
+// the leftmost-first occurrence.
+// Otherwise every input byte is fed to the automaton once, with one exception: when a pattern
+// extends a lower-priority one ("aaab" before "a"), the automaton reads on past an occurrence of
+// the short one to see whether the long one completes, and restarts right after the short one,
 // reading those bytes again. Repeated at every occurrence that would cost up to L steps per
 // byte ("aaa...ab" before "a" in "aaaa..."), so such tables of up to 16 patterns are searched
 // pattern by pattern instead: one streaming Knuth-Morris-Pratt matcher per pattern, each
@@ -24,8 +28,14 @@
 
 class PatternSearch {
   public:
-    // Every pattern holds at least one byte.
-    explicit PatternSearch(const std::vector<std::string>& patterns);
+    // How the search runs; every way finds the same occurrences. Automatic picks the fastest
+    // that stays linear; the others exist so tests can hold each against the rest.
+    enum class Method { Automatic, Automaton, PerPattern, ShortPatterns };
+
+    // Every pattern holds at least one byte. A method the table does not allow
+    // (ShortPatterns with a long pattern) falls back to the automaton.
+    explicit PatternSearch(const std::vector<std::string>& patterns,
+                           Method method = Method::Automatic);
 
     struct Match {
         int64_t start = 0;
@@ -39,10 +49,10 @@ class PatternSearch {
     // position is where the searcher was restarted or where the previous Find stopped.
     // data points at the input's byte dataStart; it must hold every byte from the restart
     // position up to limit + L - 1, L the longest pattern's length (and may hold more, up to
-    // dataEnd). Returns true with the occurrence, or false when none starts before limit; a
-    // false keeps everything learnt, so the next Find with a later limit goes on from there.
-    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
-              Match& match);
+    // dataEnd), and stay readable for 8 bytes past dataEnd. Returns true with the occurrence, or
+    // false when none starts before limit; a false keeps everything learnt, so the next Find with a
+    // later limit goes on from there.
+    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit, Match& match);
 
   private:
     struct PairProbe {
@@ -52,7 +62,7 @@ class PatternSearch {
         uint8_t secondByte;
     };
 
-    void Build(const std::vector<std::string>& patterns);
+    void Build(const std::vector<std::string>& patterns, Method method);
     int32_t NfaNext(int32_t state, uint8_t byte) const;
     int32_t FindNfaChild(int32_t state, uint8_t byte) const;
     // First position in [from, limit) where some pattern may start, or limit.
@@ -81,6 +91,11 @@ class PatternSearch {
 
     // Start filter.
     std::vector<PairProbe> FProbes;
+    // Short patterns as 8-byte words: a position holds pattern i when the 8 bytes there,
+    // masked with FShortMask[i], equal FShortValue[i].
+    bool FShortPatterns = false;
+    std::vector<uint64_t> FShortValue;
+    std::vector<uint64_t> FShortMask;
     int32_t FMaxSecondOffset = 0;
     bool FStartByte[256];
 
@@ -92,6 +107,8 @@ class PatternSearch {
         int32_t matched = 0;         // bytes of the pattern matched before fed
         int64_t next = -1;           // start of its next occurrence at or after the restart
     };
+    bool FindShortPatterns(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                           Match& match);
     bool FindPerPattern(const uint8_t* data, int64_t dataStart, int64_t limit, Match& match);
     bool FPerPattern = false;
     std::vector<Matcher> FMatchers;

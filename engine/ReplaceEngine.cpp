@@ -28,7 +28,9 @@ int32_t progressUnits(int64_t bytes) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(thousands)));
 }
 
-int32_t compareValue(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int32_t compareValue(int64_t a, int64_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Flags are one-byte Booleans; any byte other than 0 counts as true.
 bool flagSet(const bool* flag) {
@@ -55,7 +57,8 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
         const int32_t length = std::max(0, patternTable.GetItemLength(i));
         std::string bytes(static_cast<std::size_t>(length), '\0');
         tables.longest = std::max(tables.longest, length);
-        for (int32_t j = 0; j < length; ++j) bytes[j] = static_cast<char>(patternTable.GetItemByte(i, j));
+        for (int32_t j = 0; j < length; ++j)
+            bytes[j] = static_cast<char>(patternTable.GetItemByte(i, j));
         tables.patterns.push_back(std::move(bytes));
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -132,14 +135,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
-                    log->Add("at " + std::to_string(match.start) + ": pattern " + std::to_string(b) +
-                             " replaced");
+                    log->Add("at " + std::to_string(match.start) + ": pattern " +
+                             std::to_string(b) + " replaced");
                     ++counters[b];
                     log->Update();
                 }
                 if (k > 0) out.Append(bytes, k);
                 const std::string& replacement = tables->replacements[b];
-                if (!replacement.empty()) out.Append(replacement.data(), static_cast<int64_t>(replacement.size()));
+                if (!replacement.empty())
+                    out.Append(replacement.data(), static_cast<int64_t>(replacement.size()));
                 P += k + static_cast<int64_t>(tables->patterns[b].size());
                 search.Restart(P);
             } else {
