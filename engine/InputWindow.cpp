@@ -14,8 +14,7 @@ InputWindow::InputWindow(TFileStream& stream, int64_t size, int64_t capacity)
     : FStream(stream), FSize(size), FCapacity(capacity),
       FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]()) {}
 
-void InputWindow::Ensure(int64_t from, int64_t to) {
-    if (to <= End()) return;
+void InputWindow::Refill(int64_t from, int64_t to) {
     // Keep what is still needed at the front, then fill the rest of the buffer.
     const int64_t keep = std::max<int64_t>(0, End() - from);
     if (keep > 0 && from > FStart)

@@ -15,13 +15,17 @@ class InputWindow {
     // Makes the bytes [from, to) available; from never moves backwards between calls, and
     // to - from never exceeds the capacity. An input that ends before its measured size is
     // an EReadError.
-    void Ensure(int64_t from, int64_t to);
+    void Ensure(int64_t from, int64_t to) {
+        if (to > End()) Refill(from, to);
+    }
 
     const uint8_t* Data() const { return FBuffer.get(); } // the byte at Start()
     int64_t Start() const { return FStart; }
     int64_t End() const { return FStart + FLength; }
 
   private:
+    void Refill(int64_t from, int64_t to);
+
     TFileStream& FStream;
     int64_t FSize;
     int64_t FCapacity;

@@ -6,18 +6,16 @@ OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
     : FStream(stream), FCapacity(capacity),
       FBuffer(new uint8_t[static_cast<std::size_t>(capacity)]) {}
 
-void OutputBuffer::Append(const void* bytes, int64_t count) {
-    if (FLength + count > FCapacity) {
-        WriteOut();
-        if (count >= FCapacity) {
-            FBroken = true; // until the direct write below has succeeded
-            FStream.Write(bytes, count);
-            FBroken = false;
-            return;
-        }
+void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
+    WriteOut();
+    if (count >= FCapacity) {
+        FBroken = true; // until the direct write below has succeeded
+        FStream.Write(bytes, count);
+        FBroken = false;
+        return;
     }
-    std::memcpy(FBuffer.get() + FLength, bytes, static_cast<std::size_t>(count));
-    FLength += count;
+    std::memcpy(FBuffer.get(), bytes, static_cast<std::size_t>(count));
+    FLength = count;
 }
 
 void OutputBuffer::WriteOut() {

@@ -4,19 +4,29 @@
 #include "FileStream.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class OutputBuffer {
   public:
     OutputBuffer(TFileStream& stream, int64_t capacity);
 
-    void Append(const void* bytes, int64_t count);
+    void Append(const void* bytes, int64_t count) {
+        if (FLength + count <= FCapacity) {
+            std::memcpy(FBuffer.get() + FLength, bytes, static_cast<std::size_t>(count));
+            FLength += count;
+        } else {
+            AppendBeyondCapacity(bytes, count);
+        }
+    }
     // Writes everything collected so far.
     void WriteOut();
     // True once a write to the stream has failed; nothing more is written then.
     bool Broken() const { return FBroken; }
 
   private:
+    void AppendBeyondCapacity(const void* bytes, int64_t count);
+
     TFileStream& FStream;
     int64_t FCapacity;
     std::unique_ptr<uint8_t[]> FBuffer;

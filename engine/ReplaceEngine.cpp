@@ -114,6 +114,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
         }
         if (log) log->Clear();
 
+        ApplicationHost* const app = Application();
         while (P < S - L) {
             if (log && flagSet(traceFlag)) log->Add(numbers(P, S, "0 before read"));
             if (flagSet(abortFlag)) {
@@ -122,7 +123,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 closeBoth();
                 return false;
             }
-            if (ApplicationHost* app = Application()) app->ProcessMessages();
+            if (app) app->ProcessMessages();
 
             // The pass's window: the bytes it reads, and the start offsets it tests.
             const int64_t read = std::min<int64_t>(windowSize, S - P);
@@ -176,7 +177,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
         input.Close();
 
         std::unique_ptr<CompletionWindow> pleaseWait;
-        if (ApplicationHost* app = Application()) {
+        if (app) {
             pleaseWait = app->ShowCompletionWindow();
             app->ProcessMessages();
         }
