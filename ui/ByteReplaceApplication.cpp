@@ -1,12 +1,9 @@
 #include "ByteReplaceApplication.h"
 
 #include "ErrorDisplay.h"
-#include "Exceptions.h"
 
 #include <QFont>
 #include <QFontDatabase>
-
-#include <exception>
 
 ByteReplaceApplication::ByteReplaceApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The form asks for the classic Windows dialog face; here the desktop's own sans-serif
@@ -16,12 +13,7 @@ ByteReplaceApplication::ByteReplaceApplication(int& argc, char** argv) : QApplic
 }
 
 bool ByteReplaceApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const Exception& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.Message()));
-    } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    bool handled = false;
+    RunShowingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

@@ -1,5 +1,6 @@
-// The program's application object: the one place where an error that leaves an event
-// handler (a click handler above all) is caught and shown, so the handlers never catch.
+// The program's application object. Click handlers are connected through the error display
+// (ErrorDisplay.h), which shows an error that leaves them; notify() does the same for any
+// other event handler, so no handler ever catches an error itself.
 #pragma once
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "ErrorDisplay.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
@@ -70,10 +71,14 @@ TForm1::TForm1(QWidget* parent)
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    // An error leaving a handler is shown before it could reach Qt's own frames.
+    const auto showingErrors = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunShowingErrors([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, showingErrors(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, showingErrors(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, showingErrors(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, showingErrors(&TForm1::Button4Click));
 }
 
 TForm1::~TForm1() = default;
