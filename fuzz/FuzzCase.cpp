@@ -32,8 +32,19 @@ class Reader {
 std::size_t patternLength(uint8_t code) {
     if (code < 200) return 1 + code % 5;
     if (code < 250) return 6 + (code - 200);
-    static const std::size_t long_[] = {100, 1000, 32767, 32768, 40000, 8};
+    static const std::size_t long_[] = {100, 1000, 32767, 32768, 40000, 256};
     return long_[code - 250];
+}
+
+// Code 255: every byte value once, in an order drawn from the seed, so that the patterns
+// together can use the whole byte range.
+std::string everyByteValue(const std::string& seed) {
+    std::string out(256, '\0');
+    const unsigned start = seed.empty() ? 0 : static_cast<uint8_t>(seed[0]);
+    const unsigned step = seed.size() < 2 ? 1 : (static_cast<uint8_t>(seed[1]) | 1u);
+    for (unsigned i = 0; i < 256; ++i)
+        out[i] = static_cast<char>((start + i * step) & 0xFF);
+    return out;
 }
 
 std::string cycled(const std::string& seed, std::size_t length) {
@@ -68,8 +79,13 @@ FuzzCase DecodeFuzzCase(const uint8_t* data, std::size_t size) {
 
     const int n = in.Byte() % 7;
     for (int i = 0; i < n; ++i) {
-        const std::size_t length = patternLength(in.Byte());
+        const uint8_t code = in.Byte();
+        const std::size_t length = patternLength(code);
         std::string seed = in.Bytes(std::min<std::size_t>(length, 8));
+        if (code == 255) {
+            c.patterns.push_back(everyByteValue(seed));
+            continue;
+        }
         if (seed.empty()) seed = "a";
         if (smallAlphabet)
             for (char& ch : seed)

@@ -6,8 +6,9 @@
 //            bit 2: one replacement too many or too few (bit 3: too many); bit 4: patterns
 //            from the small alphabet "abc"
 //   count    number of patterns: count % 7 (0 fails the count test)
-//   pattern  length code (below 200: 1-5 bytes; 200-249: 6-55 bytes; 250-255: 100, 1000,
-//            32767, 32768, 40000 or 8 bytes), then up to 8 bytes that are cycled to the length
+//   pattern  length code (below 200: 1-5 bytes; 200-249: 6-55 bytes; 250-254: 100, 1000,
+//            32767, 32768 or 40000 bytes), then up to 8 bytes that are cycled to the length;
+//            code 255: every byte value once (256 bytes), start and step from those bytes
 //   ...      one replacement per pattern: length % 9, then that many bytes
 //   abort    the dispatch at which Abort is clicked (0: never)
 //   trace    two dispatches at which Trace is clicked (0: never)

@@ -4,7 +4,7 @@ import hashlib
 import os
 import struct
 
-LONG = {100: 250, 1000: 251, 32767: 252, 32768: 253, 40000: 254}
+LONG = {100: 250, 1000: 251, 32767: 252, 32768: 253, 40000: 254, 256: 255}
 
 
 def case(patterns, replacements, content=b"", *, trace=False, odd_true=False, small=False,
@@ -64,6 +64,9 @@ SEEDS = {
     "long_pattern_32767": case([(b"qrs", 32767), b"q"], [b"L", b"s"], b"qqq",
                                segments=[(32760, b"qrsqrs"), (40000, b"")]),
     "pattern_too_long": case([(b"q", 32768)], [b"L"], b"qqqq"),
+    # (start 0, step 1): the bytes 0 to 255 in order, so the patterns use every byte value.
+    "every_byte_value": case([(b"\x00\x01", 256), b"\x10\x11"], [b"A", b"B"],
+                             b"..\x10\x11.." + bytes(range(256)) + b"\x00\x01\xff" + bytes(range(256)) + b"...."),
     "medium_patterns": case([(b"0123456789", 100), b"0123456789ab"], [b"#", b"@"],
                             b"0123456789" * 40),
 }
