@@ -1,9 +1,11 @@
 #include "PatternSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -330,26 +332,15 @@ int64_t PatternSearch::SkipWithProbes(const uint8_t* data, int64_t dataStart, in
 
 int64_t PatternSearch::SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                        int64_t from, int64_t limit) const {
-    switch (FProbes.size()) {
-    case 1:
-        return SkipWithProbes<1>(data, dataStart, dataEnd, from, limit);
-    case 2:
-        return SkipWithProbes<2>(data, dataStart, dataEnd, from, limit);
-    case 3:
-        return SkipWithProbes<3>(data, dataStart, dataEnd, from, limit);
-    case 4:
-        return SkipWithProbes<4>(data, dataStart, dataEnd, from, limit);
-    case 5:
-        return SkipWithProbes<5>(data, dataStart, dataEnd, from, limit);
-    case 6:
-        return SkipWithProbes<6>(data, dataStart, dataEnd, from, limit);
-    case 7:
-        return SkipWithProbes<7>(data, dataStart, dataEnd, from, limit);
-    case 8:
-        return SkipWithProbes<8>(data, dataStart, dataEnd, from, limit);
-    default:
-        break;
+    // One instance of the filter per probe count, so its inner loop is unrolled.
+    using Skip =
+        int64_t (PatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t, int64_t) const;
+    static constexpr auto skips = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<Skip, sizeof...(I)>{&PatternSearch::SkipWithProbes<I + 1>...};
     }
+    (std::make_index_sequence<maxProbes>());
+    if (!FProbes.empty())
+        return (this->*skips[FProbes.size() - 1])(data, dataStart, dataEnd, from, limit);
     int64_t q = from;
     while (q < limit && !FStartByte[data[q - dataStart]])
         ++q;
