@@ -143,13 +143,13 @@ void PatternSearch::Build(const std::vector<std::string>& patterns, Method metho
 
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
-    uint8_t representative[256] = {};
+    uint8_t representative[257] = {};
     FClassCount = 1;
     for (const auto& [byte, next] : FChildren) {
         (void)next;
         if (FClassOf[byte] == 0) {
             representative[FClassCount] = byte;
-            FClassOf[byte] = static_cast<uint8_t>(FClassCount++);
+            FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
         }
     }
     FDense = int64_t(count) * FClassCount <= maxDenseEntries;
@@ -386,7 +386,7 @@ bool PatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd
     const int32_t* matchLength = FMatchLength.data();
     const uint8_t* final = FFinal.data();
     const int32_t* table = FTable.data();
-    const uint8_t* classOf = FClassOf;
+    const uint16_t* classOf = FClassOf;
     const std::size_t classes = static_cast<std::size_t>(FClassCount);
     const bool dense = FDense;
     for (;;) {

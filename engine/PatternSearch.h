@@ -85,7 +85,7 @@ class PatternSearch {
     int32_t FStartChild[256];
     // Dense transitions, when they fit: FTable[state * FClassCount + FClassOf[byte]].
     std::vector<int32_t> FTable;
-    uint8_t FClassOf[256];
+    uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
     int32_t FClassCount = 0;
     bool FDense = false;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,22 @@ TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     ASSERT_EQ(automatic.size(), 19500u + 1 + (data.size() - 501 - 20001));
     EXPECT_EQ(automatic.front(), (Found{0, 1}));
     EXPECT_EQ(automatic[19500], (Found{19500, 0}));
+}
+
+TEST(PatternSearch, PatternsThatUseEveryByteValue) {
+    // With all 256 byte values in the patterns no byte is left over for the shared class.
+    std::mt19937 random(11);
+    std::string every;
+    for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+    std::shuffle(every.begin(), every.end(), random);
+    const std::vector<std::string> patterns = {every, every.substr(100, 2), every.substr(7, 9)};
+    std::string data = randomText(random, every, 20000);
+    data.replace(3000, every.size(), every);
+    data.replace(9000, every.size(), every);
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::PerPattern}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        drive(data, patterns, method, 5, true);
+    }
 }
 
 TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
