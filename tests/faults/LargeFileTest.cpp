@@ -201,6 +201,7 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
     ASSERT_TRUE(ReplacePatterns(&progress, inputName, outputName, patterns, replacements, &log,
                                 &abortFlag, &traceFlag));
     const int64_t peakAfter = peakResidentKiB();
+    RecordProperty("peak_resident_growth_kib", std::to_string(peakAfter - peakBefore));
     // The engine streams: its buffers are a few MiB whatever the file's size.
     EXPECT_LT(peakAfter - peakBefore, 64 * 1024)
         << "peak resident memory grew by " << peakAfter - peakBefore << " KiB";
