@@ -67,6 +67,8 @@ SEEDS = {
     # (start 0, step 1): the bytes 0 to 255 in order, so the patterns use every byte value.
     "every_byte_value": case([(b"\x00\x01", 256), b"\x10\x11"], [b"A", b"B"],
                              b"..\x10\x11.." + bytes(range(256)) + b"\x00\x01\xff" + bytes(range(256)) + b"...."),
+    # As the fuzzer found it: one pattern holding every byte value, nothing else.
+    "every_byte_value_tiny": b"\xd9\x0f\xff",
     "medium_patterns": case([(b"0123456789", 100), b"0123456789ab"], [b"#", b"@"],
                             b"0123456789" * 40),
 }
