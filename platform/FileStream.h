@@ -1,8 +1,9 @@
 // File streams with the two open modes the engine uses, on POSIX descriptors.
 //
 // fmOpenRead: an existing file, read only, held without sharing: an exclusive advisory
-// lock (flock) is taken, so a second opening by this program fails. The open itself never
-// blocks, and folders, FIFOs and sockets are refused.
+// lock (flock) is taken, so a second opening by this program fails (character devices such
+// as /dev/null, shared by every process, are not locked). The open itself never blocks, and
+// folders, FIFOs and sockets are refused.
 //
 // fmCreate: created when missing, read-write, held without sharing. It is refused, and left
 // untouched, when it is a file this process already holds open through another stream
