@@ -192,6 +192,8 @@ for ((r = 0; r < runs; r++)); do
     run_case w2.rf.null /dev/null - "$replace" "$s/w2" /dev/null
     run_case w2.rflog.null /dev/null - "$replace" --log "$s/w2" /dev/null
     run_case w2.sed "$s/w2.sed" - sed "${sed_args[@]}" "$s/w2"
+    rm -f "$s/w2.sed"
+    run_case w2.sed.sync "$s/w2.sed" "$s/w2.sed" sed "${sed_args[@]}" "$s/w2"
     run_case w2.rf /dev/null - "$replace" "$s/w2" "$s/w2.rf"
     run_case w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rflog"
 done
@@ -202,9 +204,11 @@ row w2.sed.null "sed > /dev/null" "$w2_size"
 row w2.rf.null "replace-file -> /dev/null" "$w2_size"
 row w2.rflog.null "replace-file --log -> /dev/null" "$w2_size"
 row w2.sed "sed > file" "$w2_size"
+row w2.sed.sync "sed > file + fsync" "$w2_size"
 row w2.rf "replace-file -> file" "$w2_size"
 row w2.rflog "replace-file --log -> file (log to /dev/null)" "$w2_size"
 echo "  ratio replace-file / sed: $(ratio w2.rf w2.sed) (to file), $(ratio w2.rflog w2.sed) (with --log)," \
+    "$(ratio w2.rf w2.sed.sync) and $(ratio w2.rflog w2.sed.sync) (sed flushed too)," \
     "$(ratio w2.rf.null w2.sed.null) and $(ratio w2.rflog.null w2.sed.null) (to /dev/null) - goal <= 0.1"
 check_same "$s/w2.rf" "$s/w2.sed" "W2 replace-file output = sed output"
 check_same "$s/w2.rflog" "$s/w2.sed" "W2 replace-file --log output = sed output"
@@ -356,6 +360,8 @@ window_benchmarks() {
         run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
         rm -f "$s/w2.sed"
         run_case win.w2.sed "$s/w2.sed" - sed "${sed_args[@]}" "$s/w2"
+        rm -f "$s/w2.sed"
+        run_case win.w2.sed.sync "$s/w2.sed" "$s/w2.sed" sed "${sed_args[@]}" "$s/w2"
 
         run_window win.many "$s/many"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/many.win"
@@ -364,6 +370,8 @@ window_benchmarks() {
         run_case win.many.rflog /dev/null - "$replace" --log "$s/many" "$s/many.rf"
         rm -f "$s/many.sed"
         run_case win.many.sed "$s/many.sed" - sed "${sed_args[@]}" "$s/many"
+        rm -f "$s/many.sed"
+        run_case win.many.sed.sync "$s/many.sed" "$s/many.sed" sed "${sed_args[@]}" "$s/many"
     done
     check_same "$s/w2.win" "$s/w2.sed" "W2 window output = sed output"
     check_same "$s/many.win" "$s/many.sed" "$many occurrences: window output = sed output"
@@ -381,15 +389,19 @@ window_benchmarks() {
     row win.w2.fast "window, dispatch rate-limited (experiment)" "$w2_size"
     row win.w2.rflog "replace-file --log -> file" "$w2_size"
     row win.w2.sed "sed > file" "$w2_size"
-    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 1.0;" \
-        "rate-limited dispatch: $(ratio win.w2.fast win.w2.sed); window / headless --log: $(ratio win.w2 win.w2.rflog)"
+    row win.w2.sed.sync "sed > file + fsync" "$w2_size"
+    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) ($(ratio win.w2 win.w2.sed.sync) against sed flushed) - goal <= 1.0;" \
+        "rate-limited dispatch: $(ratio win.w2.fast win.w2.sed) ($(ratio win.w2.fast win.w2.sed.sync));" \
+        "window / headless --log: $(ratio win.w2 win.w2.rflog)"
     echo "$many log lines: $(mib "$many_size") of lines of \"Bonjour chien\" four times, $many occurrences"
     row win.many "window" "$many_size"
     log_row win.many
     row win.many.fast "window, dispatch rate-limited (experiment)" "$many_size"
     row win.many.rflog "replace-file --log -> file" "$many_size"
     row win.many.sed "sed > file" "$many_size"
-    echo "  ratio window / sed: $(ratio win.many win.many.sed); rate-limited dispatch: $(ratio win.many.fast win.many.sed);" \
+    row win.many.sed.sync "sed > file + fsync" "$many_size"
+    echo "  ratio window / sed: $(ratio win.many win.many.sed) ($(ratio win.many win.many.sed.sync) against sed flushed);" \
+        "rate-limited dispatch: $(ratio win.many.fast win.many.sed) ($(ratio win.many.fast win.many.sed.sync));" \
         "window / headless --log: $(ratio win.many win.many.rflog)"
     awk -v s="${best[win.many]}" -v n="$many" 'BEGIN {
         printf "  per log line in the window: %.2f us\n", s * 1e6 / n }'
