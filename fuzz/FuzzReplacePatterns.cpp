@@ -9,11 +9,14 @@
 #include "ReferenceModel.h"
 #include "ReplaceEngine.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,20 +27,38 @@
 
 namespace {
 
+const std::string folderPrefix = "bytereplace-fuzz-";
+
+// A trap or a mismatch ends the process without its clean-up at exit, and libFuzzer's fork
+// mode kills its workers: folders whose process is gone are removed by the next one.
+void removeStaleFolders(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(folderPrefix, 0) != 0) continue;
+        const std::string digits = name.substr(folderPrefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(digits));
+        if (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
 // One folder per process, on tmpfs when there is one: every run ends with an fsync.
 const std::string& scratchFolder() {
     static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (base ? base : "/tmp");
-        pattern += "/bytereplace-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        static std::string removeAtExit = pattern;
+        const char* tmp = std::getenv("TMPDIR");
+        const std::filesystem::path base =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
+        removeStaleFolders(base);
+        const std::filesystem::path path = base / (folderPrefix + std::to_string(getpid()));
+        if (mkdir(path.c_str(), 0700) != 0) std::abort();
+        static std::filesystem::path removeAtExit = path;
         std::atexit([] {
-            std::remove((removeAtExit + "/input").c_str());
-            std::remove((removeAtExit + "/output").c_str());
-            rmdir(removeAtExit.c_str());
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
         });
-        return pattern;
+        return path.string();
     }();
     return folder;
 }
