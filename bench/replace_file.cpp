@@ -38,10 +38,14 @@ std::optional<std::string> fromHex(const std::string& text) {
         for (std::size_t j = i; j < i + 2; ++j) {
             const char c = text[j];
             int digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return std::nullopt;
             value = value * 16 + digit;
         }
         bytes.push_back(static_cast<char>(value));
@@ -63,20 +67,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> patterns, replacements, names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--log") withLog = true;
-        else if (arg == "--trace") trace = true;
-        else if (arg == "--hex") hex = true;
+        if (arg == "--log")
+            withLog = true;
+        else if (arg == "--trace")
+            trace = true;
+        else if (arg == "--hex")
+            hex = true;
         else if (arg == "--pattern" || arg == "--replacement") {
             if (++i >= argc) return usage();
             (arg == "--pattern" ? patterns : replacements).push_back(argv[i]);
-        } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) return usage();
-        else names.push_back(arg);
+        } else if (arg.size() > 2 && arg.rfind("--", 0) == 0)
+            return usage();
+        else
+            names.push_back(arg);
     }
     if (names.size() != 2) return usage();
-    if (patterns.empty() && replacements.empty()) {
-        patterns = {"Bonjour", "chien"};
-        replacements = {"Salut les coains", "loup"};
-    } else if (hex) {
+    if (hex) {
         for (auto* list : {&patterns, &replacements})
             for (auto& value : *list) {
                 const auto bytes = fromHex(value);
@@ -86,6 +92,11 @@ int main(int argc, char** argv) {
                 }
                 value = *bytes;
             }
+    }
+    // Without --pattern the window's default table; its replacements unless others are given.
+    if (patterns.empty()) {
+        patterns = {"Bonjour", "chien"};
+        if (replacements.empty()) replacements = {"Salut les coains", "loup"};
     }
 
     TByteArray patternTable;
@@ -108,6 +119,10 @@ int main(int argc, char** argv) {
     } catch (const Exception& error) {
         std::fflush(stdout);
         std::cerr << error.Message() << "\n";
+        return 2;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::cerr << "replace-file: " << error.what() << "\n";
         return 2;
     }
 }

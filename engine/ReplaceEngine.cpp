@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileStream.h"
 #include "InputWindow.h"
+#include "LogLine.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
 
@@ -35,10 +36,6 @@ int32_t compareValue(int64_t a, int64_t b) {
 // Flags are one-byte Booleans; any byte other than 0 counts as true.
 bool flagSet(const bool* flag) {
     return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
-}
-
-std::string numbers(int64_t p, int64_t s, const std::string& tail) {
-    return std::to_string(p) + "  " + std::to_string(s) + "  " + tail;
 }
 
 struct Tables {
@@ -115,10 +112,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
         if (log) log->Clear();
 
         ApplicationHost* const app = Application();
+        LogLine line;
+        // The window count of a pass is back to 0 whenever a pass-start line is written.
+        constexpr int64_t C = 0;
         while (P < S - L) {
-            if (log && flagSet(traceFlag)) log->Add(numbers(P, S, "0 before read"));
+            if (log && flagSet(traceFlag))
+                log->Add((line.Start() << P << "  " << S << "  " << C << " before read").Text());
             if (flagSet(abortFlag)) {
-                if (log) log->Add(numbers(P, S, "0 aborted"));
+                if (log)
+                    log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
                 out.WriteOut();
                 closeBoth();
                 return false;
@@ -136,8 +138,9 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
-                    log->Add("at " + std::to_string(match.start) + ": pattern " +
-                             std::to_string(b) + " replaced");
+                    log->Add(
+                        (line.Start() << "at " << match.start << ": pattern " << b << " replaced")
+                            .Text());
                     ++counters[b];
                     log->Update();
                 }
@@ -157,7 +160,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 progress->Update();
             }
             if (log && flagSet(traceFlag)) {
-                log->Add(numbers(P, S, std::to_string(compareValue(P, S))));
+                log->Add((line.Start() << P << "  " << S << "  " << compareValue(P, S)).Text());
                 log->Update();
             }
         }
@@ -170,7 +173,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             log->Add(" ");
             log->Add("Found occurences:");
             for (int32_t i = 0; i < n; ++i)
-                log->Add(std::to_string(counters[i]) + " pattern " + std::to_string(i));
+                log->Add((line.Start() << counters[i] << " pattern " << i).Text());
             log->Update();
         }
         out.WriteOut();
