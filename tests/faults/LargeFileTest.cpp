@@ -166,6 +166,12 @@ int64_t peakResidentKiB() {
 }
 
 TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
+    // The output is written in full; on a machine without the room the test cannot say
+    // anything about the engine, so it says why it did not run instead of failing.
+    const auto space = fs::space("/tmp");
+    if (static_cast<int64_t>(space.available) < S + GiB)
+        GTEST_SKIP() << "needs " << (S + GiB) / GiB << " GiB free in /tmp, has "
+                     << space.available / GiB << " GiB";
     char pattern[] = "/tmp/large-file-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
