@@ -6,7 +6,9 @@
 
 namespace {
 
-[[noreturn]] void abstractCall() { throw EAbstractError("Abstract Error"); }
+[[noreturn]] void abstractCall() {
+    throw EAbstractError("Abstract Error");
+}
 
 void checkCount(int32_t count) {
     if (count < 0) throw ERangeError("Range check error");
@@ -25,18 +27,36 @@ class VectorList : public StringList {
 
 } // namespace
 
-void TArrayObject::SetCount(int32_t) { abstractCall(); }
-void TArrayObject::SetItemLength(int32_t, int32_t) { abstractCall(); }
-int32_t TArrayObject::GetCount() { abstractCall(); }
-int32_t TArrayObject::GetItemLength(int32_t) { abstractCall(); }
-std::string TArrayObject::GetItem(int32_t) { abstractCall(); }
-uint8_t TArrayObject::GetItemByte(int32_t, int32_t) { abstractCall(); }
-void TArrayObject::SetItem(int32_t, const std::string&) { abstractCall(); }
-void TArrayObject::SetItemByte(int32_t, int32_t, uint8_t) { abstractCall(); }
+void TArrayObject::SetCount(int32_t) {
+    abstractCall();
+}
+void TArrayObject::SetItemLength(int32_t, int32_t) {
+    abstractCall();
+}
+int32_t TArrayObject::GetCount() {
+    abstractCall();
+}
+int32_t TArrayObject::GetItemLength(int32_t) {
+    abstractCall();
+}
+std::string TArrayObject::GetItem(int32_t) {
+    abstractCall();
+}
+uint8_t TArrayObject::GetItemByte(int32_t, int32_t) {
+    abstractCall();
+}
+void TArrayObject::SetItem(int32_t, const std::string&) {
+    abstractCall();
+}
+void TArrayObject::SetItemByte(int32_t, int32_t, uint8_t) {
+    abstractCall();
+}
 
 // --- TStringArray ---------------------------------------------------------------------------
 
-bool TStringArray::ValidIndex(int32_t index) { return index >= 0 && index < GetCount(); }
+bool TStringArray::ValidIndex(int32_t index) {
+    return index >= 0 && index < GetCount();
+}
 
 void TStringArray::SetCount(int32_t count) {
     checkCount(count);
@@ -48,7 +68,9 @@ void TStringArray::SetItemLength(int32_t index, int32_t length) {
     FItems[index].resize(static_cast<std::size_t>(length));
 }
 
-int32_t TStringArray::GetCount() { return static_cast<int32_t>(FItems.size()); }
+int32_t TStringArray::GetCount() {
+    return static_cast<int32_t>(FItems.size());
+}
 
 int32_t TStringArray::GetItemLength(int32_t index) {
     if (!ValidIndex(index)) return -1;
@@ -80,7 +102,8 @@ void TStringArray::LoadFromStrings(const StringList& list) {
     const int32_t count = list.Count();
     if (count <= 0) return;
     SetCount(count);
-    for (int32_t i = 0; i < count; ++i) SetItem(i, list.Get(i));
+    for (int32_t i = 0; i < count; ++i)
+        SetItem(i, list.Get(i));
 }
 
 void TStringArray::LoadFromStrings(const std::vector<std::string>& list) {
@@ -89,7 +112,9 @@ void TStringArray::LoadFromStrings(const std::vector<std::string>& list) {
 
 // --- TByteArray -----------------------------------------------------------------------------
 
-bool TByteArray::ValidIndex(int32_t index) { return index >= 0 && index < GetCount(); }
+bool TByteArray::ValidIndex(int32_t index) {
+    return index >= 0 && index < GetCount();
+}
 
 void TByteArray::SetCount(int32_t count) {
     checkCount(count);
@@ -101,7 +126,9 @@ void TByteArray::SetItemLength(int32_t index, int32_t length) {
     FItems[index].resize(static_cast<std::size_t>(length), 0);
 }
 
-int32_t TByteArray::GetCount() { return static_cast<int32_t>(FItems.size()); }
+int32_t TByteArray::GetCount() {
+    return static_cast<int32_t>(FItems.size());
+}
 
 int32_t TByteArray::GetItemLength(int32_t index) {
     if (!ValidIndex(index)) return -1;
@@ -124,7 +151,8 @@ void TByteArray::SetItem(int32_t index, const std::string& item) {
     if (!ValidIndex(index)) return;
     const auto length = static_cast<int32_t>(item.size());
     SetItemLength(index, length);
-    for (int32_t p = 0; p < length; ++p) FItems[index][p] = static_cast<uint8_t>(item[p]);
+    for (int32_t p = 0; p < length; ++p)
+        FItems[index][p] = static_cast<uint8_t>(item[p]);
 }
 
 void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {

@@ -22,7 +22,9 @@ namespace {
 std::mutex heldFilesMutex;
 std::set<std::pair<dev_t, ino_t>> heldFiles;
 
-std::string reasonText(int error) { return std::strerror(error); }
+std::string reasonText(int error) {
+    return std::strerror(error);
+}
 
 std::string openMessage(const std::string& name, const std::string& reason) {
     return "Cannot open file \"" + name + "\". " + reason;
@@ -35,7 +37,9 @@ std::string createMessage(const std::string& name, const std::string& reason) {
 const char* inUseReason = "The file is in use by another stream";
 const char* notRegularReason = "Not a regular file";
 
-bool refusedKind(mode_t mode) { return S_ISDIR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+bool refusedKind(mode_t mode) {
+    return S_ISDIR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
 
 std::string kindReason(mode_t mode) {
     return S_ISDIR(mode) ? reasonText(EISDIR) : std::string(notRegularReason);
@@ -86,7 +90,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     }
 }
 
-TFileStream::~TFileStream() { Release(); }
+TFileStream::~TFileStream() {
+    Release();
+}
 
 void TFileStream::Release() noexcept {
     if (FHandle < 0) return;

@@ -4,6 +4,10 @@ namespace {
 ApplicationHost* currentApplication = nullptr;
 }
 
-ApplicationHost* Application() { return currentApplication; }
+ApplicationHost* Application() {
+    return currentApplication;
+}
 
-void SetApplication(ApplicationHost* application) { currentApplication = application; }
+void SetApplication(ApplicationHost* application) {
+    currentApplication = application;
+}

@@ -2,4 +2,6 @@
 
 #include <csignal>
 
-void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}

@@ -4,12 +4,18 @@
 
 namespace {
 
-SystemIo realSystemIo() { return SystemIo{::read, ::write, ::fsync, ::close}; }
+SystemIo realSystemIo() {
+    return SystemIo{::read, ::write, ::fsync, ::close};
+}
 
 SystemIo currentTable = realSystemIo();
 
 } // namespace
 
-SystemIo& CurrentSystemIo() { return currentTable; }
+SystemIo& CurrentSystemIo() {
+    return currentTable;
+}
 
-void ResetSystemIo() { currentTable = realSystemIo(); }
+void ResetSystemIo() {
+    currentTable = realSystemIo();
+}

@@ -113,7 +113,8 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
     // With all 256 byte values in the patterns no byte is left over for the shared class.
     std::mt19937 random(11);
     std::string every;
-    for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        every.push_back(static_cast<char>(b));
     std::shuffle(every.begin(), every.end(), random);
     const std::vector<std::string> patterns = {every, every.substr(100, 2), every.substr(7, 9)};
     std::string data = randomText(random, every, 20000);
