@@ -1,7 +1,5 @@
 #include "InputWindow.h"
 
-#include "Exceptions.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +24,6 @@ void InputWindow::Refill(int64_t from, int64_t to) {
     const int64_t got = FStream.Read(FBuffer.get() + keep, wanted);
     FLength += got;
     if (got < wanted || End() < to)
-        throw EReadError("Error reading file \"" + FStream.FileName() +
-                         "\". The file ended before its measured size");
+        throw FStream.ReadError("The file ended before its measured size");
     std::memset(FBuffer.get() + FLength, 0, padding);
 }

@@ -23,19 +23,19 @@ constexpr std::size_t maxProbes = 8;
 // this size; larger ones accept the re-reading.
 constexpr std::size_t maxPerPattern = 16;
 
-struct BuildNode {
+} // namespace
+
+struct PatternSearch::TrieNode {
     std::vector<std::pair<uint8_t, int32_t>> children;
     int32_t depth = 0;
     int32_t pattern = -1; // the pattern that ends here, if any
+
+    int32_t ChildOf(uint8_t byte) const {
+        for (const auto& [b, next] : children)
+            if (b == byte) return next;
+        return -1;
+    }
 };
-
-int32_t childOf(const BuildNode& node, uint8_t byte) {
-    for (const auto& [b, next] : node.children)
-        if (b == byte) return next;
-    return -1;
-}
-
-} // namespace
 
 PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method) {
     Build(patterns, method);
@@ -44,7 +44,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
 void PatternSearch::Build(const std::vector<std::string>& patterns, Method method) {
     // The trie, in priority order. A pattern whose path runs through the end of an earlier
     // pattern (an earlier prefix, or a duplicate) can never win at any start: leave it out.
-    std::vector<BuildNode> nodes(2);
+    std::vector<TrieNode> nodes(2);
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         int32_t state = startState;
         bool shadowed = false;
@@ -54,10 +54,10 @@ void PatternSearch::Build(const std::vector<std::string>& patterns, Method metho
                 break;
             }
             const auto byte = static_cast<uint8_t>(c);
-            int32_t next = childOf(nodes[state], byte);
+            int32_t next = nodes[state].ChildOf(byte);
             if (next < 0) {
                 next = static_cast<int32_t>(nodes.size());
-                BuildNode node;
+                TrieNode node;
                 node.depth = nodes[state].depth + 1;
                 nodes.push_back(std::move(node));
                 nodes[state].children.emplace_back(byte, next);
@@ -68,6 +68,64 @@ void PatternSearch::Build(const std::vector<std::string>& patterns, Method metho
             nodes[state].pattern = static_cast<int32_t>(index);
     }
 
+    // The start filter.
+    FProbes.clear();
+    FMaxSecondOffset = 0;
+    std::fill(std::begin(FStartByte), std::end(FStartByte), false);
+    for (const auto& pattern : patterns) {
+        if (pattern.empty()) continue;
+        FStartByte[static_cast<uint8_t>(pattern.front())] = true;
+        const auto last = static_cast<int32_t>(pattern.size() - 1);
+        FProbes.push_back(
+            {0, last, static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back())});
+        FMaxSecondOffset = std::max(FMaxSecondOffset, last);
+    }
+    if (FProbes.size() > maxProbes) FProbes.clear();
+
+    // The method, and only the structures it needs.
+    const bool shortAllowed = !FProbes.empty() && std::endian::native == std::endian::little &&
+                              std::all_of(patterns.begin(), patterns.end(),
+                                          [](const std::string& p) { return p.size() <= 8; });
+    // A match state with children means some pattern extends a lower-priority one.
+    const bool rereads = std::any_of(nodes.begin(), nodes.end(), [](const TrieNode& node) {
+        return node.pattern >= 0 && !node.children.empty();
+    });
+    FShortPatterns =
+        shortAllowed && (method == Method::Automatic || method == Method::ShortPatterns);
+    FPerPattern = !FShortPatterns &&
+                  (method == Method::PerPattern ||
+                   (method == Method::Automatic && rereads && patterns.size() <= maxPerPattern));
+    FShortValue.clear();
+    FShortMask.clear();
+    if (FShortPatterns) {
+        for (const auto& pattern : patterns) {
+            uint64_t value = 0;
+            std::memcpy(&value, pattern.data(), pattern.size());
+            FShortValue.push_back(value);
+            FShortMask.push_back(pattern.size() == 8 ? ~uint64_t(0)
+                                                     : (uint64_t(1) << (8 * pattern.size())) - 1);
+        }
+    }
+    if (!FShortPatterns && !FPerPattern) BuildAutomaton(nodes);
+    FMatchers.clear();
+    if (FPerPattern) {
+        for (const auto& pattern : patterns) {
+            Matcher matcher;
+            matcher.pattern = pattern;
+            matcher.border.assign(pattern.size(), 0);
+            for (std::size_t k = 1, b = 0; k < pattern.size(); ++k) {
+                while (b > 0 && pattern[k] != pattern[b])
+                    b = matcher.border[b - 1];
+                if (pattern[k] == pattern[b]) ++b;
+                matcher.border[k] = static_cast<int32_t>(b);
+            }
+            FMatchers.push_back(std::move(matcher));
+        }
+    }
+    Restart(0);
+}
+
+void PatternSearch::BuildAutomaton(std::vector<TrieNode>& nodes) {
     const auto count = static_cast<int32_t>(nodes.size());
     FDepth.assign(count, 0);
     FMatchLength.assign(count, 0);
@@ -168,59 +226,6 @@ void PatternSearch::Build(const std::vector<std::string>& patterns, Method metho
             }
         }
     }
-
-    // The start filter.
-    FProbes.clear();
-    FMaxSecondOffset = 0;
-    std::fill(std::begin(FStartByte), std::end(FStartByte), false);
-    for (const auto& pattern : patterns) {
-        if (pattern.empty()) continue;
-        FStartByte[static_cast<uint8_t>(pattern.front())] = true;
-        const auto last = static_cast<int32_t>(pattern.size() - 1);
-        FProbes.push_back(
-            {0, last, static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back())});
-        FMaxSecondOffset = std::max(FMaxSecondOffset, last);
-    }
-    if (FProbes.size() > maxProbes) FProbes.clear();
-    FShortValue.clear();
-    FShortMask.clear();
-    FShortPatterns = !FProbes.empty() && std::endian::native == std::endian::little;
-    for (const auto& pattern : patterns) {
-        if (pattern.empty() || pattern.size() > 8) FShortPatterns = false;
-        if (!FShortPatterns) break;
-        uint64_t value = 0;
-        std::memcpy(&value, pattern.data(), pattern.size());
-        FShortValue.push_back(value);
-        FShortMask.push_back(pattern.size() == 8 ? ~uint64_t(0)
-                                                 : (uint64_t(1) << (8 * pattern.size())) - 1);
-    }
-
-    // A match state with children means some pattern extends a lower-priority one.
-    bool rereads = false;
-    for (int32_t s = 0; s < count; ++s)
-        if (nodes[s].pattern >= 0 && FChildCount[s] > 0) rereads = true;
-    const bool shortAllowed = FShortPatterns;
-    FShortPatterns =
-        shortAllowed && (method == Method::Automatic || method == Method::ShortPatterns);
-    FPerPattern = !FShortPatterns &&
-                  (method == Method::PerPattern ||
-                   (method == Method::Automatic && rereads && patterns.size() <= maxPerPattern));
-    FMatchers.clear();
-    if (FPerPattern) {
-        for (const auto& pattern : patterns) {
-            Matcher matcher;
-            matcher.pattern = pattern;
-            matcher.border.assign(pattern.size(), 0);
-            for (std::size_t k = 1, b = 0; k < pattern.size(); ++k) {
-                while (b > 0 && pattern[k] != pattern[b])
-                    b = matcher.border[b - 1];
-                if (pattern[k] == pattern[b]) ++b;
-                matcher.border[k] = static_cast<int32_t>(b);
-            }
-            FMatchers.push_back(std::move(matcher));
-        }
-    }
-    Restart(0);
 }
 
 int32_t PatternSearch::FindNfaChild(int32_t state, uint8_t byte) const {

@@ -62,7 +62,10 @@ class PatternSearch {
         uint8_t secondByte;
     };
 
+    struct TrieNode;
     void Build(const std::vector<std::string>& patterns, Method method);
+    // The automaton's states, transitions and failure links, from the trie.
+    void BuildAutomaton(std::vector<TrieNode>& nodes);
     int32_t NfaNext(int32_t state, uint8_t byte) const;
     int32_t FindNfaChild(int32_t state, uint8_t byte) const;
     // First position in [from, limit) where some pattern may start, or limit.

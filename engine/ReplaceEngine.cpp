@@ -44,6 +44,15 @@ struct Tables {
     int32_t longest = 0;
 };
 
+// Item i of a table, through its length and then its bytes in ascending order.
+std::string copyItem(TArrayObject& table, int32_t i) {
+    const int32_t length = std::max(0, table.GetItemLength(i));
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    for (int32_t j = 0; j < length; ++j)
+        bytes[j] = static_cast<char>(table.GetItemByte(i, j));
+    return bytes;
+}
+
 // Reads the tables in the order the callers may rely on; nullopt when the counts do not fit.
 std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
@@ -51,20 +60,12 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
     if (n < 1 || replacementCount != n) return std::nullopt;
     Tables tables;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t length = std::max(0, patternTable.GetItemLength(i));
-        std::string bytes(static_cast<std::size_t>(length), '\0');
-        tables.longest = std::max(tables.longest, length);
-        for (int32_t j = 0; j < length; ++j)
-            bytes[j] = static_cast<char>(patternTable.GetItemByte(i, j));
-        tables.patterns.push_back(std::move(bytes));
+        tables.patterns.push_back(copyItem(patternTable, i));
+        tables.longest =
+            std::max(tables.longest, static_cast<int32_t>(tables.patterns.back().size()));
     }
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t length = std::max(0, replacementTable.GetItemLength(i));
-        std::string bytes(static_cast<std::size_t>(length), '\0');
-        for (int32_t j = 0; j < length; ++j)
-            bytes[j] = static_cast<char>(replacementTable.GetItemByte(i, j));
-        tables.replacements.push_back(std::move(bytes));
-    }
+    for (int32_t i = 0; i < n; ++i)
+        tables.replacements.push_back(copyItem(replacementTable, i));
     return tables;
 }
 
@@ -91,13 +92,6 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
     TFileStream output(outputName, fmCreate);
     OutputBuffer out(output, outputCapacity);
 
-    // Whatever way the run leaves, the output receives what the finished passes produced and
-    // both files are closed, the input first.
-    auto closeBoth = [&] {
-        input.Close();
-        output.Close();
-    };
-
     try {
         int64_t P = 0;
         const int64_t S = input.Size();
@@ -121,8 +115,10 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             if (flagSet(abortFlag)) {
                 if (log)
                     log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
+                // The output keeps exactly what the finished passes produced.
                 out.WriteOut();
-                closeBoth();
+                input.Close();
+                output.Close();
                 return false;
             }
             if (app) app->ProcessMessages();

@@ -94,19 +94,29 @@ TFileStream::~TFileStream() {
     Release();
 }
 
-void TFileStream::Release() noexcept {
-    if (FHandle < 0) return;
+int TFileStream::Detach() noexcept {
     {
         std::lock_guard lock(heldFilesMutex);
         heldFiles.erase({FDevice, FInode});
     }
-    CurrentSystemIo().close(std::exchange(FHandle, -1));
+    return std::exchange(FHandle, -1);
+}
+
+void TFileStream::Release() noexcept {
+    if (FHandle >= 0) CurrentSystemIo().close(Detach());
+}
+
+EReadError TFileStream::ReadError(const std::string& reason) const {
+    return EReadError("Error reading file \"" + FFileName + "\". " + reason);
+}
+
+EWriteError TFileStream::WriteError(int error) const {
+    return EWriteError("Error writing file \"" + FFileName + "\". " + reasonText(error));
 }
 
 int64_t TFileStream::Size() const {
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0)
-        throw EReadError("Error reading file \"" + FFileName + "\". " + reasonText(errno));
+    if (::fstat(FHandle, &info) != 0) throw ReadError(reasonText(errno));
     if (S_ISREG(info.st_mode)) return info.st_size;
     const off_t end = ::lseek(FHandle, 0, SEEK_END);
     ::lseek(FHandle, FPosition, SEEK_SET);
@@ -127,7 +137,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Error reading file \"" + FFileName + "\". " + reasonText(errno));
+            throw ReadError(reasonText(errno));
         }
         done += got;
         FPosition += got;
@@ -141,10 +151,7 @@ void TFileStream::Write(const void* buffer, int64_t count) {
     while (done < count) {
         const ssize_t put = CurrentSystemIo().write(FHandle, bytes + done, count - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            const int error = put < 0 ? errno : EIO;
-            throw EWriteError("Error writing file \"" + FFileName + "\". " + reasonText(error));
-        }
+        if (put <= 0) throw WriteError(put < 0 ? errno : EIO);
         done += put;
         FPosition += put;
     }
@@ -155,16 +162,10 @@ void TFileStream::Flush() {
     const int error = errno;
     // Devices and pipes that have nothing to sync are not a loss of data.
     if (error == EINVAL || error == EROFS || error == ENOTSUP) return;
-    throw EWriteError("Error writing file \"" + FFileName + "\". " + reasonText(error));
+    throw WriteError(error);
 }
 
 void TFileStream::Close() {
     if (FHandle < 0) return;
-    {
-        std::lock_guard lock(heldFilesMutex);
-        heldFiles.erase({FDevice, FInode});
-    }
-    const int handle = std::exchange(FHandle, -1);
-    if (CurrentSystemIo().close(handle) != 0 && errno != EINTR)
-        throw EWriteError("Error writing file \"" + FFileName + "\". " + reasonText(errno));
+    if (CurrentSystemIo().close(Detach()) != 0 && errno != EINTR) throw WriteError(errno);
 }

@@ -14,6 +14,8 @@
 // the end of the file, and raises EReadError on a failure. Destroying a stream closes it.
 #pragma once
 
+#include "Exceptions.h"
+
 #include <cstdint>
 #include <string>
 
@@ -46,7 +48,13 @@ class TFileStream {
     // Closes the file and reports a failure; a later destructor does nothing more.
     void Close();
 
+    // The errors this stream raises, naming its file.
+    EReadError ReadError(const std::string& reason) const;
+    EWriteError WriteError(int error) const;
+
   private:
+    // Forgets the file as held and hands back its descriptor, which the caller closes.
+    int Detach() noexcept;
     void Release() noexcept;
 
     std::string FFileName;
