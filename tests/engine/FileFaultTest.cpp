@@ -8,6 +8,7 @@
 #include "RecordingDisplays.h"
 #include "ReplaceEngine.h"
 #include "TempDirectory.h"
+#include "WindowTables.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,8 @@ struct Outcome {
 // A headless run with the window's two patterns, recording the displays.
 void replace(const std::string& input, const std::string& output, Outcome& outcome) {
     TByteArray patterns;
-    patterns.SetCount(2);
-    patterns.SetItem(0, "Bonjour");
-    patterns.SetItem(1, "chien");
     TStringArray replacements;
-    replacements.LoadFromStrings(std::vector<std::string>{"Salut les coains", "loup"});
+    FillWindowTables(patterns, replacements);
     const bool off = false;
     try {
         outcome.result = ReplacePatterns(&outcome.progress, input, output, patterns, replacements,

@@ -12,6 +12,7 @@
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
 #include "SystemIo.h"
+#include "WindowTables.h"
 
 #include <QApplication>
 #include <QFile>
@@ -184,11 +185,8 @@ void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
     const std::string inputBytes = input.toStdString();
     for (int abortAt = 1; abortAt < 1000; ++abortAt) {
         TByteArray patterns;
-        patterns.SetCount(2);
-        patterns.SetItem(0, "Bonjour");
-        patterns.SetItem(1, "chien");
         TStringArray replacements;
-        replacements.LoadFromStrings(std::vector<std::string>{"Salut les coains", "loup"});
+        FillWindowTables(patterns, replacements);
         bool abortFlag = false, traceFlag = false;
         RecordingHost host;
         host.OnDispatch(abortAt, [&] { abortFlag = true; });
