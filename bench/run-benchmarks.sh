@@ -339,6 +339,20 @@ log_row() {
         printf "  %-46s %d lines, %.1f MiB in the log store, %.1f bytes per line\n",
             "  its log", n, b / 1048576, b / n }'
 }
+# The rows of one dense input in the window beside its references: KEY SIZE GOAL-TEXT.
+dense_window_rows() {
+    local key="$1" size="$2" goal="$3"
+    row "$key" "window" "$size"
+    log_row "$key"
+    row "$key.fast" "window, dispatch rate-limited (experiment)" "$size"
+    row "$key.rflog" "replace-file --log -> file" "$size"
+    row "$key.sed" "sed > file" "$size"
+    row "$key.sed.sync" "sed > file + fsync" "$size"
+    echo "  ratio window / sed: $(ratio "$key" "$key.sed") ($(ratio "$key" "$key.sed.sync") against sed flushed)$goal;" \
+        "rate-limited dispatch: $(ratio "$key.fast" "$key.sed") ($(ratio "$key.fast" "$key.sed.sync"));" \
+        "window / headless --log: $(ratio "$key" "$key.rflog")"
+}
+
 
 window_benchmarks() {
     echo "Window: the real window under QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}, from the click on Replace to the result box"
@@ -384,25 +398,9 @@ window_benchmarks() {
     echo "  ratio window / headless: $(ratio win.w1 win.w1.rf) (against replace-file)," \
         "$(ratio win.w1 win.w1.rflog) (against replace-file --log) - goal <= 1.2"
     echo "W2: $(mib "$w2_size") of text"
-    row win.w2 "window" "$w2_size"
-    log_row win.w2
-    row win.w2.fast "window, dispatch rate-limited (experiment)" "$w2_size"
-    row win.w2.rflog "replace-file --log -> file" "$w2_size"
-    row win.w2.sed "sed > file" "$w2_size"
-    row win.w2.sed.sync "sed > file + fsync" "$w2_size"
-    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) ($(ratio win.w2 win.w2.sed.sync) against sed flushed) - goal <= 1.0;" \
-        "rate-limited dispatch: $(ratio win.w2.fast win.w2.sed) ($(ratio win.w2.fast win.w2.sed.sync));" \
-        "window / headless --log: $(ratio win.w2 win.w2.rflog)"
+    dense_window_rows win.w2 "$w2_size" " - goal <= 1.0"
     echo "$many log lines: $(mib "$many_size") of lines of \"Bonjour chien\" four times, $many occurrences"
-    row win.many "window" "$many_size"
-    log_row win.many
-    row win.many.fast "window, dispatch rate-limited (experiment)" "$many_size"
-    row win.many.rflog "replace-file --log -> file" "$many_size"
-    row win.many.sed "sed > file" "$many_size"
-    row win.many.sed.sync "sed > file + fsync" "$many_size"
-    echo "  ratio window / sed: $(ratio win.many win.many.sed) ($(ratio win.many win.many.sed.sync) against sed flushed);" \
-        "rate-limited dispatch: $(ratio win.many.fast win.many.sed) ($(ratio win.many.fast win.many.sed.sync));" \
-        "window / headless --log: $(ratio win.many win.many.rflog)"
+    dense_window_rows win.many "$many_size" ""
     awk -v s="${best[win.many]}" -v n="$many" 'BEGIN {
         printf "  per log line in the window: %.2f us\n", s * 1e6 / n }'
     rm -f "$s/many" "$s/many.rf" "$s/many.sed" "$s/many.win" "$s/w2.win" "$s/w2.rf" "$s/w2.sed" "$s/w1.rf" "$s/win.out"
