@@ -9,9 +9,7 @@ OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
 void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
     WriteOut();
     if (count >= FCapacity) {
-        FBroken = true; // until the direct write below has succeeded
-        FStream.Write(bytes, count);
-        FBroken = false;
+        WriteToStream(bytes, count);
         return;
     }
     std::memcpy(FBuffer.get(), bytes, static_cast<std::size_t>(count));
@@ -20,8 +18,12 @@ void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
 
 void OutputBuffer::WriteOut() {
     if (FLength == 0 || FBroken) return;
-    FBroken = true;
-    FStream.Write(FBuffer.get(), FLength);
-    FBroken = false;
+    WriteToStream(FBuffer.get(), FLength);
     FLength = 0;
+}
+
+void OutputBuffer::WriteToStream(const void* bytes, int64_t count) {
+    FBroken = true; // until the write has succeeded
+    FStream.Write(bytes, count);
+    FBroken = false;
 }

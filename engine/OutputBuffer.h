@@ -26,6 +26,7 @@ class OutputBuffer {
 
   private:
     void AppendBeyondCapacity(const void* bytes, int64_t count);
+    void WriteToStream(const void* bytes, int64_t count);
 
     TFileStream& FStream;
     int64_t FCapacity;
