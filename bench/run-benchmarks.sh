@@ -344,12 +344,10 @@ dense_window_rows() {
     local key="$1" size="$2" goal="$3"
     row "$key" "window" "$size"
     log_row "$key"
-    row "$key.fast" "window, dispatch rate-limited (experiment)" "$size"
     row "$key.rflog" "replace-file --log -> file" "$size"
     row "$key.sed" "sed > file" "$size"
     row "$key.sed.sync" "sed > file + fsync" "$size"
     echo "  ratio window / sed: $(ratio "$key" "$key.sed") ($(ratio "$key" "$key.sed.sync") against sed flushed)$goal;" \
-        "rate-limited dispatch: $(ratio "$key.fast" "$key.sed") ($(ratio "$key.fast" "$key.sed.sync"));" \
         "window / headless --log: $(ratio "$key" "$key.rflog")"
 }
 
@@ -369,7 +367,6 @@ window_benchmarks() {
 
         run_window win.w2 "$s/w2"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/w2.win"
-        run_window win.w2.fast "$s/w2" --dispatch-interval-us 1000
         rm -f "$s/w2.rf"
         run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
         rm -f "$s/w2.sed"
@@ -379,7 +376,6 @@ window_benchmarks() {
 
         run_window win.many "$s/many"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/many.win"
-        run_window win.many.fast "$s/many" --dispatch-interval-us 1000
         rm -f "$s/many.rf"
         run_case win.many.rflog /dev/null - "$replace" --log "$s/many" "$s/many.rf"
         rm -f "$s/many.sed"

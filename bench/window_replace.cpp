@@ -1,7 +1,7 @@
 // window-replace: one run in the program's real window, from the click on Replace to the
 // result box, for the window benchmark.
 //
-//   window-replace [--dispatch-interval-us N] INPUT OUTPUT
+//   window-replace INPUT OUTPUT
 //
 // Shows the window with its initial patterns (Qt's offscreen platform unless QT_QPA_PLATFORM
 // says otherwise), types the two names, clicks Replace and answers the result box as soon as
@@ -9,10 +9,6 @@
 //   <seconds from the click to the box> <peak resident KiB> <peak KiB before the click>
 //   <log lines> <log store bytes> <the box's text>
 // Exit status 0 when the box says the run finished correctly, 1 otherwise.
-//
-// --dispatch-interval-us N is an experiment, not the program: the engine's dispatch at each
-// pass really processes events only when N microseconds have passed since the last time,
-// to show what the per-pass event processing costs.
 #include "ByteReplaceApplication.h"
 #include "LogLines.h"
 #include "LogMemo.h"
@@ -30,14 +26,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyTime = std::chrono::steady_clock;
 
 long peakKib() {
     rusage usage{};
@@ -52,7 +46,7 @@ class ResultBoxWatcher : public QObject {
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(object); box && !seen) {
-                shownAt = Clock::now();
+                shownAt = SteadyTime::now();
                 text = box->text();
                 seen = true;
                 QTimer::singleShot(0, box, [box] {
@@ -64,24 +58,8 @@ class ResultBoxWatcher : public QObject {
     }
 
     bool seen = false;
-    Clock::time_point shownAt;
+    SteadyTime::time_point shownAt;
     QString text;
-};
-
-// The program's host, with the event processing of each dispatch rate-limited.
-class RateLimitedHost : public QtApplicationHost {
-  public:
-    explicit RateLimitedHost(std::chrono::microseconds interval) : interval(interval) {}
-    void ProcessMessages() override {
-        const Clock::time_point now = Clock::now();
-        if (now - last < interval) return;
-        last = now;
-        QtApplicationHost::ProcessMessages();
-    }
-
-  private:
-    std::chrono::microseconds interval;
-    Clock::time_point last;
 };
 
 } // namespace
@@ -90,14 +68,8 @@ int main(int argc, char* argv[]) {
     IgnoreFileSizeLimitSignal();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ByteReplaceApplication application(argc, argv);
-    long intervalUs = 0;
-    if (argc == 5 && std::strcmp(argv[1], "--dispatch-interval-us") == 0) {
-        intervalUs = std::atol(argv[2]);
-        argv += 2;
-        argc -= 2;
-    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window-replace [--dispatch-interval-us N] INPUT OUTPUT\n");
+        std::fprintf(stderr, "usage: window-replace INPUT OUTPUT\n");
         return 2;
     }
     if (QFile::exists(QFile::decodeName(argv[2]))) {
@@ -105,9 +77,8 @@ int main(int argc, char* argv[]) {
                      argv[2]);
         return 2;
     }
-    QtApplicationHost programHost;
-    RateLimitedHost rateLimitedHost{std::chrono::microseconds(intervalUs)};
-    SetApplication(intervalUs > 0 ? static_cast<ApplicationHost*>(&rateLimitedHost) : &programHost);
+    QtApplicationHost host;
+    SetApplication(&host);
     auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     window->show();
@@ -118,7 +89,7 @@ int main(int argc, char* argv[]) {
     ResultBoxWatcher watcher;
     application.installEventFilter(&watcher);
     const long before = peakKib();
-    const Clock::time_point clicked = Clock::now();
+    const SteadyTime::time_point clicked = SteadyTime::now();
     QTest::mouseClick(window->Button2, Qt::LeftButton); // returns once the box is answered
     application.removeEventFilter(&watcher);
     if (!watcher.seen) {
