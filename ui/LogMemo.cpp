@@ -323,12 +323,12 @@ void LogMemo::CopySelection() {
     uint64_t bytes = 0;
     for (const auto& [first, last] : spans)
         bytes += lines->TextBytes(first, last) + static_cast<uint64_t>(last - first + 1);
-    if (bytes > copyLimitBytes) {
+    if (bytes > copyLimit) {
         const QString text =
             QStringLiteral("The selection is too large to copy (%1 MiB; at most %2 MiB can be "
                            "copied). Save the log to a file instead?")
                 .arg((bytes + (1 << 20) - 1) >> 20)
-                .arg(copyLimitBytes >> 20);
+                .arg(copyLimit >> 20);
         QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                         QMessageBox::Save | QMessageBox::Cancel, window());
         box.setDefaultButton(QMessageBox::Save);

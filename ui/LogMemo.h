@@ -28,7 +28,8 @@ class LogMemo : public QAbstractItemView {
 
     // A copy larger than this is refused with the offer to save the log instead: the
     // clipboard holds its text in memory.
-    static constexpr uint64_t copyLimitBytes = uint64_t{128} << 20;
+    static constexpr uint64_t defaultCopyLimit = uint64_t{128} << 20;
+    void SetCopyLimit(uint64_t bytes) { copyLimit = bytes; }
     // Writes every line, each ended by a line break; false with the reason on failure.
     bool SaveLogTo(const QString& fileName, QString& error) const;
     // "Save log...": asks for a file name, then saves.
@@ -70,5 +71,5 @@ class LogMemo : public QAbstractItemView {
 
     LogLines* lines;
     int rowHeight = 1;
-    int editedRow = -1;
+    uint64_t copyLimit = defaultCopyLimit;
 };
