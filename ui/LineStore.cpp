@@ -52,13 +52,18 @@ void LineStore::Clear() {
     const uint64_t tailRows = limits.tailBytes + limits.blockBytes + 2;
     rowLimitId = limits.maxRows > tailRows ? limits.maxRows - tailRows : 0;
     open.reset();
+    spare.reset();
     openCapacity = 0;
-    NewOpenBlock(limits.blockBytes + maxLengthBytes);
+    NewOpenBlock(StandardCapacity());
 }
 
 void LineStore::NewOpenBlock(std::size_t capacity) {
     if (!open || openCapacity != capacity) {
-        open = std::make_unique<char[]>(capacity);
+        if (capacity == StandardCapacity() && spare) {
+            open = std::move(spare);
+        } else {
+            open = std::make_unique<char[]>(capacity);
+        }
         openCapacity = capacity;
     }
     openUsed = 0;
@@ -82,9 +87,8 @@ void LineStore::Seal() {
                 openUsed,    openText,
                 0,           std::move(open),
                 openCapacity};
-    const std::size_t capacity = limits.blockBytes + maxLengthBytes;
     openCapacity = 0;
-    NewOpenBlock(capacity);
+    NewOpenBlock(StandardCapacity());
     if (!incomplete) {
         residentBytes += block.capacity;
         head.push_back(std::move(block));
@@ -119,7 +123,12 @@ void LineStore::MoveOldestToFile() {
     }
     block.fileOffset = offset;
     Forget(block);
-    block.bytes.reset();
+    // The next open block reuses the buffer: a fresh one would cost the system a mapping and
+    // page faults for every block of a long log.
+    if (block.capacity == StandardCapacity() && !spare)
+        spare = std::move(block.bytes);
+    else
+        block.bytes.reset();
     residentBytes -= block.capacity;
     ++nextToMove;
 }
@@ -135,7 +144,7 @@ void LineStore::StopKeeping(std::string reason) {
         residentBytes += block.capacity;
         head.push_back(std::move(block));
         openCapacity = 0;
-        NewOpenBlock(limits.blockBytes + maxLengthBytes);
+        NewOpenBlock(StandardCapacity());
     }
     markerId = nextId;
     firstTailId = nextId;
@@ -361,7 +370,7 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
 std::size_t LineStore::MemoryUsed() const {
     std::size_t bytes = sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
                         tail.size() * sizeof(Block) + tailBytes + openCapacity +
-                        openStarts.capacity() * sizeof(uint32_t);
+                        (spare ? StandardCapacity() : 0) + openStarts.capacity() * sizeof(uint32_t);
     for (const Decoded& entry : cache)
         bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t);
     for (const auto& [id, line] : edited)

@@ -132,6 +132,7 @@ class LineStore {
         std::vector<uint32_t> starts;
     };
 
+    std::size_t StandardCapacity() const { return limits.blockBytes + maxLengthBytes; }
     void MakeRoom(std::size_t need);
     void Seal();
     void NewOpenBlock(std::size_t capacity);
@@ -161,6 +162,7 @@ class LineStore {
     std::size_t tailBytes = 0;
 
     std::unique_ptr<char[]> open;
+    std::unique_ptr<char[]> spare; // a buffer whose block moved to the temporary file
     std::size_t openUsed = 0;
     std::size_t openCapacity = 0;
     uint64_t openText = 0;
