@@ -368,8 +368,10 @@ window_benchmarks() {
         run_case win.w1.rf /dev/null - "$replace" "$s/w1" "$s/w1.rf"
         rm -f "$s/w1.rf"
 
-        run_window win.w2 "$s/w2" --copy-log
+        run_window win.w2 "$s/w2"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/w2.win"
+        # The copy raises the peak memory: a run of its own.
+        [ "$r" = 0 ] && run_window win.w2.copy "$s/w2" --copy-log
         rm -f "$s/w2.rf"
         run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
         rm -f "$s/w2.sed"
@@ -400,7 +402,7 @@ window_benchmarks() {
     row win.w2.sed.sync "sed > file + fsync" "$w2_size"
     echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 0.5;" \
         "$(ratio win.w2 win.w2.sed.sync) against sed flushed; $(ratio win.w2 win.w2.rflog) against replace-file --log"
-    awk -v g="${copy_growth[win.w2]}" -v b="${copy_bytes[win.w2]}" 'BEGIN {
+    awk -v g="${copy_growth[win.w2.copy]}" -v b="${copy_bytes[win.w2.copy]}" 'BEGIN {
         printf "  copy of the whole log (Ctrl+A, Ctrl+C): %.1f MiB put on the clipboard, peak memory growth %.1f MiB = %.2f x the text - goal <= 2\n",
             b / 1048576, g / 1024, g * 1024 / b }'
     echo "$many log lines: $(mib "$many_size") of lines of \"Bonjour chien\" four times, $many occurrences"
