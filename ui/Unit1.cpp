@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 
 TForm1* Form1 = nullptr;
 bool AbortFlag = false;
@@ -102,13 +103,21 @@ void TForm1::Button2Click() {
     targets.abortFlag = &AbortFlag;
     targets.traceFlag = &TraceFlag;
     // A second run nested in the first would fight over the same bar and log: Replace waits
-    // for the run to end, whichever way it ends.
-    targets.running = [this](bool running) {
-        Button2->setEnabled(!running);
-        if (!running) {
-            progressDisplay->Flush();
-            logDisplay->Flush();
+    // for the run to end, whichever way it ends. Disabling it hands its focus on to the log;
+    // the focus comes back when the run ends, unless the user has put it elsewhere meanwhile.
+    QPointer<QWidget> focusBefore;
+    QPointer<QWidget> focusMoved;
+    targets.running = [&, this](bool running) {
+        if (running) {
+            focusBefore = focusWidget();
+            Button2->setEnabled(false);
+            focusMoved = focusWidget();
+            return;
         }
+        Button2->setEnabled(true);
+        if (focusBefore && focusWidget() == focusMoved) focusBefore->setFocus(Qt::OtherFocusReason);
+        progressDisplay->Flush();
+        logDisplay->Flush();
     };
     ReplaceCommand(request, targets);
 }

@@ -60,6 +60,8 @@ class ReplaceTests : public QObject {
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
     void outputInAMissingFolderShowsTheErrorBox();
+    void focusComesBackToReplaceAfterTheRun_data();
+    void focusComesBackToReplaceAfterTheRun();
 
   private:
     QString path(const QString& name) const { return dir->filePath(name); }
@@ -393,6 +395,43 @@ void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
     ModalAnswerer next;
     clickReplace();
     QCOMPARE(next.SeenTexts(), QStringList{correctlyFinished});
+}
+
+void ReplaceTests::focusComesBackToReplaceAfterTheRun_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("message");    // the first box's text, or "" for the error box
+    QTest::addColumn<QString>("focusAfter"); // the control with the window's focus at the end
+    QTest::newRow("finished") << "finished" << correctlyFinished << "Button2";
+    QTest::newRow("at once: replacement count") << "count" << errorDuringOperation << "Button2";
+    QTest::newRow("aborted") << "aborted" << errorDuringOperation << "Button2";
+    QTest::newRow("error box") << "error" << QString() << "Button2";
+    // The user's own choice of focus during the run stays.
+    QTest::newRow("Abort clicked") << "Abort clicked" << errorDuringOperation << "Button3";
+}
+
+void ReplaceTests::focusComesBackToReplaceAfterTheRun() {
+    QFETCH(QString, ending);
+    QFETCH(QString, message);
+    QFETCH(QString, focusAfter);
+    WriteFile(path("in"), plainInput(200000));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(ending == "error" ? path("missing/out") : path("out"));
+    if (ending == "count") window->NewMemo->setPlainText("one");
+    DispatchScript script;
+    script.At(1, [&] {
+        if (ending == "aborted") AbortFlag = true;
+        if (ending == "Abort clicked") QTest::mouseClick(window->Button3, Qt::LeftButton);
+    });
+
+    ModalAnswerer boxes;
+    clickReplace(); // a click on a button gives it the focus
+
+    QCOMPARE(boxes.Seen().size(), std::size_t{1});
+    if (!message.isEmpty()) QCOMPARE(boxes.SeenTexts().front(), message);
+    QCOMPARE(boxes.Seen().front().icon,
+             message.isEmpty() ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QVERIFY(window->focusWidget());
+    QCOMPARE(window->focusWidget()->objectName(), focusAfter);
 }
 
 WINDOW_TEST_MAIN(ReplaceTests)
