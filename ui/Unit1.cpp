@@ -82,7 +82,10 @@ TForm1::TForm1(QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, showingErrors(&TForm1::Button4Click));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The program's boxes are owned by Form1 while it exists, never by a window that is gone.
+    if (Form1 == this) Form1 = nullptr;
+}
 
 void TForm1::Button1Click() {
     InputFile->clear();

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -61,6 +62,8 @@ class ReplaceTests : public QObject {
     void traceBeforeReplaceIsSwitchedOff();
     void outputInAMissingFolderShowsTheErrorBox();
     void focusComesBackToReplaceAfterTheRun_data();
+    void everyBoxIsOwnedByTheWindow_data();
+    void everyBoxIsOwnedByTheWindow();
     void focusComesBackToReplaceAfterTheRun();
 
   private:
@@ -432,6 +435,57 @@ void ReplaceTests::focusComesBackToReplaceAfterTheRun() {
              message.isEmpty() ? QMessageBox::Critical : QMessageBox::NoIcon);
     QVERIFY(window->focusWidget());
     QCOMPARE(window->focusWidget()->objectName(), focusAfter);
+}
+
+void ReplaceTests::everyBoxIsOwnedByTheWindow_data() {
+    QTest::addColumn<QString>("output");  // "": none, "existing": a file, "missing/out": no folder
+    QTest::addColumn<QString>("caption"); // the application title for the test, "" to keep it
+    QTest::addColumn<QStringList>("boxes"); // texts, "" for the error box
+    const QString question = QStringLiteral("Output file already exists ! Replace it ?");
+    QTest::newRow("a plain box") << ""
+                                 << "" << QStringList{"Missing output file !"};
+    // The result box comes right after the question and the "Please wait ..." window.
+    QTest::newRow("the result after the question")
+        << "existing"
+        << "" << QStringList{question, correctlyFinished};
+    QTest::newRow("the error box") << "missing/out"
+                                   << "" << QStringList{""};
+    QTest::newRow("a long caption") << ""
+                                    << "bytereplace, a caption that is far longer than the message"
+                                    << QStringList{"Missing output file !"};
+}
+
+void ReplaceTests::everyBoxIsOwnedByTheWindow() {
+    QFETCH(QString, output);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, boxes);
+    const QString title = QGuiApplication::applicationDisplayName();
+    if (!caption.isEmpty()) QGuiApplication::setApplicationDisplayName(caption);
+    const auto restoreTitle =
+        qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(title); });
+    WriteFile(path("in"), "Bonjour");
+    WriteFile(path("existing"), "old");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(output.isEmpty() ? QString() : path(output));
+
+    ModalAnswerer answerer;
+    clickReplace();
+
+    QCOMPARE(answerer.Seen().size(), std::size_t(boxes.size()));
+    for (std::size_t i = 0; i < answerer.Seen().size(); ++i) {
+        const SeenBox& box = answerer.Seen()[i];
+        if (!boxes[int(i)].isEmpty()) QCOMPARE(box.text, boxes[int(i)]);
+        QCOMPARE(box.owner.data(), window.get());
+        QCOMPARE(box.transientParent.data(), window->windowHandle());
+        // The caption, in a bold title font, beside the window icon and three title buttons.
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        const int captionRoom = QFontMetrics(titleFont).horizontalAdvance(box.title) + 4 * 20;
+        QVERIFY2(box.width >= captionRoom, qPrintable(QString("%1 px for \"%2\", %3 needed")
+                                                          .arg(box.width)
+                                                          .arg(box.title)
+                                                          .arg(captionRoom)));
+    }
 }
 
 WINDOW_TEST_MAIN(ReplaceTests)
