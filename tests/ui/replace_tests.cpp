@@ -32,8 +32,9 @@ QByteArray plainInput(int size) {
 
 struct PleaseWaitSighting {
     bool seen = false;
-    QSize size;
+    QSize size; // outer size, with the frame
     QPoint position;
+    bool panelCoversClient = false;
     QString text;
     bool bold = false;
     int pointSize = 0;
@@ -235,8 +236,9 @@ void ReplaceTests::initialTextsRunEndToEnd() {
                 continue;
             auto* panel = top->findChild<QLabel*>();
             pleaseWait = {true,
-                          top->size(),
-                          top->pos(),
+                          top->frameGeometry().size(),
+                          top->frameGeometry().topLeft(),
+                          panel && panel->geometry() == top->rect(),
                           panel ? panel->text() : QString(),
                           panel && panel->font().bold(),
                           panel ? panel->font().pointSize() : 0,
@@ -266,6 +268,7 @@ void ReplaceTests::initialTextsRunEndToEnd() {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     QCOMPARE(pleaseWait.position, QPoint(desktop.x() + (desktop.width() - 400) / 2,
                                          desktop.y() + (desktop.height() - 120) / 2));
+    QVERIFY(pleaseWait.panelCoversClient);
     QCOMPARE(pleaseWait.text, QStringLiteral("Writing output file..."));
     QVERIFY(pleaseWait.bold);
     QCOMPARE(pleaseWait.pointSize, 16);
