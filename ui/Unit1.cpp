@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <initializer_list>
+#include <utility>
+
 TForm1* Form1 = nullptr;
 bool AbortFlag = false;
 bool TraceFlag = false;
@@ -26,16 +29,22 @@ std::string fileName(const QLineEdit* edit) {
 }
 
 // Labels size themselves to their captions. The desktop's face may run wider than the one
-// the window was drawn with; a caption that would then run into the control it names is
-// set a little smaller instead.
-void fitCaption(QLabel* label, const QWidget* named) {
-    const int room = named->x() - label->x() - 2;
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+// the window was drawn with; captions that would then run into the controls they name are
+// set a little smaller instead, all four alike, since the design gives them one font.
+void fitCaptions(const std::initializer_list<std::pair<QLabel*, const QWidget*>> labels) {
+    QFont font = labels.begin()->first->font();
+    const auto fits = [&font](const QLabel* label, const QWidget* named) {
+        const int room = named->x() - label->x() - 2;
+        return QFontMetrics(font).horizontalAdvance(label->text()) <= room;
+    };
+    for (const auto& [label, named] : labels) {
+        while (!fits(label, named) && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-    label->setFont(font);
-    label->adjustSize();
+    for (const auto& [label, named] : labels) {
+        label->setFont(font);
+        label->adjustSize();
+    }
 }
 } // namespace
 
@@ -65,10 +74,7 @@ TForm1::TForm1(QWidget* parent)
     KeepOuterSize(this, QSize(928, 480));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    fitCaption(Label1, InputFile);
-    fitCaption(Label2, OutputFile);
-    fitCaption(Label3, OldMemo);
-    fitCaption(Label4, NewMemo);
+    fitCaptions({{Label1, InputFile}, {Label2, OutputFile}, {Label3, OldMemo}, {Label4, NewMemo}});
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 

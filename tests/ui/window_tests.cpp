@@ -50,6 +50,18 @@ void WindowTests::opensAsDesigned() {
     QCOMPARE(window->Button2->font().pointSize(), 16);
     QVERIFY(window->Button2->font().bold());
     QVERIFY(QFontInfo(window->Button2->font()).family() != QStringLiteral("MS Sans Serif"));
+    // The four labels share one font, at most the design's 12 pt, and no caption runs into
+    // the control it names.
+    const QList<QPair<QLabel*, QWidget*>> labels{{window->Label1, window->InputFile},
+                                                 {window->Label2, window->OutputFile},
+                                                 {window->Label3, window->OldMemo},
+                                                 {window->Label4, window->NewMemo}};
+    for (const auto& [label, named] : labels) {
+        QCOMPARE(label->font(), window->Label1->font());
+        QVERIFY(label->font().pointSizeF() <= 12);
+        QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(label->text()) < named->x(),
+                 qPrintable(label->text()));
+    }
 }
 
 void WindowTests::controlsSitWhereDesigned_data() {
