@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -35,6 +37,7 @@ class BrowseTests : public QObject {
     void proposesTheConvertedName();
     void cancelEmptiesBothBoxes();
     void presetsTheLastConfirmedName();
+    void dialogHistoryStaysOutOfTheUsersSettings();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -130,6 +133,28 @@ void BrowseTests::presetsTheLastConfirmedName() {
     QVERIFY(presets[0] != first);
     QCOMPARE(presets[1], first);
     QCOMPARE(presets[2], first); // a cancelled dialog keeps the last confirmed name
+}
+
+void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
+    // Where the dialog keeps its history and last folder: in Qt's test folders, not in the
+    // user's own.
+    QStandardPaths::setTestModeEnabled(false);
+    const QString usersFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString testFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(testFolder != usersFolder);
+    const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
+    QVERIFY2(settingsFile.startsWith(testFolder + '/'), qPrintable(settingsFile));
+    QFile::remove(settingsFile);
+
+    ModalAnswerer dialogs;
+    dialogs.Then(typeName(dir->filePath("data/file.bin")));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs.Unanswered(), 0);
+
+    QVERIFY2(ReadFile(settingsFile).contains("[FileDialog]"), qPrintable(settingsFile));
 }
 
 WINDOW_TEST_MAIN(BrowseTests)
