@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ErrorDisplay.h"
+#include "FileDrop.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
@@ -26,6 +27,13 @@ bool TraceFlag = false;
 namespace {
 std::string fileName(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
+}
+
+// A chosen input, and the output name proposed for it.
+void showChosenInput(QLineEdit* input, QLineEdit* output, const QString& chosen) {
+    input->setText(chosen);
+    output->setText(QFile::decodeName(
+        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
 }
 
 // Labels size themselves to their captions. The desktop's face may run wider than the one
@@ -78,6 +86,10 @@ TForm1::TForm1(QWidget* parent)
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 
+    // A file dropped from a file manager is chosen as "..." chooses one.
+    AcceptDroppedFiles(
+        InputFile, [this](const QString& name) { showChosenInput(InputFile, OutputFile, name); });
+
     // An error leaving a handler is shown before it could reach Qt's own frames.
     const auto showingErrors = [this](void (TForm1::*handler)()) {
         return [this, handler] { RunShowingErrors([this, handler] { (this->*handler)(); }); };
@@ -97,10 +109,7 @@ void TForm1::Button1Click() {
     InputFile->clear();
     OutputFile->clear();
     if (!OpenDialog1->Execute()) return;
-    const QString chosen = OpenDialog1->FileName();
-    InputFile->setText(chosen);
-    OutputFile->setText(QFile::decodeName(
-        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+    showChosenInput(InputFile, OutputFile, OpenDialog1->FileName());
 }
 
 void TForm1::Button2Click() {

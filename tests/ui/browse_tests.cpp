@@ -1,16 +1,20 @@
 // The "..." button through Qt's real file dialog: the proposed output names, Cancel, and the
-// name preset when the dialog opens again.
+// name preset when the dialog opens again; a file dropped on the input box.
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -38,6 +42,8 @@ class BrowseTests : public QObject {
     void cancelEmptiesBothBoxes();
     void presetsTheLastConfirmedName();
     void dialogHistoryStaysOutOfTheUsersSettings();
+    void droppedFileIsChosenAsByTheDialog_data();
+    void droppedFileIsChosenAsByTheDialog();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -155,6 +161,48 @@ void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
     QCOMPARE(dialogs.Unanswered(), 0);
 
     QVERIFY2(ReadFile(settingsFile).contains("[FileDialog]"), qPrintable(settingsFile));
+}
+
+void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
+    QTest::addColumn<QStringList>("urls"); // "local:" names a file in the test folder
+    QTest::addColumn<QString>("input");    // the input box afterwards; "local:" as above
+    QTest::addColumn<QString>("output");
+    QTest::newRow("a file from a file manager")
+        << QStringList{"local:data/file.bin"} << "local:data/file.bin"
+        << "local:data/file_converted.bin";
+    QTest::newRow("several files: the first")
+        << QStringList{"local:data/a.txt", "local:data/b.txt"} << "local:data/a.txt"
+        << "local:data/a_converted.txt";
+    // Not a file: the edit box inserts the dropped text as it would any text.
+    QTest::newRow("a web address")
+        << QStringList{"https://example.org/page.html"} << "https://example.org/page.html"
+        << "";
+}
+
+void BrowseTests::droppedFileIsChosenAsByTheDialog() {
+    QFETCH(QStringList, urls);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    const auto name = [&](QString text) {
+        return text.startsWith("local:") ? dir->filePath(text.mid(6)) : text;
+    };
+    QMimeData data; // as a file manager offers it: the addresses, and as text too
+    QList<QUrl> dropped;
+    for (const QString& url : urls)
+        dropped.append(url.startsWith("local:") ? QUrl::fromLocalFile(name(url)) : QUrl(url));
+    data.setUrls(dropped);
+    data.setText(QUrl::toStringList(dropped).join('\n'));
+
+    QLineEdit* box = window->InputFile;
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &drop);
+
+    QCOMPARE(box->text(), name(input));
+    QCOMPARE(window->OutputFile->text(), name(output));
 }
 
 WINDOW_TEST_MAIN(BrowseTests)
