@@ -61,7 +61,8 @@ class ReplaceTests : public QObject {
     void abortDuringARunStopsIt();
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
-    void outputInAMissingFolderShowsTheErrorBox();
+    void outputThatCannotBeCreatedShowsTheErrorBox_data();
+    void outputThatCannotBeCreatedShowsTheErrorBox();
     void focusComesBackToReplaceAfterTheRun_data();
     void everyBoxIsOwnedByTheWindow_data();
     void everyBoxIsOwnedByTheWindow();
@@ -97,10 +98,15 @@ void ReplaceTests::checksComeInOrderWithTheirMessage_data() {
     QTest::newRow("both empty")     << "" << "" << usual << "Missing input file !" << QByteArray();
     QTest::newRow("only output")    << "" << "out" << usual << "Missing input file !" << QByteArray();
     QTest::newRow("input missing")  << "nothere" << "out" << usual << "Input file not found !" << QByteArray();
+    QTest::newRow("input missing before output empty") << "nothere" << "" << usual
+                                    << "Input file not found !" << QByteArray();
     QTest::newRow("input a folder") << "dir" << "out" << usual << "Input file not found !" << QByteArray();
     QTest::newRow("output empty")   << "in" << "" << usual << "Missing output file !" << QByteArray();
     QTest::newRow("same names")     << "in" << "in" << usual
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
+    // Names are compared byte for byte: another letter case is another file here.
+    QTest::newRow("names differing in case") << "in" << "IN" << usual << correctlyFinished
+                                    << QByteArray("Salut les coains le loup, oui");
     QTest::newRow("same names beat a bad pattern") << "in" << "in" << "\nchien"
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
     QTest::newRow("empty first pattern")  << "in" << "out" << "\nchien"
@@ -143,12 +149,14 @@ void ReplaceTests::checksComeInOrderWithTheirMessage() {
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(ReadFile(path("existing")), QByteArray("keep"));
+    QCOMPARE(ReadFile(path("in")), QByteArray(::input));
     if (message == correctlyFinished) {
         QVERIFY(!AbortFlag);
-        QCOMPARE(ReadFile(path("out")), written);
+        QCOMPARE(ReadFile(name(output)), written);
     } else {
         QVERIFY2(AbortFlag, "a refused command leaves the run flags alone");
-        QVERIFY(!QFile::exists(path("out")));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"dir", "existing", "in"}));
         QCOMPARE(LogLinesOf(*window), QStringList{QString()});
     }
     QVERIFY(window->Button2->isEnabled());
@@ -377,10 +385,19 @@ void ReplaceTests::traceBeforeReplaceIsSwitchedOff() {
              (QStringList{" ", "Found occurences:", "0 pattern 0", "0 pattern 1"}));
 }
 
-void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
+void ReplaceTests::outputThatCannotBeCreatedShowsTheErrorBox_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("in a missing folder") << "missing/out";
+    // A folder is no existing output file: no overwrite question comes first.
+    QTest::newRow("a folder") << "folder";
+}
+
+void ReplaceTests::outputThatCannotBeCreatedShowsTheErrorBox() {
+    QFETCH(QString, output);
     WriteFile(path("in"), "Bonjour");
+    QVERIFY(QDir(dir->path()).mkdir("folder"));
     window->InputFile->setText(path("in"));
-    const QString output = path("missing/out");
+    output = path(output);
     window->OutputFile->setText(output);
 
     {
