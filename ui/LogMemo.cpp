@@ -1,6 +1,7 @@
 #include "LogMemo.h"
 
 #include "LogLines.h"
+#include "ProgramBox.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -248,6 +249,17 @@ void LogMemo::rowsInserted(const QModelIndex& parent, int start, int end) {
 }
 
 void LogMemo::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Tab in a line leaves the log, as it leaves a memo that takes no tabs; the view
+        // would otherwise open the next line (or the same last line, all of it selected).
+        QAbstractItemView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (hint == QAbstractItemDelegate::EditNextItem)
+            focusNextChild();
+        else
+            focusPreviousChild();
+        return;
+    }
     const QModelIndex edited = currentIndex();
     QAbstractItemView::closeEditor(editor, hint);
     // Return on the last line opens a new line below it, as in a text memo; the log only
@@ -329,8 +341,8 @@ void LogMemo::CopySelection() {
                            "copied). Save the log to a file instead?")
                 .arg((bytes + (1 << 20) - 1) >> 20)
                 .arg(copyLimit >> 20);
-        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                        QMessageBox::Save | QMessageBox::Cancel, window());
+        ProgramBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                       QMessageBox::Save | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Save);
         if (box.exec() == QMessageBox::Save) SaveLog();
         return;
@@ -377,8 +389,11 @@ void LogMemo::SaveLog() {
     const QString fileName = QFileDialog::getSaveFileName(window(), QStringLiteral("Save log"));
     if (fileName.isEmpty()) return;
     QString error;
-    if (!SaveLogTo(fileName, error))
-        QMessageBox::critical(window(), QGuiApplication::applicationDisplayName(),
-                              QStringLiteral("The log could not be saved to %1: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), error));
+    if (!SaveLogTo(fileName, error)) {
+        ProgramBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                       QStringLiteral("The log could not be saved to %1: %2")
+                           .arg(QDir::toNativeSeparators(fileName), error),
+                       QMessageBox::Ok);
+        box.exec();
+    }
 }

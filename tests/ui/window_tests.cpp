@@ -183,6 +183,13 @@ void WindowTests::keysGoWhereTheDesignSends_data() {
     QTest::newRow("typed text in the log stays")
         << "Memo1" << QStringList{"note", "Return"} << QStringList{"Memo1", "Memo1"}
         << QStringList{"Memo1=note|"} << none;
+    QTest::newRow("Tab leaves a log line being typed, which keeps its text")
+        << "Memo1" << QStringList{"abc", "Tab"} << QStringList{"Memo1", "Button3"}
+        << QStringList{"Memo1=abc"} << none;
+    QTest::newRow("typing on a log line goes in after its text")
+        << "Memo1" << QStringList{"ab", "Tab", "Backtab", "cd", "Backtab"}
+        << QStringList{"Memo1", "Button3", "Memo1", "Memo1", "Button2"}
+        << QStringList{"Memo1=abcd"} << none;
     // clang-format on
 }
 
