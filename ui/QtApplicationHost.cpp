@@ -27,6 +27,10 @@ void QtApplicationHost::Dispatch() {
 std::unique_ptr<CompletionWindow> QtApplicationHost::ShowCompletionWindow() {
     // The flush can take a while: the bar and the log show their final state meanwhile.
     RepaintThrottle::FlushAll();
+    // What came during the last passes is handled first, as a dispatch at every pass would
+    // have handled it: a window closed during the run must find no other window shown when
+    // Qt decides whether that was the last one.
+    Dispatch();
     DispatchAtNextCall();
     return std::make_unique<PleaseWaitWindow>();
 }

@@ -17,7 +17,9 @@
 //
 // The first call, and the first call after the completion window is shown, always dispatch:
 // the run starts by showing its cleared displays and the completion window must be painted
-// before the output is flushed.
+// before the output is flushed. Showing the completion window dispatches first, so whatever
+// came during the last passes is handled before that window exists, in the order a dispatch
+// at every pass would give.
 #pragma once
 
 #include "RunDisplays.h"

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,7 @@ class HostTests : public QObject {
     void clickDuringARunIsHandledWithinTwoMilliseconds();
     void callsBetweenDispatchesCostNoEventProcessing();
     void completionWindowIsDispatchedAtOnce();
+    void eventsOfTheLastPassesComeBeforeTheCompletionWindow();
 };
 
 void HostTests::clickDuringARunIsHandledWithinTwoMilliseconds_data() {
@@ -108,7 +110,26 @@ void HostTests::completionWindowIsDispatchedAtOnce() {
     const int64_t before = host.Dispatches();
     std::unique_ptr<CompletionWindow> window = host.ShowCompletionWindow();
     host.ProcessMessages(); // no time has passed, yet the window must get painted
-    QCOMPARE(host.Dispatches(), before + 1);
+    // One dispatch for what was pending before the window, one for the window itself.
+    QCOMPARE(host.Dispatches(), before + 2);
+}
+
+void HostTests::eventsOfTheLastPassesComeBeforeTheCompletionWindow() {
+    QtApplicationHost host(fakeClock);
+    host.ProcessMessages();
+    // Posted during the last passes of a run, within a millisecond of the last dispatch.
+    QStringList shownWhenHandled;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) shownWhenHandled.append(widget->windowTitle());
+        shownWhenHandled.append("handled");
+    });
+    for (int i = 0; i < 100; ++i)
+        host.ProcessMessages();
+    QVERIFY(shownWhenHandled.isEmpty());
+    std::unique_ptr<CompletionWindow> window = host.ShowCompletionWindow();
+    host.ProcessMessages();
+    QCOMPARE(shownWhenHandled, QStringList{"handled"});
 }
 
 QTEST_MAIN(HostTests)
