@@ -20,7 +20,7 @@ std::string DecodeEscapes(std::string_view text) {
             continue;
         }
         const std::size_t start = i;
-        if (++i == text.size()) throw BadValue("a lone \\ at the end", start + 1);
+        if (++i == text.size()) throw BadValue("nothing after \\", start + 1);
         switch (text[i]) {
         case '\\':
             bytes.push_back('\\');

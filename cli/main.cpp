@@ -36,7 +36,8 @@ int64_t inputSize(const std::string& name) {
 
 void printSummary(const CommandLine& settings, const RunLog& log, int64_t size) {
     std::cerr << "bytereplace-cli: " << (settings.dryRun ? "dry run: " : "") << log.Replacements()
-              << " replacements; " << size << " bytes read, " << size + log.OutputShift()
+              << (log.Replacements() == 1 ? " replacement; " : " replacements; ") << size
+              << " bytes read, " << size + log.OutputShift()
               << (settings.dryRun ? " bytes would be written\n"
                                   : " bytes written to " + settings.output + "\n");
 }

@@ -1,6 +1,6 @@
 # Shared by scripts/run and scripts/test: makes sure the Debian packages the build needs are
 # installed, installing them when running as root.
-BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev desktop-file-utils"
+BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev desktop-file-utils"
 
 ensure_packages() {
     missing=""
