@@ -95,7 +95,7 @@ CliResult CliProcess::Wait() {
     while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
     }
     FWaited = true;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
     return result;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct CliResult {
-    // The exit status, or 128 + the signal that killed the child.
+    // The exit status, or 256 + the signal that killed the child (never an exit status).
     int status = -1;
     std::string out;
     std::string err;
