@@ -45,15 +45,12 @@ void RunLog::Clear() {
     FAbortedAt.reset();
 }
 
-void RunLog::Write() {
-    if (FOutput) FOutput->WriteLine(FRecord);
+void RunLog::Write(std::string_view record) {
+    if (FOutput) FOutput->WriteLine(record);
 }
 
 void RunLog::Add(const std::string& line) {
-    if (FFormat == LogFormat::Text) {
-        FRecord = line;
-        Write();
-    }
+    if (FFormat == LogFormat::Text) Write(line);
     int64_t a = 0, b = 0, c = 0;
     LineScanner scan(line);
     if (scan.Text("at ")) {
@@ -99,7 +96,7 @@ void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
         appendNumber(FRecord, outputOffset);
         FRecord += '}';
     }
-    Write();
+    Write(FRecord);
 }
 
 void RunLog::Position(const char* kind, int64_t offset, int64_t size) {
@@ -120,7 +117,7 @@ void RunLog::Position(const char* kind, int64_t offset, int64_t size) {
         appendNumber(FRecord, size);
         FRecord += '}';
     }
-    Write();
+    Write(FRecord);
 }
 
 void RunLog::Aborted(int64_t inputOffset) {
@@ -139,7 +136,7 @@ void RunLog::Aborted(int64_t inputOffset) {
         appendNumber(FRecord, inputOffset + FShift);
         FRecord += '}';
     }
-    Write();
+    Write(FRecord);
 }
 
 // The engine's summary gives one count line per pattern, in order; the records carry this
@@ -154,11 +151,11 @@ void RunLog::CountLine(int64_t pattern) {
         appendNumber(FRecord, pattern);
         FRecord += '\t';
         appendNumber(FRecord, FCounts[pattern]);
-        Write();
+        Write(FRecord);
         if (last) {
             FRecord = "total\t";
             appendNumber(FRecord, FReplacements);
-            Write();
+            Write(FRecord);
         }
     } else if (last) {
         FRecord = R"({"event":"summary","replacements":)";
@@ -169,6 +166,6 @@ void RunLog::CountLine(int64_t pattern) {
             appendNumber(FRecord, FCounts[i]);
         }
         FRecord += "]}";
-        Write();
+        Write(FRecord);
     }
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class LogFormat { Text, Tsv, Json };
@@ -45,7 +46,7 @@ class RunLog : public LogDisplay {
     std::optional<int64_t> AbortedAt() const { return FAbortedAt; }
 
   private:
-    void Write();
+    void Write(std::string_view record);
     void Replacement(int64_t pattern, int64_t inputOffset);
     void Position(const char* kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);

@@ -92,11 +92,13 @@ int run(const CommandLine& settings) {
     SetApplication(&dispatch);
     InstallStopHandlers();
 
+    // Quiet and without a log nothing reads the lines: the engine is spared building them.
+    RunLog* const engineLog = logOutput || !settings.quiet ? &log : nullptr;
     bool done = false;
     try {
         done = ReplacePatterns(showProgress ? &progress : nullptr, settings.input,
                                settings.dryRun ? nowhere : settings.output, patternTable,
-                               replacementTable, &log, &abortFlag, &traceFlag);
+                               replacementTable, engineLog, &abortFlag, &traceFlag);
         if (logOutput) logOutput->Finish();
     } catch (const Exception& error) {
         progress.Finish();
