@@ -85,6 +85,8 @@ base_need_kib=$(((3 * w1_size + sparse_size + 256 * MiB) / 1024))
 [ "$engine_part" = 0 ] && base_need_kib=$(((4 * w1_size + 256 * MiB) / 1024))
 need_kib=$base_need_kib
 [ "$engine_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((2 * 4 * GiB + 2 * GiB) / 1024))
+# The window's 4 GiB run: input, output and its log's temporary file (about 4.6 GiB) at once.
+[ "$window_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((4 * 4 * GiB) / 1024))
 avail_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 if [ "$avail_kib" -lt "$need_kib" ]; then
     if [ "$dense4g" = 1 ] && [ "$avail_kib" -ge "$base_need_kib" ]; then
@@ -156,6 +158,17 @@ echo
 s=$scratch
 "$workload" random "$w1_size" "$s/w1"
 "$workload" text "$w2_size" "$s/w2"
+
+# Spread of the time per MiB: highest over lowest.
+spread() {
+    local values=() key
+    for key in "$@"; do
+        values+=("$(awk -v s="${best[$key]}" -v n="${bytes_of[$key]}" 'BEGIN { print s / n }')")
+    done
+    printf '%s\n' "${values[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+        END { printf "%.2f", hi / lo }'
+}
+declare -A bytes_of
 
 engine_benchmarks() {
 # ---- W1: random bytes, no occurrence -------------------------------------------------
@@ -268,16 +281,6 @@ for i in "${!scale_keys[@]}"; do
 done
 row sparse.cat.null "cat sparse file > /dev/null" "$sparse_size"
 row sparse.cat.sync "cat sparse file > file + fsync" "$sparse_size"
-# Spread of the time per MiB: highest over lowest.
-spread() {
-    local values=() key
-    for key in "$@"; do
-        values+=("$(awk -v s="${best[$key]}" -v n="${bytes_of[$key]}" 'BEGIN { print s / n }')")
-    done
-    printf '%s\n' "${values[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
-        END { printf "%.2f", hi / lo }'
-}
-declare -A bytes_of
 dense_keys=()
 dense_null_keys=()
 for i in "${!scale_keys[@]}"; do
@@ -312,8 +315,8 @@ echo
 }
 
 # run_window KEY INPUT [DRIVER OPTION]...: one run of the window from the click on Replace to
-# the result box; the time is the driver's own, the peak memory the whole program's.
-declare -A log_lines log_bytes
+# the result box; keeps the best time, the highest peak memory and the log's figures.
+declare -A log_lines log_bytes log_scratch copy_growth copy_bytes
 run_window() {
     local key=$1 input=$2
     shift 2
@@ -322,8 +325,8 @@ run_window() {
         echo "FAILED ($key): $(cat "$s/win.line" "$s/win.err")" >&2
         exit 1
     fi
-    local seconds kib before lines bytes text status
-    read -r seconds kib before lines bytes text <"$s/win.line"
+    local seconds kib before lines bytes scratch_bytes text status
+    read -r seconds kib before lines bytes scratch_bytes text <"$s/win.line"
     if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
         best[$key]=$seconds
     fi
@@ -331,31 +334,30 @@ run_window() {
     if [ -z "${peak[$key]:-}" ] || [ "$kib" -gt "${peak[$key]}" ]; then peak[$key]=$kib; fi
     log_lines[$key]=$lines
     log_bytes[$key]=$bytes
+    log_scratch[$key]=$scratch_bytes
+    local copy growth copied
+    if read -r copy seconds growth copied < <(grep '^copy ' "$s/win.line"); then
+        copy_growth[$key]=$growth
+        copy_bytes[$key]=$copied
+    fi
 }
 
-# log_row KEY: the log's size in the window after the run.
+# log_row KEY: the log after the run: its lines, its memory, its temporary file.
 log_row() {
-    awk -v n="${log_lines[$1]}" -v b="${log_bytes[$1]}" 'BEGIN {
-        printf "  %-46s %d lines, %.1f MiB in the log store, %.1f bytes per line\n",
-            "  its log", n, b / 1048576, b / n }'
-}
-# The rows of one dense input in the window beside its references: KEY SIZE GOAL-TEXT.
-dense_window_rows() {
-    local key="$1" size="$2" goal="$3"
-    row "$key" "window" "$size"
-    log_row "$key"
-    row "$key.fast" "window, dispatch rate-limited (experiment)" "$size"
-    row "$key.rflog" "replace-file --log -> file" "$size"
-    row "$key.sed" "sed > file" "$size"
-    row "$key.sed.sync" "sed > file + fsync" "$size"
-    echo "  ratio window / sed: $(ratio "$key" "$key.sed") ($(ratio "$key" "$key.sed.sync") against sed flushed)$goal;" \
-        "rate-limited dispatch: $(ratio "$key.fast" "$key.sed") ($(ratio "$key.fast" "$key.sed.sync"));" \
-        "window / headless --log: $(ratio "$key" "$key.rflog")"
+    awk -v n="${log_lines[$1]}" -v b="${log_bytes[$1]}" -v f="${log_scratch[$1]}" 'BEGIN {
+        printf "  %-46s %d lines, %.1f MiB in memory, %.1f MiB in the temporary file (%.1f bytes per line there)\n",
+            "  its log", n, b / 1048576, f / 1048576, f / n }'
 }
 
+# Where the log's temporary file goes, and on what kind of file system.
+temporary_folder() {
+    local folder=${TMPDIR:-/tmp}
+    echo "$folder ($(stat -f -c %T "$folder") file system)"
+}
 
 window_benchmarks() {
     echo "Window: the real window under QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}, from the click on Replace to the result box"
+    echo "  the log's temporary file goes to $(temporary_folder)"
     # The many-line input: lines of 8 occurrences, then the filler line.
     local many_size=$((many_lines * 56 + 16)) many=$((many_lines * 8))
     "$workload" dense "$many_size" "$s/many"
@@ -365,11 +367,11 @@ window_benchmarks() {
         rm -f "$s/w1.rf"
         run_case win.w1.rf /dev/null - "$replace" "$s/w1" "$s/w1.rf"
         rm -f "$s/w1.rf"
-        run_case win.w1.rflog /dev/null - "$replace" --log "$s/w1" "$s/w1.rf"
 
         run_window win.w2 "$s/w2"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/w2.win"
-        run_window win.w2.fast "$s/w2" --dispatch-interval-us 1000
+        # The copy raises the peak memory: a run of its own.
+        [ "$r" = 0 ] && run_window win.w2.copy "$s/w2" --copy-log
         rm -f "$s/w2.rf"
         run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
         rm -f "$s/w2.sed"
@@ -379,31 +381,67 @@ window_benchmarks() {
 
         run_window win.many "$s/many"
         [ "$r" = 0 ] && cp "$s/win.out" "$s/many.win"
-        run_window win.many.fast "$s/many" --dispatch-interval-us 1000
-        rm -f "$s/many.rf"
-        run_case win.many.rflog /dev/null - "$replace" --log "$s/many" "$s/many.rf"
         rm -f "$s/many.sed"
         run_case win.many.sed "$s/many.sed" - sed "${sed_args[@]}" "$s/many"
-        rm -f "$s/many.sed"
-        run_case win.many.sed.sync "$s/many.sed" "$s/many.sed" sed "${sed_args[@]}" "$s/many"
     done
     check_same "$s/w2.win" "$s/w2.sed" "W2 window output = sed output"
     check_same "$s/many.win" "$s/many.sed" "$many occurrences: window output = sed output"
     check_true "[ '${log_lines[win.many]}' -eq $((many + 4)) ]" \
         "$many occurrences: the window's log holds every line (${log_lines[win.many]})"
+    rm -f "$s/many.win" "$s/many.sed" "$s/w2.win" "$s/w2.sed" "$s/w2.rf" "$s/w1.rf" "$s/win.out"
+
     echo "W1: $(mib "$w1_size") of random bytes"
     row win.w1 "window" "$w1_size"
     row win.w1.rf "replace-file -> file" "$w1_size"
-    row win.w1.rflog "replace-file --log -> file" "$w1_size"
-    echo "  ratio window / headless: $(ratio win.w1 win.w1.rf) (against replace-file)," \
-        "$(ratio win.w1 win.w1.rflog) (against replace-file --log) - goal <= 1.2"
-    echo "W2: $(mib "$w2_size") of text"
-    dense_window_rows win.w2 "$w2_size" " - goal <= 1.0"
+    echo "  ratio window / replace-file: $(ratio win.w1 win.w1.rf) - goal <= 1.1"
+    echo "W2: $(mib "$w2_size") of text, with the full log"
+    row win.w2 "window" "$w2_size"
+    log_row win.w2
+    row win.w2.rflog "replace-file --log -> file" "$w2_size"
+    row win.w2.sed "sed > file" "$w2_size"
+    row win.w2.sed.sync "sed > file + fsync" "$w2_size"
+    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 0.5;" \
+        "$(ratio win.w2 win.w2.sed.sync) against sed flushed; $(ratio win.w2 win.w2.rflog) against replace-file --log"
+    awk -v g="${copy_growth[win.w2.copy]}" -v b="${copy_bytes[win.w2.copy]}" 'BEGIN {
+        printf "  copy of the whole log (Ctrl+A, Ctrl+C): %.1f MiB put on the clipboard, peak memory growth %.1f MiB = %.2f x the text - goal <= 2\n",
+            b / 1048576, g / 1024, g * 1024 / b }'
     echo "$many log lines: $(mib "$many_size") of lines of \"Bonjour chien\" four times, $many occurrences"
-    dense_window_rows win.many "$many_size" ""
-    awk -v s="${best[win.many]}" -v n="$many" 'BEGIN {
-        printf "  per log line in the window: %.2f us\n", s * 1e6 / n }'
-    rm -f "$s/many" "$s/many.rf" "$s/many.sed" "$s/many.win" "$s/w2.win" "$s/w2.rf" "$s/w2.sed" "$s/w1.rf" "$s/win.out"
+    row win.many "window" "$many_size"
+    log_row win.many
+    row win.many.sed "sed > file" "$many_size"
+    echo "  ratio window / sed: $(ratio win.many win.many.sed)"
+    rm -f "$s/many"
+
+    # One log line in the window, as the engine adds it, against building the line alone.
+    local appended=$((quick == 1 ? 100000 : 10000000)) lines per_line reference kib bytes scratch_bytes
+    read -r lines per_line reference kib bytes scratch_bytes < <("$build/bench/log-append" "$appended" 2>/dev/null)
+    echo "One log line in the window, over $lines lines: $per_line ns (building the line alone: $reference ns) - goal <= 250 ns;" \
+        "peak $(awk -v k="$kib" 'BEGIN { printf "%.1f MiB", k / 1024 }'), $(awk -v f="$scratch_bytes" -v n="$lines" 'BEGIN { printf "%.1f bytes per line", f / n }') in the temporary file"
+
+    # Dense text at growing sizes: the time per MiB stays flat and the memory with it.
+    local window_sizes=($((256 * MiB)) $((1 * GiB)))
+    [ "$quick" = 1 ] && window_sizes=($MiB $((2 * MiB)) $((4 * MiB)))
+    [ "$dense4g" = 1 ] && window_sizes+=($((4 * GiB)))
+    local keys=() size key
+    for size in "${window_sizes[@]}"; do
+        "$workload" text "$size" "$s/wdense"
+        key=win.dense.$size
+        for ((r = 0; r < runs; r++)); do
+            run_window "$key" "$s/wdense"
+        done
+        bytes_of[$key]=$size
+        keys+=("$key")
+        rm -f "$s/wdense" "$s/win.out"
+    done
+    echo "Dense text in the window, with the full log"
+    local highest=0
+    for key in "${keys[@]}"; do
+        row "$key" "dense text $(mib "${bytes_of[$key]}")" "${bytes_of[$key]}"
+        log_row "$key"
+        [ "${peak[$key]}" -gt "$highest" ] && highest=${peak[$key]}
+    done
+    echo "  spread of time per MiB (highest / lowest): $(spread "${keys[@]}") - goal <= 1.2"
+    echo "  highest peak memory of the window: $(awk -v k="$highest" 'BEGIN { printf "%.1f MiB", k / 1024 }') - goal <= 64 MiB"
     echo
 }
 

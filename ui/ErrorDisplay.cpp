@@ -1,15 +1,15 @@
 #include "ErrorDisplay.h"
 
 #include "Exceptions.h"
+#include "ProgramBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QGuiApplication>
 
 #include <exception>
 
 void ShowErrorBox(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    ProgramBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
+                   QMessageBox::Ok);
     box.exec();
 }
 

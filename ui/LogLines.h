@@ -1,16 +1,25 @@
 // The log's lines as a list model. Appending only stores a line; the views hear of new
 // lines when they are published, so a burst of lines costs one insertion notice.
+//
+// Rows are the store's rows as they stood at the last publication: once the store keeps
+// only its newest lines after a marker, lines it drops between two publications read as
+// empty until the next one removes their rows.
 #pragma once
 
 #include "LineStore.h"
 
 #include <QAbstractListModel>
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 class LogLines : public QAbstractListModel {
   public:
     explicit LogLines(QObject* parent = nullptr);
+    // For tests and benchmarks: empty the log and give its store other limits or another
+    // temporary file.
+    void Configure(LineStore::Limits limits, LineStore::OpenScratch openScratch);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -25,9 +34,24 @@ class LogLines : public QAbstractListModel {
 
     QString Text(int row) const;
     int LongestRow() const;
+    // Bytes of text of rows first to last, line breaks not counted.
+    uint64_t TextBytes(int first, int last) const;
+    // Visits the bytes of rows first to last in order.
+    void ForEach(int first, int last, const std::function<void(std::string_view)>& visit) const;
+
+    const LineStore& Store() const { return store; }
     std::size_t MemoryUsed() const { return store.MemoryUsed(); }
 
   private:
+    // What a published row stands for: a line id, or the marker.
+    static constexpr uint64_t markerRow = UINT64_MAX;
+    uint64_t IdOfRow(int row) const;
+    int Rows() const;
+
     LineStore store;
-    int published = 0;
+    // Lines published: ids below publishedEnd; once incomplete, the marker after
+    // store.MarkerRow() lines and then the ids from publishedTailFirst.
+    uint64_t publishedEnd = 0;
+    bool publishedIncomplete = false;
+    uint64_t publishedTailFirst = 0;
 };

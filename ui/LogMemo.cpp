@@ -1,19 +1,53 @@
 #include "LogMemo.h"
 
 #include "LogLines.h"
+#include "ProgramBox.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+namespace {
+// Remembers the line editor it made last, so typing can start at its caret.
+class LineDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        lastEditor = qobject_cast<QLineEdit*>(editor);
+        return editor;
+    }
+    mutable QPointer<QLineEdit> lastEditor;
+};
+} // namespace
+
 LogMemo::LogMemo(QWidget* parent) : QAbstractItemView(parent), lines(new LogLines(this)) {
     setModel(lines);
+    setItemDelegate(new LineDelegate(this));
+    auto* copy = new QAction(QStringLiteral("Copy"), this);
+    connect(copy, &QAction::triggered, this, &LogMemo::CopySelection);
+    auto* selectEverything = new QAction(QStringLiteral("Select all"), this);
+    connect(selectEverything, &QAction::triggered, this, &LogMemo::selectAll);
+    auto* save = new QAction(QStringLiteral("Save log..."), this);
+    connect(save, &QAction::triggered, this, &LogMemo::SaveLog);
+    addActions({copy, selectEverything, save});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
@@ -36,18 +70,30 @@ void LogMemo::Add(std::string_view line) {
 }
 
 void LogMemo::ShowNewLines() {
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum() && !bar->isSliderDown();
     lines->Publish();
-    if (state() != EditingState) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // Rows removed from the middle (a store that keeps only its newest lines) move no
+    // insertion notice.
+    if (!lines->Store().Complete()) updateGeometries();
+    if (following && state() != EditingState) bar->setValue(bar->maximum());
     viewport()->repaint();
 }
 
-QString LogMemo::Text() const {
-    QStringList all;
-    const int rows = lines->rowCount();
-    all.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        all.append(lines->Text(row));
-    return all.join(QLatin1Char('\n'));
+bool LogMemo::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger != AnyKeyPressed || event == nullptr)
+        return QAbstractItemView::edit(index, trigger, event);
+    // The view selects the whole line in a new editor; a key typed on a line goes in at the
+    // caret instead, at the end of the line, as in an edit box.
+    auto* delegate = static_cast<LineDelegate*>(itemDelegate());
+    delegate->lastEditor = nullptr;
+    if (!QAbstractItemView::edit(index, trigger, nullptr)) return false;
+    if (QLineEdit* editor = delegate->lastEditor) {
+        editor->deselect();
+        editor->end(false);
+        QCoreApplication::sendEvent(editor, event);
+    }
+    return true;
 }
 
 int LogMemo::TopRow() const {
@@ -203,6 +249,17 @@ void LogMemo::rowsInserted(const QModelIndex& parent, int start, int end) {
 }
 
 void LogMemo::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Tab in a line leaves the log, as it leaves a memo that takes no tabs; the view
+        // would otherwise open the next line (or the same last line, all of it selected).
+        QAbstractItemView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (hint == QAbstractItemDelegate::EditNextItem)
+            focusNextChild();
+        else
+            focusPreviousChild();
+        return;
+    }
     const QModelIndex edited = currentIndex();
     QAbstractItemView::closeEditor(editor, hint);
     // Return on the last line opens a new line below it, as in a text memo; the log only
@@ -258,20 +315,85 @@ void LogMemo::changeEvent(QEvent* event) {
     }
 }
 
-void LogMemo::CopySelection() const {
-    std::vector<std::pair<int, int>> spans;
+void LogMemo::CopySelection() {
+    std::vector<std::pair<int, int>> ranges;
     for (const QItemSelectionRange& range : selectionModel()->selection())
-        spans.emplace_back(range.top(), range.bottom());
-    if (spans.empty() && currentIndex().isValid())
-        spans.emplace_back(currentIndex().row(), currentIndex().row());
-    if (spans.empty()) return;
-    std::sort(spans.begin(), spans.end());
-    QStringList text;
-    int next = 0; // first row not yet copied, so overlapping ranges copy a row once
-    for (const auto& [first, last] : spans) {
-        for (int row = std::max(first, next); row <= last; ++row)
-            text.append(lines->Text(row));
-        next = std::max(next, last + 1);
+        ranges.emplace_back(range.top(), range.bottom());
+    if (ranges.empty() && currentIndex().isValid())
+        ranges.emplace_back(currentIndex().row(), currentIndex().row());
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end());
+    // Overlapping ranges copy a row once.
+    std::vector<std::pair<int, int>> spans;
+    for (const auto& [first, last] : ranges) {
+        if (!spans.empty() && first <= spans.back().second + 1)
+            spans.back().second = std::max(spans.back().second, last);
+        else
+            spans.emplace_back(first, last);
     }
-    QGuiApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+
+    uint64_t bytes = 0;
+    for (const auto& [first, last] : spans)
+        bytes += lines->TextBytes(first, last) + static_cast<uint64_t>(last - first + 1);
+    if (bytes > copyLimit) {
+        const QString text =
+            QStringLiteral("The selection is too large to copy (%1 MiB; at most %2 MiB can be "
+                           "copied). Save the log to a file instead?")
+                .arg((bytes + (1 << 20) - 1) >> 20)
+                .arg(copyLimit >> 20);
+        ProgramBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                       QMessageBox::Save | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        if (box.exec() == QMessageBox::Save) SaveLog();
+        return;
+    }
+    // The text goes to the clipboard as its bytes, once: no list of lines, no second copy.
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(bytes));
+    bool firstLine = true;
+    for (const auto& [first, last] : spans)
+        lines->ForEach(first, last, [&](std::string_view line) {
+            if (!firstLine) text.append('\n');
+            firstLine = false;
+            text.append(line.data(), static_cast<qsizetype>(line.size()));
+        });
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool LogMemo::SaveLogTo(const QString& fileName, QString& error) const {
+    // Written beside the target and put in its place at the end: a failed save leaves an
+    // existing file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    bool written = true;
+    lines->ForEach(0, lines->rowCount() - 1, [&](std::string_view line) {
+        if (!written) return;
+        written = file.write(line.data(), static_cast<qint64>(line.size())) ==
+                      static_cast<qint64>(line.size()) &&
+                  file.putChar('\n');
+    });
+    if (!written || !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void LogMemo::SaveLog() {
+    const QString fileName = QFileDialog::getSaveFileName(window(), QStringLiteral("Save log"));
+    if (fileName.isEmpty()) return;
+    QString error;
+    if (!SaveLogTo(fileName, error)) {
+        ProgramBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                       QStringLiteral("The log could not be saved to %1: %2")
+                           .arg(QDir::toNativeSeparators(fileName), error),
+                       QMessageBox::Ok);
+        box.exec();
+    }
 }

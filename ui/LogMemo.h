@@ -1,11 +1,13 @@
-// The log memo: a list of text lines that grows at the bottom and follows its newest line,
-// with lines that can be selected, copied (Ctrl+C) and edited one at a time. Rows all have
-// the height of one text line, so the view never lays rows out one by one: showing, scrolling
-// and appending cost the same with ten lines or ten million.
+// The log memo: a list of text lines that grows at the bottom and follows its newest line
+// while the view is at the bottom, with lines that can be selected, copied (Ctrl+C), saved to
+// a file and edited one at a time. Rows all have the height of one text line, so the view
+// never lays rows out one by one: showing, scrolling and appending cost the same with ten
+// lines or ten million. The lines live in a store that keeps its memory flat (LineStore.h).
 #pragma once
 
 #include <QAbstractItemView>
 
+#include <cstdint>
 #include <string_view>
 
 class LogLines;
@@ -18,16 +20,29 @@ class LogMemo : public QAbstractItemView {
     void Clear();
     // Append a line (bytes in the locale's encoding); it shows at the next ShowNewLines.
     void Add(std::string_view line);
-    // Show the lines appended so far, scroll to the newest one (unless the user is typing in
-    // a line) and repaint now.
+    // Show the lines appended so far and repaint now. A view at the bottom scrolls on to
+    // the newest line (unless the user is typing in a line); one the user scrolled up stays.
     void ShowNewLines();
 
     LogLines* Lines() const { return lines; }
-    QString Text() const; // every line, joined by line breaks
+
+    // A copy larger than this is refused with the offer to save the log instead: the
+    // clipboard holds its text in memory.
+    static constexpr uint64_t defaultCopyLimit = uint64_t{128} << 20;
+    void SetCopyLimit(uint64_t bytes) { copyLimit = bytes; }
+    // Writes every line, each ended by a line break; false with the reason on failure.
+    bool SaveLogTo(const QString& fileName, QString& error) const;
+    // "Save log...": asks for a file name, then saves.
+    void SaveLog();
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
+
+    using QAbstractItemView::edit;
+
+  protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
   protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -51,10 +66,10 @@ class LogMemo : public QAbstractItemView {
     int VisibleRows() const; // rows that fit whole in the viewport, at least 1
     int ContentsWidth() const;
     int RowAt(int y) const;
-    void CopySelection() const;
+    void CopySelection();
     void MeasureRows();
 
     LogLines* lines;
     int rowHeight = 1;
-    int editedRow = -1;
+    uint64_t copyLimit = defaultCopyLimit;
 };

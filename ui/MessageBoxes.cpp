@@ -1,17 +1,18 @@
 #include "MessageBoxes.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "ProgramBox.h"
+
+#include <QGuiApplication>
 
 void ShowMessage(const QString& message) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), message,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    ProgramBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), message,
+                   QMessageBox::Ok);
     box.exec();
 }
 
 DialogAnswer MessageDlg(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message,
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+    ProgramBox box(QMessageBox::Critical, QStringLiteral("Error"), message,
+                   QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? DialogAnswer::Ok : DialogAnswer::Cancel;

@@ -1,5 +1,7 @@
 #include "PleaseWaitWindow.h"
 
+#include "OuterSize.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFont>
@@ -7,20 +9,25 @@
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
-constexpr int windowWidth = 400;
-constexpr int windowHeight = 120;
+const QSize outerSize(400, 120);
 
-// A freshly shown window is painted only once the window system has exposed it; the flush
-// that follows may take seconds, so wait briefly for that, without handling user input.
-void waitUntilExposed(QWidget* window) {
+// The flush that follows may take seconds without a repaint, so wait briefly until the window
+// system has exposed the window and the window manager's frame has brought it to its outer
+// size, without handling user input.
+void waitUntilShown(QWidget* window) {
+    const auto shown = [window] {
+        const QWindow* handle = window->windowHandle();
+        if (!handle || !handle->isExposed()) return false;
+        return handle->frameMargins().isNull() || window->frameGeometry().size() == outerSize;
+    };
     QDeadlineTimer deadline(500);
-    while (window->windowHandle() && !window->windowHandle()->isExposed() &&
-           !deadline.hasExpired()) {
+    while (!shown() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(1);
     }
@@ -30,23 +37,28 @@ void waitUntilExposed(QWidget* window) {
 
 PleaseWaitWindow::PleaseWaitWindow() : window(std::make_unique<QWidget>()) {
     window->setWindowTitle(QStringLiteral("Please wait ..."));
-    window->resize(windowWidth, windowHeight);
-    QRect desktop(0, 0, windowWidth, windowHeight);
+    // Centred on the whole desktop by its outer size; a top-level window's position is that
+    // of its frame.
+    QRect desktop(QPoint(0, 0), outerSize);
     if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->virtualGeometry();
-    window->move(desktop.x() + (desktop.width() - windowWidth) / 2,
-                 desktop.y() + (desktop.height() - windowHeight) / 2);
+    window->move(desktop.x() + (desktop.width() - outerSize.width()) / 2,
+                 desktop.y() + (desktop.height() - outerSize.height()) / 2);
+    KeepOuterSize(window.get(), outerSize);
 
-    auto* panel = new QLabel(QStringLiteral("Writing output file..."), window.get());
+    // The panel covers the whole client area, whatever the frame leaves of it.
+    auto* panel = new QLabel(QStringLiteral("Writing output file..."));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
     QFont font = panel->font();
     font.setPointSize(16);
     font.setBold(true);
     panel->setFont(font);
-    panel->setGeometry(0, 0, windowWidth, windowHeight);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
 
     window->show();
-    waitUntilExposed(window.get());
+    waitUntilShown(window.get());
     window->repaint();
 }
 

@@ -1,5 +1,6 @@
 // The "Please wait ..." window that stands on screen while the output is flushed: a small
-// top-level window of its own, centred on the whole desktop, painted before it is returned.
+// top-level window of its own, 400 × 120 with its frame, centred on the whole desktop, painted
+// before it is returned.
 #pragma once
 
 #include "RunDisplays.h"

@@ -15,7 +15,8 @@ std::vector<RepaintThrottle*>& liveThrottles() {
 RepaintThrottle::RepaintThrottle(std::function<void()> paint, QObject* parent)
     : QObject(parent), paint(std::move(paint)) {
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &RepaintThrottle::PaintNow);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &RepaintThrottle::CoolDownEnded);
     liveThrottles().push_back(this);
 }
 
@@ -25,7 +26,7 @@ RepaintThrottle::~RepaintThrottle() {
 }
 
 void RepaintThrottle::Flush() {
-    if (timer.isActive()) PaintNow();
+    if (stale) PaintNow();
 }
 
 void RepaintThrottle::FlushAll() {
@@ -33,13 +34,18 @@ void RepaintThrottle::FlushAll() {
         throttle->Flush();
 }
 
-void RepaintThrottle::ScheduleAfterLastPaint() {
-    const qint64 elapsed = sinceLastPaint.isValid() ? sinceLastPaint.elapsed() : frameMilliseconds;
-    timer.start(static_cast<int>(std::max<qint64>(0, frameMilliseconds - elapsed)));
+void RepaintThrottle::StartCoolDown() {
+    coolingDown = true;
+    timer.start(frameMilliseconds);
+}
+
+void RepaintThrottle::CoolDownEnded() {
+    coolingDown = false;
+    if (stale) PaintNow();
 }
 
 void RepaintThrottle::PaintNow() {
-    timer.stop();
-    sinceLastPaint.start();
+    stale = false;
+    StartCoolDown();
     paint();
 }

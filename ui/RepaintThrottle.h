@@ -1,11 +1,14 @@
 // Merges the repaints of one control to at most one per display frame. A synchronous
 // repaint of a Qt control costs a fraction of a millisecond, far more than a pass of the
-// engine, so asking for one per pass would let painting dominate a run. Requests that come
-// within a frame of the last paint are merged into one paint scheduled for the frame's end;
-// the screen shows the same states at the display's rate.
+// engine, so asking for one per pass would let painting dominate a run.
+//
+// Each paint starts a frame-long cool-down; requests that come during it only mark the
+// control as stale, and the end of the cool-down paints the stale control (starting the next
+// cool-down). A request after a quiet frame paints at once. The screen shows the same states
+// at the display's rate, and a request costs a flag test: no clock is read per request, since
+// the engine makes one or two requests per pass.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -19,33 +22,35 @@ class RepaintThrottle : public QObject {
     RepaintThrottle(std::function<void()> paint, QObject* parent = nullptr);
     ~RepaintThrottle() override;
 
-    // The caller wants the screen up to date now: paint at once when the last paint is a
-    // frame old, otherwise make sure a paint is scheduled for the end of that frame.
+    // The caller wants the screen up to date now: paint at once unless a paint happened
+    // within the last frame, in which case the end of that frame paints.
     void Request() {
-        if (sinceLastPaint.isValid() && sinceLastPaint.elapsed() < frameMilliseconds) {
-            if (!timer.isActive()) ScheduleAfterLastPaint();
+        if (coolingDown) {
+            stale = true;
             return;
         }
         PaintNow();
     }
 
-    // The state changed without a request to show it: paint at the next frame boundary,
-    // never at once.
+    // The state changed without a request to show it: paint within a frame, never at once.
     void Schedule() {
-        if (!timer.isActive()) ScheduleAfterLastPaint();
+        stale = true;
+        if (!coolingDown) StartCoolDown();
     }
 
-    // Paint now if a paint is still scheduled.
+    // Paint now if the control is stale.
     void Flush();
 
     // Flush every throttle of the program: the last state of every control gets painted.
     static void FlushAll();
 
   private:
-    void ScheduleAfterLastPaint();
+    void StartCoolDown();
+    void CoolDownEnded();
     void PaintNow();
 
     std::function<void()> paint;
     QTimer timer;
-    QElapsedTimer sinceLastPaint;
+    bool coolingDown = false;
+    bool stale = false;
 };

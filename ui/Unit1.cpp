@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ErrorDisplay.h"
+#include "FileDrop.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
+
+#include <initializer_list>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 bool AbortFlag = false;
@@ -24,17 +29,30 @@ std::string fileName(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
 }
 
+// A chosen input, and the output name proposed for it.
+void showChosenInput(QLineEdit* input, QLineEdit* output, const QString& chosen) {
+    input->setText(chosen);
+    output->setText(QFile::decodeName(
+        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+}
+
 // Labels size themselves to their captions. The desktop's face may run wider than the one
-// the window was drawn with; a caption that would then run into the control it names is
-// set a little smaller instead.
-void fitCaption(QLabel* label, const QWidget* named) {
-    const int room = named->x() - label->x() - 2;
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+// the window was drawn with; captions that would then run into the controls they name are
+// set a little smaller instead, all four alike, since the design gives them one font.
+void fitCaptions(const std::initializer_list<std::pair<QLabel*, const QWidget*>> labels) {
+    QFont font = labels.begin()->first->font();
+    const auto fits = [&font](const QLabel* label, const QWidget* named) {
+        const int room = named->x() - label->x() - 2;
+        return QFontMetrics(font).horizontalAdvance(label->text()) <= room;
+    };
+    for (const auto& [label, named] : labels) {
+        while (!fits(label, named) && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-    label->setFont(font);
-    label->adjustSize();
+    for (const auto& [label, named] : labels) {
+        label->setFont(font);
+        label->adjustSize();
+    }
 }
 } // namespace
 
@@ -64,12 +82,13 @@ TForm1::TForm1(QWidget* parent)
     KeepOuterSize(this, QSize(928, 480));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    fitCaption(Label1, InputFile);
-    fitCaption(Label2, OutputFile);
-    fitCaption(Label3, OldMemo);
-    fitCaption(Label4, NewMemo);
+    fitCaptions({{Label1, InputFile}, {Label2, OutputFile}, {Label3, OldMemo}, {Label4, NewMemo}});
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
+
+    // A file dropped from a file manager is chosen as "..." chooses one.
+    AcceptDroppedFiles(
+        InputFile, [this](const QString& name) { showChosenInput(InputFile, OutputFile, name); });
 
     // An error leaving a handler is shown before it could reach Qt's own frames.
     const auto showingErrors = [this](void (TForm1::*handler)()) {
@@ -81,16 +100,16 @@ TForm1::TForm1(QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, showingErrors(&TForm1::Button4Click));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The program's boxes are owned by Form1 while it exists, never by a window that is gone.
+    if (Form1 == this) Form1 = nullptr;
+}
 
 void TForm1::Button1Click() {
     InputFile->clear();
     OutputFile->clear();
     if (!OpenDialog1->Execute()) return;
-    const QString chosen = OpenDialog1->FileName();
-    InputFile->setText(chosen);
-    OutputFile->setText(QFile::decodeName(
-        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+    showChosenInput(InputFile, OutputFile, OpenDialog1->FileName());
 }
 
 void TForm1::Button2Click() {
@@ -102,13 +121,21 @@ void TForm1::Button2Click() {
     targets.abortFlag = &AbortFlag;
     targets.traceFlag = &TraceFlag;
     // A second run nested in the first would fight over the same bar and log: Replace waits
-    // for the run to end, whichever way it ends.
-    targets.running = [this](bool running) {
-        Button2->setEnabled(!running);
-        if (!running) {
-            progressDisplay->Flush();
-            logDisplay->Flush();
+    // for the run to end, whichever way it ends. Disabling it hands its focus on to the log;
+    // the focus comes back when the run ends, unless the user has put it elsewhere meanwhile.
+    QPointer<QWidget> focusBefore;
+    QPointer<QWidget> focusMoved;
+    targets.running = [&, this](bool running) {
+        if (running) {
+            focusBefore = focusWidget();
+            Button2->setEnabled(false);
+            focusMoved = focusWidget();
+            return;
         }
+        Button2->setEnabled(true);
+        if (focusBefore && focusWidget() == focusMoved) focusBefore->setFocus(Qt::OtherFocusReason);
+        progressDisplay->Flush();
+        logDisplay->Flush();
     };
     ReplaceCommand(request, targets);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -17,6 +18,9 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;
+    QPointer<QWidget> owner;
+    QPointer<QWindow> transientParent; // the window the window manager keeps the box above
+    int width;
 };
 
 class ModalAnswerer : public QObject {

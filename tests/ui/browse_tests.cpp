@@ -1,14 +1,20 @@
 // The "..." button through Qt's real file dialog: the proposed output names, Cancel, and the
-// name preset when the dialog opens again.
+// name preset when the dialog opens again; a file dropped on the input box.
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -35,6 +41,9 @@ class BrowseTests : public QObject {
     void proposesTheConvertedName();
     void cancelEmptiesBothBoxes();
     void presetsTheLastConfirmedName();
+    void dialogHistoryStaysOutOfTheUsersSettings();
+    void droppedFileIsChosenAsByTheDialog_data();
+    void droppedFileIsChosenAsByTheDialog();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -130,6 +139,70 @@ void BrowseTests::presetsTheLastConfirmedName() {
     QVERIFY(presets[0] != first);
     QCOMPARE(presets[1], first);
     QCOMPARE(presets[2], first); // a cancelled dialog keeps the last confirmed name
+}
+
+void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
+    // Where the dialog keeps its history and last folder: in Qt's test folders, not in the
+    // user's own.
+    QStandardPaths::setTestModeEnabled(false);
+    const QString usersFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString testFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(testFolder != usersFolder);
+    const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
+    QVERIFY2(settingsFile.startsWith(testFolder + '/'), qPrintable(settingsFile));
+    QFile::remove(settingsFile);
+
+    ModalAnswerer dialogs;
+    dialogs.Then(typeName(dir->filePath("data/file.bin")));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs.Unanswered(), 0);
+
+    QVERIFY2(ReadFile(settingsFile).contains("[FileDialog]"), qPrintable(settingsFile));
+}
+
+void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
+    QTest::addColumn<QStringList>("urls"); // "local:" names a file in the test folder
+    QTest::addColumn<QString>("input");    // the input box afterwards; "local:" as above
+    QTest::addColumn<QString>("output");
+    QTest::newRow("a file from a file manager")
+        << QStringList{"local:data/file.bin"} << "local:data/file.bin"
+        << "local:data/file_converted.bin";
+    QTest::newRow("several files: the first")
+        << QStringList{"local:data/a.txt", "local:data/b.txt"} << "local:data/a.txt"
+        << "local:data/a_converted.txt";
+    // Not a file: the edit box inserts the dropped text as it would any text.
+    QTest::newRow("a web address")
+        << QStringList{"https://example.org/page.html"} << "https://example.org/page.html"
+        << "";
+}
+
+void BrowseTests::droppedFileIsChosenAsByTheDialog() {
+    QFETCH(QStringList, urls);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    const auto name = [&](QString text) {
+        return text.startsWith("local:") ? dir->filePath(text.mid(6)) : text;
+    };
+    QMimeData data; // as a file manager offers it: the addresses, and as text too
+    QList<QUrl> dropped;
+    for (const QString& url : urls)
+        dropped.append(url.startsWith("local:") ? QUrl::fromLocalFile(name(url)) : QUrl(url));
+    data.setUrls(dropped);
+    data.setText(QUrl::toStringList(dropped).join('\n'));
+
+    QLineEdit* box = window->InputFile;
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &drop);
+
+    QCOMPARE(box->text(), name(input));
+    QCOMPARE(window->OutputFile->text(), name(output));
 }
 
 WINDOW_TEST_MAIN(BrowseTests)

@@ -6,6 +6,7 @@
 #include "RunDisplays.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
+#include "WindowTestMain.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeepSettingsFromTheUser();
     ByteReplaceApplication application(argc, argv);
     QtApplicationHost host;
     SetApplication(&host);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -31,8 +32,9 @@ QByteArray plainInput(int size) {
 
 struct PleaseWaitSighting {
     bool seen = false;
-    QSize size;
+    QSize size; // outer size, with the frame
     QPoint position;
+    bool panelCoversClient = false;
     QString text;
     bool bold = false;
     int pointSize = 0;
@@ -59,7 +61,12 @@ class ReplaceTests : public QObject {
     void abortDuringARunStopsIt();
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
-    void outputInAMissingFolderShowsTheErrorBox();
+    void outputThatCannotBeCreatedShowsTheErrorBox_data();
+    void outputThatCannotBeCreatedShowsTheErrorBox();
+    void focusComesBackToReplaceAfterTheRun_data();
+    void everyBoxIsOwnedByTheWindow_data();
+    void everyBoxIsOwnedByTheWindow();
+    void focusComesBackToReplaceAfterTheRun();
 
   private:
     QString path(const QString& name) const { return dir->filePath(name); }
@@ -91,10 +98,15 @@ void ReplaceTests::checksComeInOrderWithTheirMessage_data() {
     QTest::newRow("both empty")     << "" << "" << usual << "Missing input file !" << QByteArray();
     QTest::newRow("only output")    << "" << "out" << usual << "Missing input file !" << QByteArray();
     QTest::newRow("input missing")  << "nothere" << "out" << usual << "Input file not found !" << QByteArray();
+    QTest::newRow("input missing before output empty") << "nothere" << "" << usual
+                                    << "Input file not found !" << QByteArray();
     QTest::newRow("input a folder") << "dir" << "out" << usual << "Input file not found !" << QByteArray();
     QTest::newRow("output empty")   << "in" << "" << usual << "Missing output file !" << QByteArray();
     QTest::newRow("same names")     << "in" << "in" << usual
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
+    // Names are compared byte for byte: another letter case is another file here.
+    QTest::newRow("names differing in case") << "in" << "IN" << usual << correctlyFinished
+                                    << QByteArray("Salut les coains le loup, oui");
     QTest::newRow("same names beat a bad pattern") << "in" << "in" << "\nchien"
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
     QTest::newRow("empty first pattern")  << "in" << "out" << "\nchien"
@@ -137,12 +149,14 @@ void ReplaceTests::checksComeInOrderWithTheirMessage() {
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(ReadFile(path("existing")), QByteArray("keep"));
+    QCOMPARE(ReadFile(path("in")), QByteArray(::input));
     if (message == correctlyFinished) {
         QVERIFY(!AbortFlag);
-        QCOMPARE(ReadFile(path("out")), written);
+        QCOMPARE(ReadFile(name(output)), written);
     } else {
         QVERIFY2(AbortFlag, "a refused command leaves the run flags alone");
-        QVERIFY(!QFile::exists(path("out")));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"dir", "existing", "in"}));
         QCOMPARE(LogLinesOf(*window), QStringList{QString()});
     }
     QVERIFY(window->Button2->isEnabled());
@@ -230,8 +244,9 @@ void ReplaceTests::initialTextsRunEndToEnd() {
                 continue;
             auto* panel = top->findChild<QLabel*>();
             pleaseWait = {true,
-                          top->size(),
-                          top->pos(),
+                          top->frameGeometry().size(),
+                          top->frameGeometry().topLeft(),
+                          panel && panel->geometry() == top->rect(),
                           panel ? panel->text() : QString(),
                           panel && panel->font().bold(),
                           panel ? panel->font().pointSize() : 0,
@@ -261,6 +276,7 @@ void ReplaceTests::initialTextsRunEndToEnd() {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     QCOMPARE(pleaseWait.position, QPoint(desktop.x() + (desktop.width() - 400) / 2,
                                          desktop.y() + (desktop.height() - 120) / 2));
+    QVERIFY(pleaseWait.panelCoversClient);
     QCOMPARE(pleaseWait.text, QStringLiteral("Writing output file..."));
     QVERIFY(pleaseWait.bold);
     QCOMPARE(pleaseWait.pointSize, 16);
@@ -369,10 +385,19 @@ void ReplaceTests::traceBeforeReplaceIsSwitchedOff() {
              (QStringList{" ", "Found occurences:", "0 pattern 0", "0 pattern 1"}));
 }
 
-void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
+void ReplaceTests::outputThatCannotBeCreatedShowsTheErrorBox_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("in a missing folder") << "missing/out";
+    // A folder is no existing output file: no overwrite question comes first.
+    QTest::newRow("a folder") << "folder";
+}
+
+void ReplaceTests::outputThatCannotBeCreatedShowsTheErrorBox() {
+    QFETCH(QString, output);
     WriteFile(path("in"), "Bonjour");
+    QVERIFY(QDir(dir->path()).mkdir("folder"));
     window->InputFile->setText(path("in"));
-    const QString output = path("missing/out");
+    output = path(output);
     window->OutputFile->setText(output);
 
     {
@@ -393,6 +418,94 @@ void ReplaceTests::outputInAMissingFolderShowsTheErrorBox() {
     ModalAnswerer next;
     clickReplace();
     QCOMPARE(next.SeenTexts(), QStringList{correctlyFinished});
+}
+
+void ReplaceTests::focusComesBackToReplaceAfterTheRun_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("message");    // the first box's text, or "" for the error box
+    QTest::addColumn<QString>("focusAfter"); // the control with the window's focus at the end
+    QTest::newRow("finished") << "finished" << correctlyFinished << "Button2";
+    QTest::newRow("at once: replacement count") << "count" << errorDuringOperation << "Button2";
+    QTest::newRow("aborted") << "aborted" << errorDuringOperation << "Button2";
+    QTest::newRow("error box") << "error" << QString() << "Button2";
+    // The user's own choice of focus during the run stays.
+    QTest::newRow("Abort clicked") << "Abort clicked" << errorDuringOperation << "Button3";
+}
+
+void ReplaceTests::focusComesBackToReplaceAfterTheRun() {
+    QFETCH(QString, ending);
+    QFETCH(QString, message);
+    QFETCH(QString, focusAfter);
+    WriteFile(path("in"), plainInput(200000));
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(ending == "error" ? path("missing/out") : path("out"));
+    if (ending == "count") window->NewMemo->setPlainText("one");
+    DispatchScript script;
+    script.At(1, [&] {
+        if (ending == "aborted") AbortFlag = true;
+        if (ending == "Abort clicked") QTest::mouseClick(window->Button3, Qt::LeftButton);
+    });
+
+    ModalAnswerer boxes;
+    clickReplace(); // a click on a button gives it the focus
+
+    QCOMPARE(boxes.Seen().size(), std::size_t{1});
+    if (!message.isEmpty()) QCOMPARE(boxes.SeenTexts().front(), message);
+    QCOMPARE(boxes.Seen().front().icon,
+             message.isEmpty() ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QVERIFY(window->focusWidget());
+    QCOMPARE(window->focusWidget()->objectName(), focusAfter);
+}
+
+void ReplaceTests::everyBoxIsOwnedByTheWindow_data() {
+    QTest::addColumn<QString>("output");  // "": none, "existing": a file, "missing/out": no folder
+    QTest::addColumn<QString>("caption"); // the application title for the test, "" to keep it
+    QTest::addColumn<QStringList>("boxes"); // texts, "" for the error box
+    const QString question = QStringLiteral("Output file already exists ! Replace it ?");
+    QTest::newRow("a plain box") << ""
+                                 << "" << QStringList{"Missing output file !"};
+    // The result box comes right after the question and the "Please wait ..." window.
+    QTest::newRow("the result after the question")
+        << "existing"
+        << "" << QStringList{question, correctlyFinished};
+    QTest::newRow("the error box") << "missing/out"
+                                   << "" << QStringList{""};
+    QTest::newRow("a long caption") << ""
+                                    << "bytereplace, a caption that is far longer than the message"
+                                    << QStringList{"Missing output file !"};
+}
+
+void ReplaceTests::everyBoxIsOwnedByTheWindow() {
+    QFETCH(QString, output);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, boxes);
+    const QString title = QGuiApplication::applicationDisplayName();
+    if (!caption.isEmpty()) QGuiApplication::setApplicationDisplayName(caption);
+    const auto restoreTitle =
+        qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(title); });
+    WriteFile(path("in"), "Bonjour");
+    WriteFile(path("existing"), "old");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(output.isEmpty() ? QString() : path(output));
+
+    ModalAnswerer answerer;
+    clickReplace();
+
+    QCOMPARE(answerer.Seen().size(), std::size_t(boxes.size()));
+    for (std::size_t i = 0; i < answerer.Seen().size(); ++i) {
+        const SeenBox& box = answerer.Seen()[i];
+        if (!boxes[int(i)].isEmpty()) QCOMPARE(box.text, boxes[int(i)]);
+        QCOMPARE(box.owner.data(), window.get());
+        QCOMPARE(box.transientParent.data(), window->windowHandle());
+        // The caption, in a bold title font, beside the window icon and three title buttons.
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        const int captionRoom = QFontMetrics(titleFont).horizontalAdvance(box.title) + 4 * 20;
+        QVERIFY2(box.width >= captionRoom, qPrintable(QString("%1 px for \"%2\", %3 needed")
+                                                          .arg(box.width)
+                                                          .arg(box.title)
+                                                          .arg(captionRoom)));
+    }
 }
 
 WINDOW_TEST_MAIN(ReplaceTests)

@@ -1,4 +1,5 @@
-// The window as it opens, and the Abort and Trace buttons outside a run.
+// The window as it opens, the window by keyboard, and the Abort and Trace buttons outside a
+// run.
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -6,9 +7,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 class WindowTests : public QObject {
     Q_OBJECT
@@ -18,6 +21,8 @@ class WindowTests : public QObject {
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void tabOrderFollowsTheDesign();
+    void keysGoWhereTheDesignSends_data();
+    void keysGoWhereTheDesignSends();
     void traceTogglesAndLogsABlankLine();
     void abortOnlySetsItsFlag();
     void closingTheIdleWindowEndsTheLoop();
@@ -45,6 +50,18 @@ void WindowTests::opensAsDesigned() {
     QCOMPARE(window->Button2->font().pointSize(), 16);
     QVERIFY(window->Button2->font().bold());
     QVERIFY(QFontInfo(window->Button2->font()).family() != QStringLiteral("MS Sans Serif"));
+    // The four labels share one font, at most the design's 12 pt, and no caption runs into
+    // the control it names.
+    const QList<QPair<QLabel*, QWidget*>> labels{{window->Label1, window->InputFile},
+                                                 {window->Label2, window->OutputFile},
+                                                 {window->Label3, window->OldMemo},
+                                                 {window->Label4, window->NewMemo}};
+    for (const auto& [label, named] : labels) {
+        QCOMPARE(label->font(), window->Label1->font());
+        QVERIFY(label->font().pointSizeF() <= 12);
+        QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(label->text()) < named->x(),
+                 qPrintable(label->text()));
+    }
 }
 
 void WindowTests::controlsSitWhereDesigned_data() {
@@ -86,6 +103,129 @@ void WindowTests::tabOrderFollowsTheDesign() {
         widget = widget->nextInFocusChain();
     } while (widget != window->Button1);
     QCOMPARE(order, expected);
+}
+
+namespace {
+
+// What each control and run flag holds, one "name=value" entry each, the log's lines joined
+// by "|".
+QStringList holdings(const TForm1& window) {
+    return {
+        "InputFile=" + window.InputFile->text(),      "OutputFile=" + window.OutputFile->text(),
+        "OldMemo=" + window.OldMemo->toPlainText(),   "NewMemo=" + window.NewMemo->toPlainText(),
+        "Memo1=" + LogLinesOf(window).join('|'),      QStringLiteral("AbortFlag=%1").arg(AbortFlag),
+        QStringLiteral("TraceFlag=%1").arg(TraceFlag)};
+}
+
+// Sends one key, or types the text of any other word, through the window as the window
+// system delivers it: to whatever control has the focus.
+void press(QWindow* window, const QString& key) {
+    static const QMap<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
+        {"Tab", {Qt::Key_Tab, Qt::NoModifier}},
+        {"Backtab", {Qt::Key_Backtab, Qt::ShiftModifier}}, // Shift+Tab as X11 reports it
+        {"Return", {Qt::Key_Return, Qt::NoModifier}},
+        {"Enter", {Qt::Key_Enter, Qt::KeypadModifier}},
+        {"Space", {Qt::Key_Space, Qt::NoModifier}}};
+    if (const auto named = keys.constFind(key); named != keys.constEnd()) {
+        QTest::keyClick(window, named->first, named->second);
+        return;
+    }
+    for (const QChar c : key)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace
+
+void WindowTests::keysGoWhereTheDesignSends_data() {
+    QTest::addColumn<QString>("start");          // the control that has the focus first
+    QTest::addColumn<QStringList>("keys");       // key names, or text to type
+    QTest::addColumn<QStringList>("focusAfter"); // the focused control after each entry
+    QTest::addColumn<QStringList>("changed");    // holdings that differ from a fresh window's
+    QTest::addColumn<QStringList>("boxes");      // the message boxes met, in order
+    const QStringList none;
+    const QStringList tabs(9, "Tab");
+    const QStringList backtabs(9, "Backtab");
+    // clang-format off
+    QTest::newRow("Tab walks the tab order, the memos included")
+        << "Button1" << tabs
+        << QStringList{"InputFile", "OutputFile", "Button2", "Memo1", "Button3", "Button4",
+                       "OldMemo", "NewMemo", "Button1"} << none << none;
+    QTest::newRow("Shift+Tab walks it backwards")
+        << "Button1" << backtabs
+        << QStringList{"NewMemo", "OldMemo", "Button4", "Button3", "Memo1", "Button2",
+                       "OutputFile", "InputFile", "Button1"} << none << none;
+    QTest::newRow("Tab leaves a pattern memo after typing in it")
+        << "OldMemo" << QStringList{"x", "Tab", "y", "Tab"}
+        << QStringList{"OldMemo", "NewMemo", "NewMemo", "Button1"}
+        << QStringList{"OldMemo=xBonjour\nchien", "NewMemo=ySalut les coains\nloup"} << none;
+    QTest::newRow("Return in a pattern memo starts a new line")
+        << "NewMemo" << QStringList{"Return"} << QStringList{"NewMemo"}
+        << QStringList{"NewMemo=\nSalut les coains\nloup"} << none;
+    QTest::newRow("Return in an edit box clicks no button")
+        << "InputFile" << QStringList{"in.bin", "Return"} << QStringList{"InputFile", "InputFile"}
+        << QStringList{"InputFile=in.bin"} << none;
+    QTest::newRow("Return on Trace clicks it")
+        << "Button4" << QStringList{"Return"} << QStringList{"Button4"}
+        << QStringList{"Memo1=| ", "TraceFlag=1"} << none;
+    QTest::newRow("Space on Trace clicks it")
+        << "Button4" << QStringList{"Space", "Space"} << QStringList{"Button4", "Button4"}
+        << QStringList{"Memo1=| | "} << none;
+    QTest::newRow("keypad Enter on Abort clicks it")
+        << "Button3" << QStringList{"Enter"} << QStringList{"Button3"}
+        << QStringList{"AbortFlag=1"} << none;
+    QTest::newRow("Return on Replace runs the command, the focus stays")
+        << "Button2" << QStringList{"Return"} << QStringList{"Button2"}
+        << none << QStringList{"Missing input file !"};
+    // The dialog is cancelled (Esc), which empties both boxes.
+    QTest::newRow("Return on ... opens the file dialog")
+        << "OutputFile" << QStringList{"typed", "Backtab", "Backtab", "Return"}
+        << QStringList{"OutputFile", "InputFile", "Button1", "Button1"} << none << none;
+    QTest::newRow("typed text in the log stays")
+        << "Memo1" << QStringList{"note", "Return"} << QStringList{"Memo1", "Memo1"}
+        << QStringList{"Memo1=note|"} << none;
+    QTest::newRow("Tab leaves a log line being typed, which keeps its text")
+        << "Memo1" << QStringList{"abc", "Tab"} << QStringList{"Memo1", "Button3"}
+        << QStringList{"Memo1=abc"} << none;
+    QTest::newRow("typing on a log line goes in after its text")
+        << "Memo1" << QStringList{"ab", "Tab", "Backtab", "cd", "Backtab"}
+        << QStringList{"Memo1", "Button3", "Memo1", "Memo1", "Button2"}
+        << QStringList{"Memo1=abcd"} << none;
+    // clang-format on
+}
+
+void WindowTests::keysGoWhereTheDesignSends() {
+    QFETCH(QString, start);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, focusAfter);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, boxes);
+    auto window = ShowFreshWindow();
+    QStringList expected = holdings(*window);
+    for (const QString& change : changed) {
+        const QString name = change.section('=', 0, 0);
+        for (QString& entry : expected)
+            if (entry.section('=', 0, 0) == name) entry = change;
+    }
+    auto* first = window->findChild<QWidget*>(start);
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+
+    ModalAnswerer answerer;
+    QStringList focused;
+    for (const QString& key : keys) {
+        press(window->windowHandle(), key);
+        // The control the window gives the focus to (a box that closed may leave the window
+        // inactive offscreen); the log edits a line in an editor of its own, inside the log.
+        QWidget* focus = window->focusWidget();
+        while (focus && focus->parentWidget() != window->Button1->parentWidget())
+            focus = focus->parentWidget();
+        focused.append(focus ? focus->objectName() : QStringLiteral("<none>"));
+    }
+
+    QCOMPARE(focused, focusAfter);
+    QCOMPARE(answerer.SeenTexts(), boxes);
+    // The log shows its lines at the next display frame.
+    QTRY_COMPARE(holdings(*window), expected);
 }
 
 void WindowTests::traceTogglesAndLogsABlankLine() {

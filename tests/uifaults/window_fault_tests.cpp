@@ -3,6 +3,7 @@
 // "Please wait ..." window stands. Each must end in the error box or "Error during
 // operation", never in "Correctly finished", leave the input as it was and the window ready
 // for the next click.
+#include "DispatchScript.h"
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -163,14 +163,8 @@ void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
     window->OutputFile->setText(path("out"));
 
     // Abort some passes into the run; the aborted line says where it stopped.
-    int dispatches = 0;
-    QTimer clicker;
-    connect(&clicker, &QTimer::timeout, this, [&] {
-        if (++dispatches < 5) return;
-        QTest::mouseClick(window->Button3, Qt::LeftButton);
-        clicker.stop();
-    });
-    clicker.start(0);
+    DispatchScript script;
+    script.At(5, [&] { QTest::mouseClick(window->Button3, Qt::LeftButton); });
     ModalAnswerer boxes;
     clickReplace();
 

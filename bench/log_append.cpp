@@ -1,0 +1,84 @@
+// log-append: the cost of one log line in the window, as a dense run pays it.
+//
+//   log-append [LINES]
+//
+// Shows the program's window (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise)
+// and feeds LINES replacement lines (default 10 M) to its log the way the engine does: the
+// line built in a reused string, added to the log display, the display asked to update, and
+// the application's dispatch called, once per line. The same loop without the display is the
+// reference. Prints one line:
+//   <lines> <ns per line> <ns per line of the reference> <peak resident KiB>
+//   <log store bytes in memory> <log bytes in its temporary file>
+#include "ByteReplaceApplication.h"
+#include "LogLine.h"
+#include "LogLines.h"
+#include "LogMemo.h"
+#include "LogMemoDisplay.h"
+#include "QtApplicationHost.h"
+#include "Unit1.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock;
+
+long peakKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Builds the engine's replacement lines, handing each to sink.
+template <typename Sink> double nanosecondsPerLine(long count, Sink sink) {
+    LogLine line;
+    const SteadyTime::time_point start = SteadyTime::now();
+    for (long i = 0; i < count; ++i)
+        sink((line.Start() << "at " << int64_t{i} * 29 << ": pattern " << int64_t{i & 1}
+                           << " replaced")
+                 .Text());
+    return std::chrono::duration<double, std::nano>(SteadyTime::now() - start).count() /
+           static_cast<double>(count);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ByteReplaceApplication application(argc, argv);
+    const long count = argc > 1 ? std::atol(argv[1]) : 10'000'000;
+    QtApplicationHost host;
+    SetApplication(&host);
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
+
+    volatile std::size_t sum = 0; // keeps the reference's lines from being optimised away
+    const double reference = nanosecondsPerLine(count, [&](const std::string& text) {
+        sum = sum + text.size();
+        host.ProcessMessages();
+    });
+    LogMemoDisplay display(window->Memo1);
+    display.Clear();
+    const double perLine = nanosecondsPerLine(count, [&](const std::string& text) {
+        display.Add(text);
+        display.Update();
+        host.ProcessMessages();
+    });
+    display.Flush();
+    const LogLines* lines = window->Memo1->Lines();
+    std::printf("%ld %.1f %.1f %ld %zu %llu\n", count, perLine, reference, peakKib(),
+                lines->MemoryUsed(),
+                static_cast<unsigned long long>(lines->Store().ScratchBytes()));
+    window.reset();
+    Form1 = nullptr;
+    SetApplication(nullptr);
+    return 0;
+}

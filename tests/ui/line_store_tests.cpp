@@ -1,0 +1,265 @@
+// The log's line store on small limits, so a few hundred bytes cross its memory budget:
+// every line reads back exactly, one by one, in a walk and in its byte count, across the
+// move of older blocks to the temporary file; the file has no name and goes with Clear;
+// a temporary file that cannot be made or written keeps the first lines, a marker that says
+// how many are missing, and the newest lines.
+#include "LineStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
+
+namespace {
+
+LineStore::Limits smallLimits() {
+    LineStore::Limits limits;
+    limits.blockBytes = 64;
+    limits.memoryBytes = 256;
+    limits.tailBytes = 160;
+    return limits;
+}
+
+// A temporary file in memory that fails every write once it holds failAfter bytes.
+class FakeScratch : public ScratchFile {
+  public:
+    explicit FakeScratch(std::size_t failAfter, int* alive) : failAfter(failAfter), alive(alive) {
+        ++*alive;
+    }
+    ~FakeScratch() override { --*alive; }
+    bool Write(uint64_t offset, const char* bytes, std::size_t count) override {
+        if (offset + count > failAfter) {
+            error = "could not be written (No space left on device)";
+            return false;
+        }
+        if (content.size() < offset + count) content.resize(offset + count);
+        std::memcpy(content.data() + offset, bytes, count);
+        size = std::max<uint64_t>(size, offset + count);
+        return true;
+    }
+    bool Read(uint64_t offset, char* bytes, std::size_t count) override {
+        if (offset + count > content.size()) return false;
+        std::memcpy(bytes, content.data() + offset, count);
+        return true;
+    }
+
+  private:
+    std::size_t failAfter;
+    int* alive;
+    std::string content;
+};
+
+std::string lineOf(std::size_t index, std::size_t length) {
+    std::string line(length, static_cast<char>('a' + index % 26));
+    if (length > 0) line[0] = static_cast<char>('0' + index % 10);
+    return line;
+}
+
+// Every way of reading the rows gives exactly expected.
+void expectRows(const LineStore& store, const std::vector<std::string>& expected) {
+    QCOMPARE(store.Count(), expected.size());
+    uint64_t total = 0;
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        QVERIFY2(store.Line(row) == expected[row],
+                 qPrintable(QString("row %1: '%2'").arg(row).arg(store.Line(row).c_str())));
+        total += expected[row].size();
+    }
+    if (!store.Complete()) return; // ids and rows part at the marker; the window test walks it
+    std::vector<std::string> walked;
+    store.ForEach(0, store.Appended(), [&](std::string_view line) { walked.emplace_back(line); });
+    QVERIFY(walked == expected);
+    QCOMPARE(store.TextBytes(0, store.Appended()), total);
+    // Ranges that start and end inside blocks.
+    for (std::size_t first = 0; first < expected.size(); first += 7) {
+        const std::size_t last = std::min(expected.size(), first + 13);
+        uint64_t bytes = 0;
+        for (std::size_t i = first; i < last; ++i)
+            bytes += expected[i].size();
+        QCOMPARE(store.TextBytes(first, last), bytes);
+    }
+}
+
+int openFileDescriptorsIn(const QString& folder) {
+    int count = 0;
+    for (const QFileInfo& entry : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+        if (entry.symLinkTarget().startsWith(folder)) ++count;
+    return count;
+}
+
+} // namespace
+
+class LineStoreTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void readsBackEveryLine_data();
+    void readsBackEveryLine();
+    void temporaryFileHasNoNameAndGoesWithClear();
+    void nothingIsLeftWhenTheProgramIsKilled();
+    void failingTemporaryFileKeepsTheFirstAndNewestLines_data();
+    void failingTemporaryFileKeepsTheFirstAndNewestLines();
+};
+
+void LineStoreTests::readsBackEveryLine_data() {
+    QTest::addColumn<std::vector<std::size_t>>("lengths");
+    QTest::addColumn<int>("editedRow");
+    QTest::addColumn<bool>("spills");
+    // The budget is 256 bytes of blocks of 74: lines of 9 bytes and their length byte fill
+    // a block with 6, and the 25th seals a fourth block, which goes past the budget.
+    QTest::newRow("within the budget") << std::vector<std::size_t>(10, 9) << -1 << false;
+    QTest::newRow("up to the budget") << std::vector<std::size_t>(24, 9) << -1 << false;
+    QTest::newRow("one line past it") << std::vector<std::size_t>(25, 9) << -1 << true;
+    QTest::newRow("past the budget") << std::vector<std::size_t>(300, 9) << -1 << true;
+    QTest::newRow("lines longer than a block")
+        << std::vector<std::size_t>{5, 200, 3, 64, 0, 1000, 63, 65, 7, 300, 2} << -1 << true;
+    QTest::newRow("empty lines") << std::vector<std::size_t>(2000, 0) << -1 << true;
+    QTest::newRow("a spilled line edited") << std::vector<std::size_t>(300, 11) << 2 << true;
+    QTest::newRow("a line in memory edited") << std::vector<std::size_t>(300, 11) << 298 << true;
+}
+
+void LineStoreTests::readsBackEveryLine() {
+    QFETCH(std::vector<std::size_t>, lengths);
+    QFETCH(int, editedRow);
+    QFETCH(bool, spills);
+    int alive = 0;
+    LineStore store(smallLimits(),
+                    [&](std::string&) { return std::make_unique<FakeScratch>(SIZE_MAX, &alive); });
+    std::vector<std::string> expected;
+    for (std::size_t length : lengths) {
+        expected.push_back(lineOf(expected.size(), length));
+        store.Append(expected.back());
+    }
+    if (editedRow >= 0) {
+        expected[editedRow] = "edited, and longer than it was";
+        store.Replace(editedRow, expected[editedRow]);
+    }
+    QCOMPARE(store.ScratchBytes() > 0, spills);
+    QVERIFY(store.Complete());
+    expectRows(store, expected);
+    // Reading from the far ends in turn goes through the block cache without mixing blocks.
+    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
+        QVERIFY(store.Line(i) == expected[i]);
+        QVERIFY(store.Line(expected.size() - 1 - i) == expected[expected.size() - 1 - i]);
+    }
+
+    store.Clear();
+    QCOMPARE(alive, 0);
+    QCOMPARE(store.Count(), std::size_t{0});
+    QCOMPARE(store.ScratchBytes(), uint64_t{0});
+    QVERIFY(store.Line(0).empty());
+    // Cleared, it fills again from nothing.
+    store.Append("after");
+    expectRows(store, {"after"});
+}
+
+void LineStoreTests::temporaryFileHasNoNameAndGoesWithClear() {
+    QTemporaryDir folder;
+    LineStore store(folder.path().toStdString());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1'000'000; ++i) {
+        expected.push_back("at " + std::to_string(i * 37) + ": pattern 0 replaced");
+        store.Append(expected.back());
+    }
+    QVERIFY2(store.ScratchBytes() > 0, "a million lines must go past the memory budget");
+    QVERIFY(store.MemoryUsed() < (std::size_t{20} << 20));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
+    QCOMPARE(openFileDescriptorsIn(folder.path()), 1);
+    for (std::size_t row : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{250'000},
+                            std::size_t{999'999}})
+        QVERIFY(store.Line(row) == expected[row]);
+
+    store.Clear();
+    QCOMPARE(openFileDescriptorsIn(folder.path()), 0);
+}
+
+void LineStoreTests::nothingIsLeftWhenTheProgramIsKilled() {
+    QTemporaryDir folder;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        LineStore store(folder.path().toStdString());
+        for (int i = 0; i < 1'000'000; ++i)
+            store.Append("at 123456789: pattern 1 replaced");
+        if (store.ScratchBytes() == 0) _exit(3);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), "the child did not spill its lines");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
+}
+
+void LineStoreTests::failingTemporaryFileKeepsTheFirstAndNewestLines_data() {
+    QTest::addColumn<int>("failAfter"); // bytes the file takes; -1: it cannot be made
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no temporary folder")
+        << -1 << INT_MAX - 1
+        << "the log's temporary file could not be created in /nowhere (No such file or directory)";
+    QTest::newRow("full disk at once")
+        << 0 << INT_MAX - 1
+        << "the log's temporary file could not be written (No space left on device)";
+    QTest::newRow("full disk later")
+        << 1000 << INT_MAX - 1
+        << "the log's temporary file could not be written (No space left on device)";
+    QTest::newRow("more lines than a view can show")
+        << INT_MAX << 900 << "the log holds at most 900 lines";
+}
+
+void LineStoreTests::failingTemporaryFileKeepsTheFirstAndNewestLines() {
+    QFETCH(int, failAfter);
+    QFETCH(int, maxRows);
+    QFETCH(QString, reason);
+    LineStore::Limits limits = smallLimits();
+    limits.maxRows = static_cast<std::size_t>(maxRows);
+    int alive = 0;
+    LineStore store(limits, [&](std::string& error) -> std::unique_ptr<ScratchFile> {
+        if (failAfter < 0) {
+            error = "could not be created in /nowhere (No such file or directory)";
+            return nullptr;
+        }
+        return std::make_unique<FakeScratch>(static_cast<std::size_t>(failAfter), &alive);
+    });
+    std::vector<std::string> all;
+    for (int i = 0; i < 5000; ++i) {
+        all.push_back("line " + std::to_string(i));
+        store.Append(all.back());
+    }
+    QVERIFY(!store.Complete());
+    QCOMPARE(store.Appended(), uint64_t{5000});
+    const std::size_t marker = store.MarkerRow();
+    const uint64_t missing = store.LinesNotKept();
+    QVERIFY(missing > 0);
+    QCOMPARE(store.Count(), static_cast<std::size_t>(all.size() - missing + 1));
+    QVERIFY(store.Count() <= static_cast<std::size_t>(maxRows));
+    std::vector<std::string> expected(all.begin(), all.begin() + marker);
+    expected.push_back("--- " + std::to_string(missing) +
+                       " lines not kept here: " + reason.toStdString() + " ---");
+    expected.insert(expected.end(), all.begin() + marker + missing, all.end());
+    expectRows(store, expected);
+    // The newest lines are the ones kept after the marker, and the memory stays bounded.
+    QVERIFY(store.Line(store.Count() - 1) == all.back());
+    QVERIFY(store.MemoryUsed() < 16384);
+    // The marker takes no edit; a line before it does.
+    store.Replace(marker, "changed");
+    QVERIFY(store.Line(marker) == expected[marker]);
+
+    store.Clear();
+    QVERIFY(store.Complete());
+    QCOMPARE(alive, 0);
+}
+
+QTEST_APPLESS_MAIN(LineStoreTests)
+#include "line_store_tests.moc"
