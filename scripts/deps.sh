@@ -1,6 +1,8 @@
 # Shared by scripts/run and scripts/test: makes sure the Debian packages the build needs are
 # installed, installing them when running as root.
-BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev desktop-file-utils"
+BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev scdoc desktop-file-utils appstream"
+# scripts/test-package: cpack's dependency computation (dpkg-shlibdeps, file) and lintian.
+PACKAGE_TEST_PACKAGES="dpkg-dev file lintian"
 
 ensure_packages() {
     missing=""

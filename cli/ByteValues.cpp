@@ -1,0 +1,71 @@
+#include "ByteValues.h"
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string DecodeEscapes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes.push_back(text[i]);
+            continue;
+        }
+        const std::size_t start = i;
+        if (++i == text.size()) throw BadValue("nothing after \\", start + 1);
+        switch (text[i]) {
+        case '\\':
+            bytes.push_back('\\');
+            break;
+        case 'n':
+            bytes.push_back('\n');
+            break;
+        case 'r':
+            bytes.push_back('\r');
+            break;
+        case 't':
+            bytes.push_back('\t');
+            break;
+        case '0':
+            bytes.push_back('\0');
+            break;
+        case 'x': {
+            const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+            if (high < 0 || low < 0) throw BadValue("\\x needs two hex digits", start + 1);
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+            break;
+        }
+        default:
+            throw BadValue("unknown escape \\" + std::string(1, text[i]), start + 1);
+        }
+    }
+    return bytes;
+}
+
+std::string DecodeHex(std::string_view text) {
+    if (text.size() % 2 != 0)
+        throw BadValue("an odd number of hex digits (" + std::to_string(text.size()) + ")", 0);
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0) throw BadValue("not a hex digit", high < 0 ? i + 1 : i + 2);
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::string DecodeValue(std::string_view text, bool hex) {
+    return hex ? DecodeHex(text) : DecodeEscapes(text);
+}

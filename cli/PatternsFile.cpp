@@ -1,0 +1,60 @@
+#include "PatternsFile.h"
+
+#include "ByteValues.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+PatternPair parseLine(const std::string& fileName, long lineNumber, const std::string& line,
+                      bool hex) {
+    const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos)
+        throw BadPatternsLine(where + "no tab between the pattern and the replacement");
+    if (line.find('\t', tab + 1) != std::string::npos)
+        throw BadPatternsLine(where + "more than one tab (write a tab in a value as \\t)");
+    auto decode = [&](std::size_t from, std::size_t length) {
+        try {
+            return DecodeValue(std::string_view(line).substr(from, length), hex);
+        } catch (const BadValue& bad) {
+            const std::string column =
+                bad.Position() > 0 ? " at column " + std::to_string(from + bad.Position()) : "";
+            throw BadPatternsLine(where + bad.what() + column);
+        }
+    };
+    return {decode(0, tab), decode(tab + 1, line.size() - tab - 1)};
+}
+
+} // namespace
+
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rbe"));
+    if (!file)
+        throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    std::vector<PatternPair> pairs;
+    std::string line;
+    long lineNumber = 0;
+    int c;
+    bool atEnd = false;
+    while (!atEnd) {
+        line.clear();
+        while ((c = std::getc(file.get())) != EOF && c != '\n')
+            line.push_back(static_cast<char>(c));
+        atEnd = c == EOF;
+        if (std::ferror(file.get()))
+            throw PatternsFileError("Error reading file \"" + fileName + "\". " +
+                                    std::strerror(errno));
+        ++lineNumber;
+        if (line.empty() || line[0] == '#') continue;
+        pairs.push_back(parseLine(fileName, lineNumber, line, hex));
+    }
+    return pairs;
+}

@@ -1,0 +1,23 @@
+// Pattern tables kept in a file: one pair a line, the pattern, a tab, the replacement, both
+// written as on the command line; a line that starts with '#' is a comment and an empty line
+// is skipped.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using PatternPair = std::pair<std::string, std::string>;
+
+// A line that cannot be read as a pair; the message names the file and the line.
+class BadPatternsLine : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be read; the message names the file and the reason.
+class PatternsFileError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex);

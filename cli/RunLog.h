@@ -1,0 +1,63 @@
+// The engine's log as this program keeps it: every line the engine adds is read back into
+// the run's figures (replacements per pattern, the offsets in the input and the output) and,
+// with --log, written out in one of three formats.
+//
+//   text  the engine's lines, unchanged
+//   tsv   one record a line, its kind first, then tab-separated numbers:
+//           replacement PATTERN INPUT_OFFSET OUTPUT_OFFSET
+//           before-read INPUT_OFFSET INPUT_SIZE      (with --trace)
+//           after-pass  INPUT_OFFSET INPUT_SIZE      (with --trace)
+//           aborted     INPUT_OFFSET OUTPUT_OFFSET
+//           count       PATTERN REPLACEMENTS         (one per pattern, at the end)
+//           total       REPLACEMENTS
+//   json  the same records, one object a line, with "event" naming the kind; the end is one
+//         "summary" object with the total and the list of counts.
+//
+// Output offsets follow from the input offsets: bytes outside occurrences are copied as they
+// are, so each replacement moves the rest of the output by its length minus its pattern's.
+#pragma once
+
+#include "LogOutput.h"
+#include "RunDisplays.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class LogFormat { Text, Tsv, Json };
+
+class RunLog : public LogDisplay {
+  public:
+    // lengthChanges[i]: replacement i's length minus pattern i's. output may be null: the
+    // figures are kept and nothing is written.
+    RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output);
+
+    void Clear() override;
+    void Add(const std::string& line) override;
+    void Update() override {}
+
+    const std::vector<int64_t>& Counts() const { return FCounts; }
+    int64_t Replacements() const { return FReplacements; }
+    // What the output has grown (or shrunk) by against the input so far.
+    int64_t OutputShift() const { return FShift; }
+    // The input offset at which an abort stopped the run.
+    std::optional<int64_t> AbortedAt() const { return FAbortedAt; }
+
+  private:
+    void Write(std::string_view record);
+    void Replacement(int64_t pattern, int64_t inputOffset);
+    void Position(const char* kind, int64_t offset, int64_t size);
+    void Aborted(int64_t inputOffset);
+    void CountLine(int64_t pattern);
+
+    std::vector<int64_t> FLengthChanges;
+    LogFormat FFormat;
+    LogOutput* FOutput;
+    std::vector<int64_t> FCounts;
+    int64_t FReplacements = 0;
+    int64_t FShift = 0;
+    std::optional<int64_t> FAbortedAt;
+    std::string FRecord;
+};

@@ -1,0 +1,25 @@
+// The pattern and replacement tables of one run, from the patterns files, the -p/-r values
+// and the default table, decoded to bytes.
+#pragma once
+
+#include "CommandLine.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct RunTables {
+    std::vector<std::string> patterns;
+    std::vector<std::string> replacements;
+};
+
+// A value on the command line that cannot be decoded; the message names it and the position.
+class BadCommandLineValue : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Raises BadCommandLineValue, BadPatternsLine or PatternsFileError.
+RunTables BuildRunTables(const CommandLine& settings);
+
+// Why the engine refuses these tables, or empty when they fit.
+std::string TablesProblem(const RunTables& tables);

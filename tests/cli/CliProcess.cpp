@@ -1,0 +1,105 @@
+#include "CliProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+void makePipe(int ends[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+} // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& stdoutFile,
+                       int stderrFd) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdoutFile.empty()) {
+        makePipe(out);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (stderrFd < 0) {
+        makePipe(err);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    }
+
+    std::vector<std::string> all{BYTEREPLACE_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int end : {out[1], err[1]})
+        if (end >= 0) ::close(end);
+    FOut = out[0];
+    FErr = err[0];
+    if (failed != 0) throw std::runtime_error("cannot start " + all[0]);
+}
+
+CliProcess::~CliProcess() {
+    if (!FWaited && FPid > 0) {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    for (int end : {FOut, FErr})
+        if (end >= 0) ::close(end);
+}
+
+void CliProcess::Signal(int signal) const {
+    ::kill(FPid, signal);
+}
+
+CliResult CliProcess::Wait() {
+    CliResult result;
+    // Both pipes at once: a child that fills one while the other is read would never end.
+    std::vector<pollfd> open;
+    for (int end : {FOut, FErr})
+        if (end >= 0) open.push_back({end, POLLIN, 0});
+    while (!open.empty()) {
+        if (::poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (std::size_t i = 0; i < open.size();) {
+            char buffer[65536];
+            const ssize_t got =
+                open[i].revents != 0 ? ::read(open[i].fd, buffer, sizeof buffer) : -2;
+            if (got > 0) (open[i].fd == FOut ? result.out : result.err).append(buffer, got);
+            if (got == 0 || (got == -1 && errno != EINTR)) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            ++i;
+        }
+    }
+    int status = 0;
+    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    FWaited = true;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
+    return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile) {
+    CliProcess process(arguments, stdoutFile);
+    return process.Wait();
+}

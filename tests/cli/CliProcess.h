@@ -1,0 +1,37 @@
+// bytereplace-cli in a child process, as a shell would start it: its arguments, standard
+// input from /dev/null, standard output and error captured (or sent to a given file).
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct CliResult {
+    // The exit status, or 256 + the signal that killed the child (never an exit status).
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliProcess {
+  public:
+    // stdoutFile: a file for standard output instead of the capture; stderrFd: a descriptor
+    // for standard error instead of the capture (a terminal, for the progress line).
+    explicit CliProcess(const std::vector<std::string>& arguments,
+                        const std::string& stdoutFile = "", int stderrFd = -1);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    void Signal(int signal) const;
+    // Waits for the end, collecting what the child printed.
+    CliResult Wait();
+
+  private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FErr = -1;
+    bool FWaited = false;
+};
+
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile = "");
