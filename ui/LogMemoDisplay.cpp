@@ -1,5 +1,6 @@
 #include "LogMemoDisplay.h"
 
+#include "LogLines.h"
 #include "LogMemo.h"
 
 LogMemoDisplay::LogMemoDisplay(LogMemo* memo)
@@ -11,7 +12,8 @@ void LogMemoDisplay::Clear() {
 }
 
 void LogMemoDisplay::Add(const std::string& line) {
-    memo->Add(line);
+    // Straight to the store: a dense run adds a line per occurrence.
+    memo->Lines()->Append(line);
     // Lines added without a repaint request (trace lines, the Trace button's own) still
     // reach the screen, at the next frame.
     throttle.Schedule();
