@@ -13,6 +13,7 @@
 #include "LogLine.h"
 #include "LogLines.h"
 #include "LogMemo.h"
+#include "PeakMemory.h"
 #include "LogMemoDisplay.h"
 #include "QtApplicationHost.h"
 #include "Unit1.h"
@@ -23,17 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
 using SteadyTime = std::chrono::steady_clock;
-
-long peakKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Builds the engine's replacement lines, handing each to sink.
 template <typename Sink> double nanosecondsPerLine(long count, Sink sink) {

@@ -24,6 +24,7 @@
 #include "ByteReplaceApplication.h"
 #include "LogLines.h"
 #include "LogMemo.h"
+#include "PeakMemory.h"
 #include "QtApplicationHost.h"
 #include "RunDisplays.h"
 #include "Signals.h"
@@ -46,17 +47,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
 using SteadyTime = std::chrono::steady_clock;
-
-long peakKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // The kernel's high-water mark of resident memory, which can be reset (unlike ru_maxrss).
 long statusKib(const char* field) {
