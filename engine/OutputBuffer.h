@@ -19,10 +19,8 @@ class OutputBuffer {
             AppendBeyondCapacity(bytes, count);
         }
     }
-    // Writes everything collected so far.
+    // Writes everything collected so far; nothing once a write to the stream has failed.
     void WriteOut();
-    // True once a write to the stream has failed; nothing more is written then.
-    bool Broken() const { return FBroken; }
 
   private:
     void AppendBeyondCapacity(const void* bytes, int64_t count);
