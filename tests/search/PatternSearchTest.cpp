@@ -73,7 +73,7 @@ std::string randomText(std::mt19937& random, const std::string& alphabet, std::s
 
 TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3), "aab"};
-    const Method methods[] = {Method::Automatic, Method::Automaton, Method::PerPattern,
+    const Method methods[] = {Method::Automatic, Method::Automaton, Method::Backward,
                               Method::ShortPatterns};
     std::mt19937 random(20261222);
     for (int round = 0; round < 300; ++round) {
@@ -100,7 +100,7 @@ TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     const std::vector<std::string> patterns = {std::string(500, 'a') + "b", "a"};
     const std::string data = std::string(20000, 'a') + "b" + std::string(3000, 'a') + "tail";
     const auto automatic = drive(data, patterns, Method::Automatic, 1, false);
-    EXPECT_EQ(automatic, drive(data, patterns, Method::PerPattern, 1, false));
+    EXPECT_EQ(automatic, drive(data, patterns, Method::Backward, 1, false));
     EXPECT_EQ(automatic, drive(data, patterns, Method::Automaton, 1, false));
     // Single "a"s up to the long occurrence at 19500, then single "a"s up to the last start
     // tested, size - 501.
@@ -120,7 +120,7 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
     std::string data = randomText(random, every, 20000);
     data.replace(3000, every.size(), every);
     data.replace(9000, every.size(), every);
-    for (const Method method : {Method::Automatic, Method::Automaton, Method::PerPattern}) {
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
         drive(data, patterns, method, 5, true);
     }
@@ -140,7 +140,7 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     data.replace(1000, patterns[0].size(), patterns[0]);
     data.replace(60000, patterns[1].size(), patterns[1]);
     data.replace(100000, 3, patterns[2]);
-    for (const Method method : {Method::Automatic, Method::Automaton, Method::PerPattern}) {
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
         drive(data, patterns, method, 3, true);
     }
