@@ -19,7 +19,9 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
         method = Method::Automatic;
     }
     const PatternTrie trie(patterns);
-    if (method != Method::Backward) {
+    // A pattern that extends another settles it without the automaton's links.
+    const bool extends = trie.PatternHasChildren();
+    if (method == Method::Automaton || (method == Method::Automatic && !extends)) {
         TrieAutomaton forward(trie, TrieAutomaton::Kind::LeftmostFirst);
         if (method == Method::Automaton || !forward.MatchCanGrow()) {
             auto search = std::make_unique<AutomatonSearch>(patterns, std::move(forward));
@@ -29,7 +31,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
             return;
         }
     }
-    auto search = std::make_unique<BackwardSearch>(patterns, trie.KeptPatterns());
+    auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept());
     FMemory = search->MemoryBytes();
     FMethod = std::move(search);
     FChosen = Method::Backward;

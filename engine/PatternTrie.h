@@ -1,35 +1,46 @@
 // The patterns as a trie of byte strings, the shape every automaton of the search is built
-// from. State 0 is reserved for an automaton's dead state, state 1 is the root.
+// from. Node 0 is reserved for an automaton's dead state, node 1 is the root; the others are
+// numbered depth first, children in byte order.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 class PatternTrie {
   public:
     struct Node {
-        std::vector<std::pair<uint8_t, int32_t>> children; // sorted by byte
         int32_t depth = 0;
         int32_t pattern = -1; // the pattern that ends here, if any
+        int32_t childStart = 0;
+        int32_t childCount = 0;
+    };
+    struct Edge {
+        uint8_t byte;
+        int32_t child;
     };
 
-    // The patterns in priority order. One whose path runs through the end of an earlier
-    // pattern (an earlier prefix, or a duplicate) can never win at any start: it is left out.
+    // The patterns in priority order. One that has an earlier pattern as a prefix (or
+    // repeats one) can never win at any start: it is left out.
     explicit PatternTrie(const std::vector<std::string>& patterns);
-    // The given patterns written backwards, every one kept.
+    // The given patterns written backwards, every one kept (a repeated one once).
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes);
 
     const std::vector<Node>& Nodes() const { return FNodes; }
+    const Edge* Children(int32_t node) const { return FEdges.data() + FNodes[node].childStart; }
     // The indexes of the patterns that end in some node, ascending.
-    std::vector<int32_t> KeptPatterns() const;
+    const std::vector<int32_t>& Kept() const { return FKept; }
+    // True when some pattern extends another one of the trie.
+    bool PatternHasChildren() const;
 
   private:
-    PatternTrie() : FNodes(2) {}
-    // Returns false when the path met the end of an earlier pattern (and then stops there).
-    template <typename Bytes> bool Insert(const Bytes& bytes, int32_t index, bool shadow);
+    PatternTrie() = default;
+    // The trie of strings[i] for every i in indexes; sorting them first builds it in one
+    // pass with no allocation per node.
+    void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes);
 
     std::vector<Node> FNodes;
+    std::vector<Edge> FEdges;
+    std::vector<int32_t> FKept;
 };

@@ -6,48 +6,80 @@
 namespace {
 // Above this many table entries (16 MiB) the automaton follows failure links instead.
 constexpr int64_t maxDenseEntries = int64_t(4) << 20;
+// The shallow levels numbered breadth first hold about this many states.
+constexpr int32_t shallowStates = 4096;
 } // namespace
 
 TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
     const auto& nodes = trie.Nodes();
     const auto count = static_cast<int32_t>(nodes.size());
     const bool leftmost = kind == Kind::LeftmostFirst;
+
+    // State numbers: the shallow levels breadth first, where a search spends most of its
+    // steps on text that does not match, so they lie together in the tables; below them the
+    // trie's own depth-first order, so a long match walks through neighbouring rows.
+    std::vector<int32_t> breadthFirst{startState};
+    breadthFirst.reserve(static_cast<std::size_t>(count));
+    for (std::size_t head = 0; head < breadthFirst.size(); ++head) {
+        const int32_t node = breadthFirst[head];
+        const PatternTrie::Edge* children = trie.Children(node);
+        for (int32_t i = 0; i < nodes[node].childCount; ++i)
+            breadthFirst.push_back(children[i].child);
+    }
+    std::vector<int32_t> stateOf(static_cast<std::size_t>(count), 0);
+    int32_t next = startState;
+    for (std::size_t i = 0; i < breadthFirst.size(); ++i) {
+        const int32_t depth = nodes[breadthFirst[i]].depth;
+        // A whole level at a time, while the levels so far stay small.
+        if (next > shallowStates && depth != nodes[breadthFirst[i - 1]].depth) break;
+        stateOf[breadthFirst[i]] = next++;
+    }
+    for (int32_t node = startState + 1; node < count; ++node)
+        if (stateOf[node] == 0) stateOf[node] = next++;
+
+    FOrder.resize(breadthFirst.size());
+    for (std::size_t i = 0; i < breadthFirst.size(); ++i)
+        FOrder[i] = stateOf[breadthFirst[i]];
     FDepth.assign(count, 0);
     FMatchLength.assign(count, 0);
     FMatchPattern.assign(count, -1);
     FFail.assign(count, deadState);
     FChildStart.assign(count, 0);
     FChildCount.assign(count, 0);
-    FChildren.clear();
-    for (int32_t s = 0; s < count; ++s) {
-        FChildStart[s] = static_cast<int32_t>(FChildren.size());
-        FChildCount[s] = static_cast<int32_t>(nodes[s].children.size());
-        FChildren.insert(FChildren.end(), nodes[s].children.begin(), nodes[s].children.end());
-        FDepth[s] = nodes[s].depth;
-        if (nodes[s].pattern >= 0) {
-            FMatchLength[s] = nodes[s].depth;
-            FMatchPattern[s] = nodes[s].pattern;
+    FChildren.resize(static_cast<std::size_t>(std::max(0, count - 2)));
+    std::vector<int32_t> nodeOf(static_cast<std::size_t>(count), 0);
+    for (int32_t node = startState; node < count; ++node)
+        nodeOf[stateOf[node]] = node;
+    int32_t edge = 0;
+    for (int32_t s = startState; s < count; ++s) {
+        const PatternTrie::Node& node = nodes[nodeOf[s]];
+        const PatternTrie::Edge* children = trie.Children(nodeOf[s]);
+        FChildStart[s] = edge;
+        FChildCount[s] = node.childCount;
+        for (int32_t i = 0; i < node.childCount; ++i)
+            FChildren[edge++] = {children[i].byte, stateOf[children[i].child]};
+        FDepth[s] = node.depth;
+        if (node.pattern >= 0) {
+            FMatchLength[s] = node.depth;
+            FMatchPattern[s] = node.pattern;
         }
     }
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
-    for (const auto& [byte, next] : nodes[startState].children)
-        FStartChild[byte] = next;
+    for (int32_t i = 0; i < FChildCount[startState]; ++i) {
+        const auto& [byte, child] = FChildren[FChildStart[startState] + i];
+        FStartChild[byte] = child;
+    }
 
     // Failure links, breadth first. A state whose failure target reports a match reports it
     // too: it is a suffix of what was read, and the longest such.
-    FOrder.clear();
-    FOrder.reserve(count);
-    std::size_t head = 0;
-    FFail[startState] = startState;
-    for (const auto& [byte, next] : nodes[startState].children) {
-        FFail[next] = leftmost && nodes[next].pattern >= 0 ? deadState : startState;
-        FOrder.push_back(next);
-    }
-    while (head < FOrder.size()) {
-        const int32_t s = FOrder[head++];
-        for (const auto& [byte, next] : nodes[s].children) {
-            FOrder.push_back(next);
-            if (leftmost && nodes[next].pattern >= 0) {
+    for (const int32_t s : FOrder) {
+        for (int32_t i = 0; i < FChildCount[s]; ++i) {
+            const auto [byte, next] = FChildren[FChildStart[s] + i];
+            if (s == startState) {
+                FFail[next] = leftmost && FMatchLength[next] > 0 ? deadState : startState;
+                continue;
+            }
+            if (leftmost && FMatchLength[next] > 0) {
                 FFail[next] = deadState;
                 continue;
             }
@@ -67,7 +99,7 @@ TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
                 f = FFail[f];
             }
             FFail[next] = target;
-            if (nodes[next].pattern < 0 && target > startState && FMatchLength[target] > 0) {
+            if (FMatchLength[next] == 0 && target > startState && FMatchLength[target] > 0) {
                 FMatchLength[next] = FMatchLength[target];
                 FMatchPattern[next] = FMatchPattern[target];
             }
@@ -89,29 +121,27 @@ void TrieAutomaton::BuildTransitions() {
     const auto count = static_cast<int32_t>(FDepth.size());
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
-    uint8_t representative[257] = {};
     FClassCount = 1;
     for (const auto& [byte, next] : FChildren) {
         (void)next;
-        if (FClassOf[byte] == 0) {
-            representative[FClassCount] = byte;
-            FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
-        }
+        if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
     }
     FDense = int64_t(count) * FClassCount <= maxDenseEntries;
     FTable.clear();
     if (!FDense) return;
-    const int32_t k = FClassCount;
+    // Each row starts as a copy of its failure target's row (built before it), then its own
+    // children are written over it.
+    const auto k = static_cast<std::size_t>(FClassCount);
     FTable.assign(std::size_t(count) * k, deadState);
-    for (int32_t c = 0; c < k; ++c) {
-        const int32_t child = c == 0 ? -1 : FStartChild[representative[c]];
-        FTable[startState * k + c] = child >= 0 ? child : startState;
-    }
+    int32_t* table = FTable.data();
+    for (std::size_t c = 0; c < k; ++c)
+        table[startState * k + c] = startState;
     for (const int32_t s : FOrder) {
-        for (int32_t c = 0; c < k; ++c) {
-            const int32_t child = c == 0 ? -1 : FindChild(s, representative[c]);
-            FTable[std::size_t(s) * k + c] =
-                child >= 0 ? child : FTable[std::size_t(FFail[s]) * k + c];
+        int32_t* row = table + std::size_t(s) * k;
+        if (s != startState) std::copy_n(table + std::size_t(FFail[s]) * k, k, row);
+        for (int32_t i = 0; i < FChildCount[s]; ++i) {
+            const auto& [byte, child] = FChildren[FChildStart[s] + i];
+            row[FClassOf[byte]] = child;
         }
     }
 }

@@ -59,7 +59,7 @@ class TrieAutomaton {
     std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
     std::vector<int32_t> FChildCount;
     std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
-    std::vector<int32_t> FOrder;                        // states breadth first, the root left out
+    std::vector<int32_t> FOrder; // every state but the dead one, breadth first
     int32_t FStartChild[256];
     std::vector<int32_t> FTable; // FTable[state * FClassCount + FClassOf[byte]]
     uint16_t FClassOf[256];      // up to 257 classes: 0 for bytes in no pattern
