@@ -117,7 +117,7 @@ bool TrieAutomaton::MatchCanGrow() const {
     return false;
 }
 
-void TrieAutomaton::BuildTransitions() {
+void TrieAutomaton::BuildTransitions(Layout layout) {
     const auto count = static_cast<int32_t>(FDepth.size());
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
@@ -126,24 +126,31 @@ void TrieAutomaton::BuildTransitions() {
         (void)next;
         if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
     }
-    FDense = int64_t(count) * FClassCount <= maxDenseEntries;
+    const bool rows = layout == Layout::Rows;
+    const auto k = static_cast<std::size_t>(FClassCount);
+    FRowWidth = rows ? k + 1 : k;
+    const std::size_t scale = rows ? FRowWidth : 1;
+    FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
     FTable.clear();
     if (!FDense) return;
     // Each row starts as a copy of its failure target's row (built before it), then its own
     // children are written over it.
-    const auto k = static_cast<std::size_t>(FClassCount);
-    FTable.assign(std::size_t(count) * k, deadState);
+    const std::size_t width = FRowWidth;
+    FTable.assign(std::size_t(count) * width, deadState);
     int32_t* table = FTable.data();
     for (std::size_t c = 0; c < k; ++c)
-        table[startState * k + c] = startState;
+        table[startState * width + c] = static_cast<int32_t>(startState * scale);
     for (const int32_t s : FOrder) {
-        int32_t* row = table + std::size_t(s) * k;
-        if (s != startState) std::copy_n(table + std::size_t(FFail[s]) * k, k, row);
+        int32_t* row = table + std::size_t(s) * width;
+        if (s != startState) std::copy_n(table + std::size_t(FFail[s]) * width, k, row);
         for (int32_t i = 0; i < FChildCount[s]; ++i) {
             const auto& [byte, child] = FChildren[FChildStart[s] + i];
-            row[FClassOf[byte]] = child;
+            row[FClassOf[byte]] = static_cast<int32_t>(child * scale);
         }
     }
+    if (rows)
+        for (int32_t s = 0; s < count; ++s)
+            table[std::size_t(s) * width + k] = FMatchPattern[s];
 }
 
 int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {

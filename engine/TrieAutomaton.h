@@ -24,12 +24,14 @@ class TrieAutomaton {
     TrieAutomaton(const PatternTrie& trie, Kind kind);
     // True when some state that reports a match can still go on to a deeper state.
     bool MatchCanGrow() const;
-    void BuildTransitions();
+    // The dense table, when it fits. Indexed by state: Table()[state * ClassCount() + class]
+    // is the next state. As rows: each row is RowWidth() entries, ClassCount() of them the
+    // index of the next state's row and the last the pattern its own state reports (-1 for
+    // none), so a loop needs no multiplication and finds the match in the row it just read.
+    enum class Layout { ByState, Rows };
+    void BuildTransitions(Layout layout = Layout::ByState);
+    std::size_t RowWidth() const { return FRowWidth; }
 
-    int32_t Next(int32_t state, uint8_t byte) const {
-        return FDense ? FTable[std::size_t(state) * FClassCount + FClassOf[byte]]
-                      : NfaNext(state, byte);
-    }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
     const int32_t* Table() const { return FTable.data(); }
@@ -64,5 +66,6 @@ class TrieAutomaton {
     std::vector<int32_t> FTable; // FTable[state * FClassCount + FClassOf[byte]]
     uint16_t FClassOf[256];      // up to 257 classes: 0 for bytes in no pattern
     int32_t FClassCount = 1;
+    std::size_t FRowWidth = 1;
     bool FDense = false;
 };
