@@ -4,7 +4,7 @@
 
 OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
     : FStream(stream), FCapacity(capacity),
-      FBuffer(new uint8_t[static_cast<std::size_t>(capacity)]) {}
+      FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]) {}
 
 void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
     WriteOut();

@@ -11,6 +11,20 @@ class OutputBuffer {
   public:
     OutputBuffer(TFileStream& stream, int64_t capacity);
 
+    // A source readable for this many bytes may use AppendPadded.
+    static constexpr int64_t padding = 32;
+
+    // Appends count bytes from a source readable for at least padding bytes: a short stretch
+    // (most stretches between dense occurrences) is one fixed-size copy, not a call.
+    void AppendPadded(const void* bytes, int64_t count) {
+        if (count <= padding && FLength + count <= FCapacity) {
+            std::memcpy(FBuffer.get() + FLength, bytes, padding);
+            FLength += count;
+        } else {
+            Append(bytes, count);
+        }
+    }
+
     void Append(const void* bytes, int64_t count) {
         if (FLength + count <= FCapacity) {
             std::memcpy(FBuffer.get() + FLength, bytes, static_cast<std::size_t>(count));

@@ -119,6 +119,18 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
     // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31 occurrences.
     std::vector<int64_t> counters(static_cast<std::size_t>(n), 0);
     PatternSearch search(tables->patterns);
+    // What a replacement needs at hand, in flat arrays: each replacement's bytes followed by
+    // the padding that lets the output copy a short one in one block.
+    std::vector<int64_t> patternLength, replacementAt, replacementLength;
+    std::vector<uint8_t> replacementBytes;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string& replacement = tables->replacements[i];
+        patternLength.push_back(static_cast<int64_t>(tables->patterns[i].size()));
+        replacementAt.push_back(static_cast<int64_t>(replacementBytes.size()));
+        replacementLength.push_back(static_cast<int64_t>(replacement.size()));
+        replacementBytes.insert(replacementBytes.end(), replacement.begin(), replacement.end());
+        replacementBytes.insert(replacementBytes.end(), OutputBuffer::padding, 0);
+    }
 
     TFileStream input(inputName, fmOpenRead);
     TFileStream output(outputName, fmCreate);
@@ -170,11 +182,10 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     ++counters[b];
                     log->Update();
                 }
-                if (k > 0) out.Append(bytes, k);
-                const std::string& replacement = tables->replacements[b];
-                if (!replacement.empty())
-                    out.Append(replacement.data(), static_cast<int64_t>(replacement.size()));
-                P += k + static_cast<int64_t>(tables->patterns[b].size());
+                // The window and the replacement bytes are both padded.
+                out.AppendPadded(bytes, k);
+                out.AppendPadded(replacementBytes.data() + replacementAt[b], replacementLength[b]);
+                P += k + patternLength[b];
                 search.Restart(P);
             } else {
                 out.Append(bytes, tested);
