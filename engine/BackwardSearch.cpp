@@ -38,53 +38,49 @@ void BackwardSearch::FillBlock(const uint8_t* data, int64_t dataStart, int64_t d
     const TrieAutomaton& automaton = FReversed;
     const int64_t warm = FLongest - 1; // read before each stretch, nothing recorded
 
+    // Every start gets the automaton's state there: odd when a pattern starts there (the
+    // state's entry in the dense table, or 2 x pattern + 1 without one).
     if (!automaton.Dense()) {
         int32_t state = TrieAutomaton::startState;
         const int32_t* pattern = automaton.MatchPatterns();
         for (int64_t p = readEnd - 1; p >= from; --p) {
             state = automaton.NfaNext(state, bytes[p]);
-            if (p < FBlockEnd) winner[p] = pattern[state];
+            if (p < FBlockEnd) winner[p] = pattern[state] >= 0 ? 2 * pattern[state] + 1 : 0;
         }
         return;
     }
     const int32_t* table = automaton.Table();
     const uint16_t* classOf = automaton.ClassOf();
-    const std::size_t match = automaton.ClassCount(); // the row's last entry
-    const auto start = static_cast<int32_t>(TrieAutomaton::startState * automaton.RowWidth());
-    auto step = [&](int32_t row, int64_t p) { return table[row + classOf[bytes[p]]]; };
+    const int32_t start = automaton.Entry(TrieAutomaton::startState);
+    auto step = [&](int32_t entry, int64_t p) { return table[entry + classOf[bytes[p]]]; };
 
     const int64_t count = FBlockEnd - from;
     const int64_t stretch = count / chains;
     if (stretch < 2 * FLongest) {
-        int32_t row = start;
+        int32_t entry = start;
         for (int64_t p = readEnd - 1; p >= FBlockEnd; --p)
-            row = step(row, p);
-        for (int64_t p = FBlockEnd - 1; p >= from; --p) {
-            row = step(row, p);
-            winner[p] = table[row + match];
-        }
+            entry = step(entry, p);
+        for (int64_t p = FBlockEnd - 1; p >= from; --p)
+            winner[p] = entry = step(entry, p);
         return;
     }
     // Stretch j covers [begin[j], begin[j] + stretch), the last one what is left over too.
     int64_t begin[chains];
-    int32_t row[chains];
+    int32_t entry[chains];
     for (int j = 0; j < chains; ++j) {
         begin[j] = from + j * stretch;
         const int64_t end = j + 1 < chains ? begin[j] + stretch : FBlockEnd;
-        int32_t r = start;
+        int32_t e = start;
         for (int64_t p = end + warm - 1; p >= end; --p)
-            r = step(r, p);
-        for (int64_t p = end - 1; p >= begin[j] + stretch; --p) {
-            r = step(r, p);
-            winner[p] = table[r + match];
-        }
-        row[j] = r;
+            e = step(e, p);
+        for (int64_t p = end - 1; p >= begin[j] + stretch; --p)
+            winner[p] = e = step(e, p);
+        entry[j] = e;
     }
     for (int64_t i = stretch - 1; i >= 0; --i) {
         for (int j = 0; j < chains; ++j) {
             const int64_t p = begin[j] + i;
-            row[j] = step(row[j], p);
-            winner[p] = table[row[j] + match];
+            winner[p] = entry[j] = step(entry[j], p);
         }
     }
 }
@@ -101,21 +97,22 @@ bool BackwardSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEn
         const int32_t* winner = FWinner.data() - FBlockStart;
         const int64_t end = std::min(limit, FBlockEnd);
 #if defined(__SSE2__)
-        // Four starts at a time: all four without a winner have their sign bits set.
+        // Four starts at a time: the low bits moved to the sign bits.
         for (; cursor + 4 <= end; cursor += 4) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(winner + cursor));
-            const int none = _mm_movemask_ps(_mm_castsi128_ps(four));
-            if (none != 0xF) {
-                cursor += __builtin_ctz(static_cast<unsigned>(~none));
+            const int odd = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(four, 31)));
+            if (odd != 0) {
+                cursor += __builtin_ctz(static_cast<unsigned>(odd));
                 break;
             }
         }
 #endif
-        while (cursor < end && winner[cursor] < 0)
+        while (cursor < end && (winner[cursor] & 1) == 0)
             ++cursor;
         if (cursor < end) {
+            const int32_t state = winner[cursor];
             match.start = cursor;
-            match.pattern = winner[cursor];
+            match.pattern = FReversed.Dense() ? FReversed.Table()[state - 1] : state >> 1;
             FCursor = cursor;
             return true;
         }

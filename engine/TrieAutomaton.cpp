@@ -128,29 +128,28 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     }
     const bool rows = layout == Layout::Rows;
     const auto k = static_cast<std::size_t>(FClassCount);
-    FRowWidth = rows ? k + 1 : k;
-    const std::size_t scale = rows ? FRowWidth : 1;
+    FRowWidth = rows ? (k + 2) / 2 * 2 : k;
     FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
     FTable.clear();
     if (!FDense) return;
+    // Where state s keeps its transitions, and what a transition to it holds.
+    auto at = [&](int32_t s) -> std::size_t { return rows ? std::size_t(Entry(s)) : s * k; };
+    auto to = [&](int32_t s) -> int32_t { return rows ? Entry(s) : s; };
     // Each row starts as a copy of its failure target's row (built before it), then its own
     // children are written over it.
-    const std::size_t width = FRowWidth;
-    FTable.assign(std::size_t(count) * width, deadState);
+    FTable.assign(std::size_t(count) * FRowWidth, deadState);
     int32_t* table = FTable.data();
     for (std::size_t c = 0; c < k; ++c)
-        table[startState * width + c] = static_cast<int32_t>(startState * scale);
+        table[at(startState) + c] = to(startState);
     for (const int32_t s : FOrder) {
-        int32_t* row = table + std::size_t(s) * width;
-        if (s != startState) std::copy_n(table + std::size_t(FFail[s]) * width, k, row);
+        int32_t* row = table + at(s);
+        if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
         for (int32_t i = 0; i < FChildCount[s]; ++i) {
             const auto& [byte, child] = FChildren[FChildStart[s] + i];
-            row[FClassOf[byte]] = static_cast<int32_t>(child * scale);
+            row[FClassOf[byte]] = to(child);
         }
+        if (rows && FMatchPattern[s] >= 0) row[-1] = FMatchPattern[s];
     }
-    if (rows)
-        for (int32_t s = 0; s < count; ++s)
-            table[std::size_t(s) * width + k] = FMatchPattern[s];
 }
 
 int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {

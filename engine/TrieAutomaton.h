@@ -24,14 +24,18 @@ class TrieAutomaton {
     TrieAutomaton(const PatternTrie& trie, Kind kind);
     // True when some state that reports a match can still go on to a deeper state.
     bool MatchCanGrow() const;
-    // The dense table, when it fits. Indexed by state: Table()[state * ClassCount() + class]
-    // is the next state. As rows: each row is RowWidth() entries, ClassCount() of them the
-    // index of the next state's row and the last the pattern its own state reports (-1 for
-    // none), so a loop needs no multiplication and finds the match in the row it just read.
+    // The dense table, when it fits. ByState: Table()[state * ClassCount() + class] is the
+    // next state. Rows: every state has a row of RowWidth() entries (an even number), and
+    // stands for its entry, the index of its row, plus 1 when it reports a match. Its
+    // transitions are Table()[entry + class] (the entries of the states they lead to), and the
+    // pattern a state with an odd entry reports is Table()[entry - 1]: a loop needs no
+    // multiplication and no second load per step, and an odd entry marks a match.
     enum class Layout { ByState, Rows };
     void BuildTransitions(Layout layout = Layout::ByState);
     std::size_t RowWidth() const { return FRowWidth; }
-
+    int32_t Entry(int32_t state) const {
+        return static_cast<int32_t>(std::size_t(state) * FRowWidth) + (FMatchPattern[state] >= 0);
+    }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
     const int32_t* Table() const { return FTable.data(); }
