@@ -10,13 +10,18 @@
 //  - AutomatonSearch, a forward leftmost-first automaton, when no pattern can still grow
 //    after a match (no state that reports a match has children);
 //  - BackwardSearch otherwise, when a pattern extends a lower-priority one.
-// Bound, for every table: with n the bytes searched, L the longest pattern and k the number
-// of occurrences found, a search costs O(n + k) steps, each a constant amount of work when the
-// automaton's dense table fits in 16 MiB and a search among at most 256 children per failure
-// link otherwise; the constant grows neither with the number of patterns nor with L (each
-// byte is read at most three times). Building costs O(total pattern length x byte classes)
-// for the dense table, and memory is the same, at most 16 MiB for the table plus
-// O(total pattern length) for the trie.
+//
+// Bound, for every table, with n the bytes searched and k the occurrences found: O(n + k)
+// steps, and the constant depends neither on the number of patterns nor on L. The start
+// filter looks at each start once (16 at a time with at most 8 two-byte probes, or one table
+// lookup); ShortPatternSearch then makes at most 8 comparisons per start; AutomatonSearch feeds
+// each byte at most twice (again only the byte that ended a match); BackwardSearch reads each
+// byte at most 1.5 times plus L - 1 bytes once per refill of the engine's buffer, and makes one
+// step per start. A step is one table load while the automaton's dense table fits in 16 MiB,
+// otherwise a walk along failure links that is amortised over the bytes read, each link a
+// binary search among at most 256 children. Building sorts the patterns (O(P log m) for m
+// patterns of P bytes in all) and fills the table (O(states x byte classes)); memory is at
+// most 16 MiB for the table plus O(P) for the trie and 32 L bytes for BackwardSearch's block.
 #pragma once
 
 #include "SearchMethod.h"
