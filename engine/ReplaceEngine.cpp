@@ -183,8 +183,8 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     log->Update();
                 }
                 // The window and the replacement bytes are both padded.
-                out.AppendPadded(bytes, k);
-                out.AppendPadded(replacementBytes.data() + replacementAt[b], replacementLength[b]);
+                out.AppendPadded(bytes, k, replacementBytes.data() + replacementAt[b],
+                                 replacementLength[b]);
                 P += k + patternLength[b];
                 search.Restart(P);
             } else {

@@ -17,8 +17,12 @@ bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
                        [](const std::string& p) { return !p.empty() && p.size() <= maxLength; });
 }
 
+namespace {
+constexpr int64_t sweepLength = 4096;
+}
+
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
-    : FFilter(patterns), FCount(patterns.size()) {
+    : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
@@ -26,51 +30,83 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         std::memset(FFirstLanes[i], static_cast<uint8_t>(pattern.front()), 16);
         std::memset(FLastLanes[i], static_cast<uint8_t>(pattern.back()), 16);
         FLastOffset[i] = static_cast<int32_t>(pattern.size() - 1);
+        FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
-    static constexpr auto finds = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<FindFunction, sizeof...(I)>{&ShortPatternSearch::FindWith<I + 1>...};
+    static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<SweepFunction, sizeof...(I)>{&ShortPatternSearch::Sweep<I + 1>...};
     }
     (std::make_index_sequence<maxPatterns>());
-    FFind = finds[FCount - 1];
+    FSweep = sweeps[FCount - 1];
 }
 
-bool ShortPatternSearch::FindOneByOne(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
-                                      int64_t from, int64_t limit, SearchMatch& match) {
-    for (int64_t q = from; q < limit; ++q) {
-        q = FFilter.Next(data, dataStart, dataEnd, q, limit);
-        if (q >= limit) break;
-        uint64_t word;
-        std::memcpy(&word, data + (q - dataStart), sizeof word);
-        for (std::size_t i = 0; i < FCount; ++i) {
-            if ((word & FMask[i]) == FValue[i]) {
-                match.start = q;
-                match.pattern = static_cast<int32_t>(i);
-                FCursor = q;
-                return true;
-            }
-        }
+bool ShortPatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                              int64_t limit, SearchMatch& match) {
+    // Mostly the next occurrence is already known: no call, nothing saved on the stack.
+    const int64_t cursor = FCursor;
+    const SearchMatch* next = FAhead.data() + FNext;
+    const SearchMatch* end = FAhead.data() + FAheadCount;
+    while (next < end && next->start < cursor)
+        ++next;
+    FNext = static_cast<std::size_t>(next - FAhead.data());
+    if (next == end) return FindBeyond(data, dataStart, dataEnd, limit, match);
+    if (next->start >= limit) {
+        FCursor = limit;
+        return false;
     }
-    FCursor = limit;
-    return false;
+    match = *next;
+    FCursor = next->start;
+    return true;
+}
+
+bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                    int64_t limit, SearchMatch& match) {
+    // None known in [FCursor, FAheadTo).
+    while (FNext == FAheadCount) {
+        const int64_t from = std::max(FCursor, FAheadTo);
+        if (from >= limit) {
+            FCursor = limit;
+            return false;
+        }
+        (this->*FSweep)(data, dataStart, dataEnd, from);
+    }
+    return Find(data, dataStart, dataEnd, limit, match);
 }
 
 template <std::size_t Count>
-bool ShortPatternSearch::FindWith(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
-                                  int64_t limit, SearchMatch& match) {
-    int64_t cursor = FCursor;
-#if defined(__SSE2__)
+void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                               int64_t from) {
+    // Only starts where every pattern lies within the data.
+    const int64_t to = std::min(from + sweepLength, dataEnd - FLongest + 1);
     const uint8_t* bytes = data - dataStart; // indexed by absolute position
+    uint64_t value[Count], mask[Count];
+    for (std::size_t i = 0; i < Count; ++i) {
+        value[i] = FValue[i];
+        mask[i] = FMask[i];
+    }
+    SearchMatch* ahead = FAhead.data();
+    std::size_t found = 0;
+    auto test = [&](int64_t q) {
+        uint64_t word;
+        std::memcpy(&word, bytes + q, sizeof word);
+        for (std::size_t i = 0; i < Count; ++i) {
+            if ((word & mask[i]) == value[i]) {
+                ahead[found++] = {q, static_cast<int32_t>(i)};
+                return;
+            }
+        }
+    };
+    int64_t q = from;
+#if defined(__SSE2__)
     __m128i first[Count], last[Count];
     int32_t lastOffset[Count];
-    uint64_t value[Count], mask[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(FFirstLanes[i]));
         last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(FLastLanes[i]));
         lastOffset[i] = FLastOffset[i];
-        value[i] = FValue[i];
-        mask[i] = FMask[i];
     }
-    auto marks = [&](int64_t q) {
+    // A block of 16 starts loads up to 15 + 7 bytes past its first start.
+    const int64_t vectorEnd = std::min(to, dataEnd - 22);
+    for (; q < vectorEnd; q += 16) {
         const uint8_t* p = bytes + q;
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
@@ -80,46 +116,20 @@ bool ShortPatternSearch::FindWith(const uint8_t* data, int64_t dataStart, int64_
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
-        return static_cast<uint32_t>(_mm_movemask_epi8(hits));
-    };
-    // A block of 16 starts loads up to 15 + 7 bytes past its first start.
-    const int64_t vectorEnd = std::min(limit, dataEnd - 22);
-    int64_t block = FBlock;
-    uint32_t bits;
-    if (cursor >= block && cursor < block + 16) {
-        bits = FBlockMarks & (~uint32_t(0) << (cursor - block));
-    } else {
-        block = cursor - 16; // the loop below starts its first block at cursor
-        bits = 0;
-    }
-    for (;;) {
-        while (bits == 0) {
-            block += 16;
-            if (block >= vectorEnd) {
-                FBlock = -16;
-                return FindOneByOne(data, dataStart, dataEnd, std::max(cursor, block), limit,
-                                    match);
-            }
-            bits = FBlockMarks = marks(block);
-            FBlock = block;
+        auto marks = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+        for (; marks != 0; marks &= marks - 1) {
+            const int64_t start = q + std::countr_zero(marks);
+            if (start >= to) break;
+            test(start);
         }
-        const int64_t q = block + std::countr_zero(bits);
-        if (q >= limit) break;
-        uint64_t word;
-        std::memcpy(&word, bytes + q, sizeof word);
-        for (std::size_t i = 0; i < Count; ++i) {
-            if ((word & mask[i]) == value[i]) {
-                match.start = q;
-                match.pattern = static_cast<int32_t>(i);
-                FCursor = q;
-                return true;
-            }
-        }
-        bits &= bits - 1;
     }
-    FCursor = limit;
-    return false;
-#else
-    return FindOneByOne(data, dataStart, dataEnd, cursor, limit, match);
 #endif
+    // Near the end of the data, or without vectors: one start at a time.
+    for (; q < to; ++q) {
+        q = FFilter.Next(data, dataStart, dataEnd, q, to);
+        if (q < to) test(q);
+    }
+    FAheadCount = found;
+    FNext = 0;
+    FAheadTo = to;
 }

@@ -21,24 +21,23 @@ class ShortPatternSearch : public SearchMethod {
     explicit ShortPatternSearch(const std::vector<std::string>& patterns);
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
-              SearchMatch& match) override {
-        return (this->*FFind)(data, dataStart, dataEnd, limit, match);
-    }
+              SearchMatch& match) override;
 
   private:
-    // One instance per pattern count, so every loop over the patterns is unrolled.
+    // Find once the occurrences found ahead are used up: sweeps on.
+    bool FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                    SearchMatch& match);
+    // Finds every occurrence that starts in [from, from + sweepLength), as far as the data
+    // holds every pattern whole, into FAhead. One instance per pattern count, so every loop
+    // over the patterns is unrolled.
     template <std::size_t Count>
-    bool FindWith(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
-                  SearchMatch& match);
-    // The starts from from to limit one at a time (no vector test).
-    bool FindOneByOne(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
-                      int64_t limit, SearchMatch& match);
-    using FindFunction = bool (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t,
-                                                      SearchMatch&);
+    void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
+    using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
 
-    FindFunction FFind = nullptr;
+    SweepFunction FSweep = nullptr;
     StartFilter FFilter;
     std::size_t FCount = 0;
+    int64_t FLongest = 0;
     // A start holds pattern i when the 8 bytes there, masked with FMask[i], equal FValue[i].
     uint64_t FValue[maxPatterns] = {};
     uint64_t FMask[maxPatterns] = {};
@@ -47,8 +46,12 @@ class ShortPatternSearch : public SearchMethod {
     alignas(16) uint8_t FLastLanes[maxPatterns][16] = {};
     int32_t FLastOffset[maxPatterns] = {};
     int64_t FCursor = 0;
-    // The marks of the last 16 starts tested, kept across calls: after an occurrence the next
-    // search mostly starts among the same 16.
-    int64_t FBlock = -16; // none yet: positions are never negative
-    uint32_t FBlockMarks = 0;
+    // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
+    // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.
+    // Sweeping ahead of the engine's passes costs no more (no start is swept twice) and
+    // spares each pass the set-up of a search.
+    std::vector<SearchMatch> FAhead;
+    std::size_t FAheadCount = 0;
+    std::size_t FNext = 0;
+    int64_t FAheadTo = 0;
 };
