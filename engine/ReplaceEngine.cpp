@@ -151,6 +151,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
 
         ApplicationHost* const app = Application();
         LogLine line;
+        // Locals, not loads through the vectors and the window at every pass: the output's
+        // byte stores could alias them as far as the compiler knows.
+        const int64_t* const lengthOf = patternLength.data();
+        const int64_t* const replacementAtOf = replacementAt.data();
+        const int64_t* const replacementLengthOf = replacementLength.data();
+        const uint8_t* const replacementBase = replacementBytes.data();
+        const uint8_t* windowData = window.Data();
+        int64_t windowStart = window.Start();
+        int64_t windowEnd = window.End();
         // The window count of a pass is back to 0 whenever a pass-start line is written.
         constexpr int64_t C = 0;
         while (P < S - L) {
@@ -168,11 +177,16 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             // The pass's window: the bytes it reads, and the start offsets it tests.
             const int64_t read = std::min<int64_t>(windowSize, S - P);
             const int64_t tested = read - L;
-            window.Ensure(P, P + read);
-            const uint8_t* bytes = window.Data() + (P - window.Start());
+            if (P + read > windowEnd) {
+                window.Ensure(P, P + read);
+                windowData = window.Data();
+                windowStart = window.Start();
+                windowEnd = window.End();
+            }
+            const uint8_t* bytes = windowData + (P - windowStart);
 
             PatternSearch::Match match;
-            if (search.Find(window.Data(), window.Start(), window.End(), P + tested, match)) {
+            if (search.Find(windowData, windowStart, windowEnd, P + tested, match)) {
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
@@ -183,9 +197,9 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     log->Update();
                 }
                 // The window and the replacement bytes are both padded.
-                out.AppendPadded(bytes, k, replacementBytes.data() + replacementAt[b],
-                                 replacementLength[b]);
-                P += k + patternLength[b];
+                out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
+                                 replacementLengthOf[b]);
+                P += k + lengthOf[b];
                 search.Restart(P);
             } else {
                 out.Append(bytes, tested);
