@@ -11,9 +11,10 @@
 PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method) {
     if (method == Method::ShortPatterns || method == Method::Automatic) {
         if (ShortPatternSearch::Fits(patterns)) {
-            FMethod = std::make_unique<ShortPatternSearch>(patterns);
+            auto search = std::make_unique<ShortPatternSearch>(patterns);
+            FMemory = search->MemoryBytes();
+            FMethod = std::move(search);
             FChosen = Method::ShortPatterns;
-            FMemory = patterns.size() * 2 * sizeof(uint64_t);
             return;
         }
         method = Method::Automatic;

@@ -22,6 +22,7 @@ class ShortPatternSearch : public SearchMethod {
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override;
+    std::size_t MemoryBytes() const { return sizeof *this + FAhead.size() * sizeof FAhead[0]; }
 
   private:
     // Find once the occurrences found ahead are used up: sweeps on.

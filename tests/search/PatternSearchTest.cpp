@@ -93,6 +93,34 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     }
 }
 
+TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
+    // Backward whenever a match can still grow into a longer pattern, as a prefix ("categoryzz"
+    // before "cat") or through a suffix ("abcdefghij" holds "bcd" and goes on): the forward
+    // automaton would read bytes again there, at any number of patterns.
+    std::vector<std::string> manyExtending;
+    for (int k = 20; k >= 1; --k)
+        manyExtending.push_back(std::string(static_cast<std::size_t>(k) * 100, 'a') + "b");
+    manyExtending.push_back("a");
+    std::vector<std::string> manyPlain;
+    for (char c = 'a'; c <= 'z'; ++c)
+        manyPlain.push_back(std::string(3, c) + "xyz");
+    const struct {
+        const char* name;
+        std::vector<std::string> patterns;
+        Method method;
+    } cases[] = {
+        {"the window's two", {"Bonjour", "chien"}, Method::ShortPatterns},
+        {"a long one", {"Bonjour", "chien", "Bonjour tout le monde"}, Method::Automaton},
+        {"26 that extend none", manyPlain, Method::Automaton},
+        {"an extension shadowed by its prefix", {"cat", "categoryzz"}, Method::Automaton},
+        {"a longer before its prefix", {"categoryzz", "cat"}, Method::Backward},
+        {"a match inside a longer one", {"abcdefghij", "bcd"}, Method::Backward},
+        {"21 that extend \"a\"", manyExtending, Method::Backward},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatternSearch(c.patterns).Chosen(), c.method) << c.name;
+}
+
 TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     // "aaa...ab" before "a" over "aaaa...": the automaton reads on past every "a" to see
     // whether the long pattern completes; the methods must still agree on every decision,
