@@ -51,9 +51,15 @@ PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
 
 void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes) {
     sortByString(strings, indexes);
+    std::size_t total = 2;
+    for (const int32_t index : indexes)
+        total += strings[index].size();
     FNodes.assign(2, Node{});
+    FNodes.reserve(total);
     std::vector<int32_t> parentOf(2, 0);
     std::vector<uint8_t> byteOf(2, 0);
+    parentOf.reserve(total);
+    byteOf.reserve(total);
     std::vector<int32_t> path{root}; // path[d]: the node at depth d of the previous string
     const std::string* previous = nullptr;
     for (const int32_t index : indexes) {

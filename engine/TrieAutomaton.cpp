@@ -130,15 +130,18 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     const auto k = static_cast<std::size_t>(FClassCount);
     FRowWidth = rows ? (k + 2) / 2 * 2 : k;
     FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
-    FTable.clear();
+    FTable.reset();
+    FTableSize = 0;
     if (!FDense) return;
     // Where state s keeps its transitions, and what a transition to it holds.
     auto at = [&](int32_t s) -> std::size_t { return rows ? std::size_t(Entry(s)) : s * k; };
     auto to = [&](int32_t s) -> int32_t { return rows ? Entry(s) : s; };
     // Each row starts as a copy of its failure target's row (built before it), then its own
     // children are written over it.
-    FTable.assign(std::size_t(count) * FRowWidth, deadState);
-    int32_t* table = FTable.data();
+    FTableSize = std::size_t(count) * FRowWidth;
+    FTable.reset(new int32_t[FTableSize]);
+    int32_t* table = FTable.get();
+    std::fill_n(table, FRowWidth, deadState); // the dead state stays dead
     for (std::size_t c = 0; c < k; ++c)
         table[at(startState) + c] = to(startState);
     for (const int32_t s : FOrder) {
@@ -174,6 +177,6 @@ int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
 }
 
 std::size_t TrieAutomaton::MemoryBytes() const {
-    return (FDepth.size() * 6 + FTable.size()) * sizeof(int32_t) + FFinal.size() +
+    return (FDepth.size() * 6 + FTableSize) * sizeof(int32_t) + FFinal.size() +
            FChildren.size() * sizeof(FChildren[0]);
 }

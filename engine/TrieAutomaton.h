@@ -11,6 +11,7 @@
 #include "PatternTrie.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ class TrieAutomaton {
     }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
-    const int32_t* Table() const { return FTable.data(); }
+    const int32_t* Table() const { return FTable.get(); }
     const uint16_t* ClassOf() const { return FClassOf; }
     std::size_t ClassCount() const { return static_cast<std::size_t>(FClassCount); }
     // Through the failure links: at most depth + 1 steps, each a search among the children.
@@ -67,8 +68,11 @@ class TrieAutomaton {
     std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
     std::vector<int32_t> FOrder; // every state but the dead one, breadth first
     int32_t FStartChild[256];
-    std::vector<int32_t> FTable; // FTable[state * FClassCount + FClassOf[byte]]
-    uint16_t FClassOf[256];      // up to 257 classes: 0 for bytes in no pattern
+    // Left uninitialised where no transition is kept (the spare entry of a row): building a
+    // table of several MiB is then one write per entry.
+    std::unique_ptr<int32_t[]> FTable;
+    std::size_t FTableSize = 0;
+    uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
     int32_t FClassCount = 1;
     std::size_t FRowWidth = 1;
     bool FDense = false;
