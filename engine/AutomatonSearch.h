@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class AutomatonSearch : public SearchMethod {
+class AutomatonSearch final : public SearchMethod {
   public:
     AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton);
     void Restart(int64_t position) override;

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-class BackwardSearch : public SearchMethod {
+class BackwardSearch final : public SearchMethod {
   public:
     explicit BackwardSearch(const std::vector<std::string>& patterns,
                             const std::vector<int32_t>& kept);

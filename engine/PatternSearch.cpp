@@ -3,7 +3,6 @@
 #include "AutomatonSearch.h"
 #include "BackwardSearch.h"
 #include "PatternTrie.h"
-#include "ShortPatternSearch.h"
 #include "TrieAutomaton.h"
 
 #include <utility>
@@ -13,6 +12,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
         if (ShortPatternSearch::Fits(patterns)) {
             auto search = std::make_unique<ShortPatternSearch>(patterns);
             FMemory = search->MemoryBytes();
+            FShort = search.get();
             FMethod = std::move(search);
             FChosen = Method::ShortPatterns;
             return;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "SearchMethod.h"
+#include "ShortPatternSearch.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,12 @@ class PatternSearch {
     using Match = SearchMatch;
 
     // Forget everything seen: the next search starts at position.
-    void Restart(int64_t position) { FMethod->Restart(position); }
+    void Restart(int64_t position) {
+        if (FShort)
+            FShort->Restart(position);
+        else
+            FMethod->Restart(position);
+    }
 
     // Looks for the leftmost-first occurrence that starts in [position, limit), where
     // position is where the searcher was restarted or where the previous Find stopped.
@@ -67,6 +73,9 @@ class PatternSearch {
 
   private:
     std::unique_ptr<SearchMethod> FMethod;
+    // The method again when it is ShortPatternSearch: the window's own table uses it, and a
+    // dense file makes a pass per occurrence, so it is called without the virtual call.
+    ShortPatternSearch* FShort = nullptr;
     Method FChosen = Method::Automatic;
     std::size_t FMemory = 0;
 };

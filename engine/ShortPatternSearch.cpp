@@ -39,25 +39,6 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
     FSweep = sweeps[FCount - 1];
 }
 
-bool ShortPatternSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
-                              int64_t limit, SearchMatch& match) {
-    // Mostly the next occurrence is already known: no call, nothing saved on the stack.
-    const int64_t cursor = FCursor;
-    const SearchMatch* next = FAhead.data() + FNext;
-    const SearchMatch* end = FAhead.data() + FAheadCount;
-    while (next < end && next->start < cursor)
-        ++next;
-    FNext = static_cast<std::size_t>(next - FAhead.data());
-    if (next == end) return FindBeyond(data, dataStart, dataEnd, limit, match);
-    if (next->start >= limit) {
-        FCursor = limit;
-        return false;
-    }
-    match = *next;
-    FCursor = next->start;
-    return true;
-}
-
 bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                     int64_t limit, SearchMatch& match) {
     // None known in [FCursor, FAheadTo).
@@ -69,7 +50,7 @@ bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int6
         }
         (this->*FSweep)(data, dataStart, dataEnd, from);
     }
-    return Find(data, dataStart, dataEnd, limit, match);
+    return FindNext(data, dataStart, dataEnd, limit, match);
 }
 
 template <std::size_t Count>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class ShortPatternSearch : public SearchMethod {
+class ShortPatternSearch final : public SearchMethod {
   public:
     static constexpr std::size_t maxPatterns = 8;
     static constexpr std::size_t maxLength = 8;
@@ -21,11 +21,32 @@ class ShortPatternSearch : public SearchMethod {
     explicit ShortPatternSearch(const std::vector<std::string>& patterns);
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
-              SearchMatch& match) override;
+              SearchMatch& match) override {
+        return FindNext(data, dataStart, dataEnd, limit, match);
+    }
+    // Find without the virtual call, for PatternSearch to inline: mostly the next occurrence
+    // is already known, and this takes it without a call.
+    bool FindNext(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                  SearchMatch& match) {
+        const int64_t cursor = FCursor;
+        const SearchMatch* next = FAhead.data() + FNext;
+        const SearchMatch* end = FAhead.data() + FAheadCount;
+        while (next < end && next->start < cursor)
+            ++next;
+        FNext = static_cast<std::size_t>(next - FAhead.data());
+        if (next == end) return FindBeyond(data, dataStart, dataEnd, limit, match);
+        if (next->start >= limit) {
+            FCursor = limit;
+            return false;
+        }
+        match = *next;
+        FCursor = next->start;
+        return true;
+    }
     std::size_t MemoryBytes() const { return sizeof *this + FAhead.size() * sizeof FAhead[0]; }
 
   private:
-    // Find once the occurrences found ahead are used up: sweeps on.
+    // FindNext once the occurrences found ahead are used up: sweeps on.
     bool FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                     SearchMatch& match);
     // Finds every occurrence that starts in [from, from + sweepLength), as far as the data
