@@ -70,7 +70,10 @@ class TrieAutomaton {
     int32_t FStartChild[256];
     // Left uninitialised where no transition is kept (the spare entry of a row): building a
     // table of several MiB is then one write per entry.
-    std::unique_ptr<int32_t[]> FTable;
+    struct FreeTable {
+        void operator()(int32_t* table) const;
+    };
+    std::unique_ptr<int32_t[], FreeTable> FTable;
     std::size_t FTableSize = 0;
     uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
     int32_t FClassCount = 1;
