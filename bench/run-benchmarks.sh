@@ -325,11 +325,13 @@ echo
 }
 
 # ---- Tables: word lists and adversarial tables ----------------------------------------
-# The search's build time and memory, as replace-table --stats prints them: "ms MiB method".
+# The search's build time (the best of $runs) and memory, as replace-table --stats prints them:
+# "ms MiB method".
 search_stats() {
-    "$table" --stats "$1" /dev/null /dev/null 2>&1 >/dev/null |
+    for ((i = 0; i < runs; i++)); do "$table" --stats "$1" /dev/null /dev/null 2>&1 >/dev/null; done |
         awk '/^search:/ { for (i = 1; i <= NF; i++) { if ($i == "in") ms = $(i + 1); if ($(i + 1) == "MiB") mib = $i }
-            split($0, parts, ", "); print ms + 0, mib, parts[2] }'
+            split($0, parts, ", "); if (best == "" || ms + 0 < best) best = ms + 0; method = parts[2] }
+            END { print best, mib, method }'
 }
 
 table_benchmarks() {
