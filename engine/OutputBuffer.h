@@ -12,7 +12,7 @@ class OutputBuffer {
     OutputBuffer(TFileStream& stream, int64_t capacity);
 
     // A source readable for this many bytes may use AppendPadded.
-    static constexpr int64_t padding = 32;
+    static constexpr int64_t padding = 64;
 
     // Appends count bytes from a source readable for at least padding bytes: a short stretch
     // (most stretches between dense occurrences) is one fixed-size copy, not a call.
