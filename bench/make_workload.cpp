@@ -7,15 +7,30 @@
 //   make-workload sparse BYTES OUTPUT TEXT OFFSET...
 //                                           a sparse file of zeros with TEXT planted at each
 //                                           OFFSET (also how the expected output is made)
+//   make-workload words COUNT OUTPUT        COUNT distinct words of 3-20 lower-case letters, one
+//                                           a line, longest first; a quarter of them extend a
+//                                           shorter word of the list ("cat", "category")
+//   make-workload wordtext BYTES WORDS OUTPUT
+//                                           lines of 12 words, half drawn from the file WORDS,
+//                                           half other words of 3-20 letters
+//   make-workload table WORDS OUTPUT        the replacement table of a word list: each word,
+//                                           a tab, the word in upper case
+//   make-workload adversarial COUNT OUTPUT  a table of COUNT patterns: COUNT - 1 of "a" x k + "b",
+//                                           k spread up to 32000, longest first, then "a"
+//   make-workload same BYTES BYTE OUTPUT    BYTES times the character BYTE
 //
 // Text inputs end with a line of filler bytes, so no occurrence starts in the last bytes,
 // where the engine leaves them alone and sed does not: the outputs can then be compared.
+// Tables are read by replace-table: one pattern and its replacement a line, a tab between.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,6 +150,111 @@ void writeDense(Output& out, int64_t size) {
     }
 }
 
+std::string randomWord(Random& random, std::size_t length) {
+    std::string word;
+    for (std::size_t i = 0; i < length; ++i)
+        word.push_back(static_cast<char>('a' + random.Next() % 26));
+    return word;
+}
+
+void writeWords(Output& out, int64_t count) {
+    Random random{3};
+    std::set<std::string> seen;
+    std::vector<std::string> words;
+    while (static_cast<int64_t>(words.size()) < count) {
+        std::string word;
+        if (!words.empty() && random.Next() % 4 == 0) {
+            // A longer word that starts with one already chosen.
+            const std::string& base = words[random.Next() % words.size()];
+            if (base.size() > 18) continue;
+            const std::size_t grow = 2 + random.Next() % std::min<std::size_t>(7, 21 - base.size());
+            word = base + randomWord(random, std::min<std::size_t>(grow, 20 - base.size()));
+        } else {
+            word = randomWord(random, 3 + random.Next() % 18);
+        }
+        if (seen.insert(word).second) words.push_back(word);
+    }
+    std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return a.size() > b.size();
+    });
+    std::string text;
+    for (const auto& word : words)
+        text += word + "\n";
+    out.Write(text.data(), text.size());
+}
+
+std::vector<std::string> readLines(const char* name) {
+    std::ifstream in(name);
+    if (!in) fail(name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void writeWordText(Output& out, int64_t size, const char* wordsName) {
+    const std::vector<std::string> words = readLines(wordsName);
+    if (words.empty()) fail(wordsName);
+    constexpr std::size_t longestLine = 12 * 21;
+    Random random{4};
+    int64_t left = size;
+    std::string text;
+    while (left > 0) {
+        text.clear();
+        while (text.size() < chunkSize && left > 0) {
+            if (left < static_cast<int64_t>(longestLine + fillerLength + 20)) {
+                // Dots: no word of letters can start in the filler.
+                text.append(static_cast<std::size_t>(left - 1), '.');
+                text.push_back('\n');
+                left = 0;
+                break;
+            }
+            const std::size_t before = text.size();
+            for (int i = 0; i < 12; ++i) {
+                if (i > 0) text.push_back(' ');
+                if (random.Next() % 2 == 0)
+                    text.append(words[random.Next() % words.size()]);
+                else
+                    text.append(randomWord(random, 3 + random.Next() % 18));
+            }
+            text.push_back('\n');
+            left -= static_cast<int64_t>(text.size() - before);
+        }
+        out.Write(text.data(), text.size());
+    }
+}
+
+void writeTable(Output& out, const char* wordsName) {
+    std::string text;
+    for (const auto& word : readLines(wordsName)) {
+        std::string upper = word;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        text += word + "\t" + upper + "\n";
+    }
+    out.Write(text.data(), text.size());
+}
+
+void writeAdversarial(Output& out, int64_t count) {
+    constexpr int64_t longest = 32000;
+    std::string text;
+    for (int64_t j = count - 1; j >= 1; --j) {
+        const int64_t k = longest * j / (count - 1);
+        text += std::string(static_cast<std::size_t>(k), 'a') + "b\tX\n";
+    }
+    text += "a\tA\n";
+    out.Write(text.data(), text.size());
+}
+
+void writeSame(Output& out, int64_t size, char byte) {
+    const std::string chunk(chunkSize, byte);
+    for (int64_t left = size; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<int64_t>(left, chunkSize));
+        out.Write(chunk.data(), n);
+        left -= static_cast<int64_t>(n);
+    }
+}
+
 int64_t parseSize(const char* text) {
     char* end = nullptr;
     errno = 0;
@@ -148,7 +268,11 @@ int64_t parseSize(const char* text) {
 
 int usage() {
     std::fprintf(stderr, "usage: make-workload random|text|dense BYTES OUTPUT\n"
-                         "       make-workload sparse BYTES OUTPUT TEXT OFFSET...\n");
+                         "       make-workload sparse BYTES OUTPUT TEXT OFFSET...\n"
+                         "       make-workload words|adversarial COUNT OUTPUT\n"
+                         "       make-workload wordtext BYTES WORDS OUTPUT\n"
+                         "       make-workload table WORDS OUTPUT\n"
+                         "       make-workload same BYTES BYTE OUTPUT\n");
     return 2;
 }
 
@@ -157,7 +281,22 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
     const std::string kind = argv[1];
+    if (kind == "table" && argc == 4) {
+        Output out(argv[3]);
+        writeTable(out, argv[2]);
+        return 0;
+    }
     const int64_t size = parseSize(argv[2]);
+    if (kind == "wordtext" && argc == 5) {
+        Output out(argv[4]);
+        writeWordText(out, size, argv[3]);
+        return 0;
+    }
+    if (kind == "same" && argc == 5 && std::strlen(argv[3]) == 1) {
+        Output out(argv[4]);
+        writeSame(out, size, argv[3][0]);
+        return 0;
+    }
     Output out(argv[3]);
     if (kind == "random" && argc == 4)
         writeRandom(out, size);
@@ -165,6 +304,10 @@ int main(int argc, char** argv) {
         writeText(out, size);
     else if (kind == "dense" && argc == 4)
         writeDense(out, size);
+    else if (kind == "words" && argc == 4)
+        writeWords(out, size);
+    else if (kind == "adversarial" && argc == 4 && size >= 2)
+        writeAdversarial(out, size);
     else if (kind == "sparse" && argc >= 6) {
         out.Truncate(size);
         const std::string text = argv[4];

@@ -9,14 +9,23 @@
 #include "ReplaceEngine.h"
 #include "Signals.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Standard output refused the log: the run stops with this error, like any other.
+class StdoutError : public std::runtime_error {
+  public:
+    StdoutError() : std::runtime_error(std::string("standard output: ") + std::strerror(errno)) {}
+};
 
 // Prints every line as the engine adds it. Millions of lines go through here in a dense
 // run, so the stream is not locked per call (this program has one thread).
@@ -24,11 +33,17 @@ class StdoutLog : public LogDisplay {
   public:
     void Clear() override {}
     void Add(const std::string& line) override {
-        fwrite_unlocked(line.data(), 1, line.size(), stdout);
-        fputc_unlocked('\n', stdout);
+        if (fwrite_unlocked(line.data(), 1, line.size(), stdout) != line.size() ||
+            fputc_unlocked('\n', stdout) == EOF)
+            throw StdoutError();
     }
     void Update() override {}
 };
+
+// What is still buffered for standard output must reach it too.
+void flushStdout() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw StdoutError();
+}
 
 std::optional<std::string> fromHex(const std::string& text) {
     if (text.size() % 2 != 0) return std::nullopt;
@@ -111,10 +126,11 @@ int main(int argc, char** argv) {
     StdoutLog log;
     const bool abortFlag = false;
     const bool traceFlag = trace;
+    // After an error the log's lines so far still go out, but its message is the one shown.
     try {
         const bool ok = ReplacePatterns(nullptr, names[0], names[1], patternTable, replacementTable,
                                         withLog ? &log : nullptr, &abortFlag, &traceFlag);
-        std::fflush(stdout);
+        flushStdout();
         return ok ? 0 : 1;
     } catch (const Exception& error) {
         std::fflush(stdout);

@@ -3,12 +3,13 @@
 # afresh in a scratch folder under /tmp; checks the outputs against sed's and prints the
 # figures with their ratios.
 #
-#   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only]
-#                           [--no-dense-4g] [--quick] [--keep]
+#   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
+#                           --tables-only] [--no-dense-4g] [--quick] [--keep]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
-# --engine-only   leave out the window benchmark; --window-only: only the window benchmark
+# --engine-only   leave out the window benchmark; --window-only: only the window benchmark;
+#                 --tables-only: only the word-list and adversarial tables
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
@@ -23,6 +24,7 @@ dense4g=1
 keep=0
 engine_part=1
 window_part=1
+table_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -31,13 +33,15 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --keep) keep=1 ;;
     --engine-only) window_part=0 ;;
-    --window-only) engine_part=0 ;;
-    *) sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --window-only) engine_part=0; table_part=0 ;;
+    --tables-only) engine_part=0; window_part=0 ;;
+    *) sed -n '2,16s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done
 
 replace=$build/bench/replace-file
+table=$build/bench/replace-table
 workload=$build/bench/make-workload
 measure=$build/bench/measure-run
 window=$build/bench/window-replace
@@ -46,7 +50,7 @@ if [ "$window_part" = 1 ] && [ ! -x "$window" ]; then
     echo "note: $window is not built, the window benchmark is left out"
     window_part=0
 fi
-for tool in "$replace" "$workload" "$measure"; do
+for tool in "$replace" "$table" "$workload" "$measure"; do
     if [ ! -x "$tool" ]; then
         echo "missing $tool: build the bench targets first (ninja -C $build)" >&2
         exit 2
@@ -79,6 +83,13 @@ else
     # 1.25 M lines of 8 occurrences: 10 M occurrences, 10 M log lines.
     many_lines=1250000
 fi
+if [ "$quick" = 1 ]; then
+    words_size=$MiB
+    same_size=$MiB
+else
+    words_size=$((64 * MiB))
+    same_size=$((16 * MiB))
+fi
 
 # Disk: the largest input with the outputs kept beside it, plus a margin.
 base_need_kib=$(((3 * w1_size + sparse_size + 256 * MiB) / 1024))
@@ -104,7 +115,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-declare -A best peak
+declare -A best peak build_ms search_mib method
 failures=0
 
 # run_case KEY STDOUT SYNC COMMAND...: one timed run; SYNC is a file to flush after the
@@ -156,8 +167,10 @@ echo "replace-file writes and flushes (fsync) its output; \"+ fsync\" references
 echo
 
 s=$scratch
-"$workload" random "$w1_size" "$s/w1"
-"$workload" text "$w2_size" "$s/w2"
+if [ "$engine_part" = 1 ] || [ "$window_part" = 1 ]; then
+    "$workload" random "$w1_size" "$s/w1"
+    "$workload" text "$w2_size" "$s/w2"
+fi
 
 # Spread of the time per MiB: highest over lowest.
 spread() {
@@ -314,6 +327,91 @@ rm -f "$s/sparse" "$s/sparse.rf" "$s/sparse.expected" "$s/sparse.log"
 echo
 }
 
+# ---- Tables: word lists and adversarial tables ----------------------------------------
+# The search's build time (the best of $runs) and memory, as replace-table --stats prints them:
+# "ms MiB method".
+search_stats() {
+    for ((i = 0; i < runs; i++)); do "$table" --stats "$1" /dev/null /dev/null 2>&1 >/dev/null; done |
+        awk '/^search:/ { for (i = 1; i <= NF; i++) { if ($i == "in") ms = $(i + 1); if ($(i + 1) == "MiB") mib = $i }
+            split($0, parts, ", "); if (best == "" || ms + 0 < best) best = ms + 0; method = parts[2] }
+            END { print best, mib, method }'
+}
+
+table_benchmarks() {
+# perl: one alternation of the words in table order (leftmost-first, like the engine) and a
+# hash lookup of the replacement.
+local perl_script='BEGIN { my $f = shift @ARGV; open my $w, "<", $f or die "$f: $!"; chomp(my @w = <$w>);
+    %h = map { $_ => uc } @w; my $alt = join "|", map quotemeta, @w; $re = qr/($alt)/ }
+    s/$re/$h{$1}/g;'
+local count stats
+echo "Word lists: $(mib "$words_size") of text, half its words from the list, every word of the list replaced by itself in upper case"
+for count in 1000 10000; do
+    "$workload" words $count "$s/words$count"
+    "$workload" table "$s/words$count" "$s/table$count"
+    "$workload" wordtext "$words_size" "$s/words$count" "$s/text$count"
+    for ((r = 0; r < runs; r++)); do
+        run_case "words$count.rt" /dev/null - "$table" "$s/table$count" "$s/text$count" /dev/null
+        run_case "words$count.perl" /dev/null - perl -pe "$perl_script" "$s/words$count" "$s/text$count"
+    done
+    "$table" "$s/table$count" "$s/text$count" "$s/text$count.rt"
+    perl -pe "$perl_script" "$s/words$count" "$s/text$count" >"$s/text$count.perl"
+    check_same "$s/text$count.rt" "$s/text$count.perl" "$count words: replace-table output = perl output"
+    read -r build_ms[$count] search_mib[$count] method[$count] <<<"$(search_stats "$s/table$count")"
+done
+# sed applies its 1000 commands one after the other on each line: a word that another word's
+# replacement or an earlier command left in place may be replaced where the alternation did
+# not, so its output may differ. Slow (minutes on 64 MiB): one run.
+awk '{ print "s/" $0 "/" toupper($0) "/g" }' "$s/words1000" >"$s/words1000.sed"
+run_case words1000.sed "$s/text1000.sed" - sed -f "$s/words1000.sed" "$s/text1000"
+for count in 1000 10000; do
+    echo "$count words ($(awk '{ n = length($0); if (n > m) m = n } END { printf "longest %d", m }' "$s/words$count")," \
+        "search: ${method[$count]}, built in ${build_ms[$count]} ms, ${search_mib[$count]} MiB)"
+    row "words$count.rt" "replace-table -> /dev/null" "$words_size"
+    row "words$count.perl" "perl -pe, one alternation -> /dev/null" "$words_size"
+done
+row words1000.sed "sed -f, 1000 s commands, one run -> file" "$words_size"
+if cmp -s "$s/text1000.sed" "$s/text1000.perl"; then sed_same="the same output"; else sed_same="a different output (sequential commands)"; fi
+echo "  1000 words: perl / replace-table $(awk -v a="${best[words1000.perl]}" -v b="${best[words1000.rt]}" 'BEGIN { printf "%.1f", a / b }') - goal >= 10;" \
+    "sed / replace-table $(awk -v a="${best[words1000.sed]}" -v b="${best[words1000.rt]}" 'BEGIN { printf "%.1f", a / b }'), $sed_same"
+echo "  10000 words: time per MiB $(ratio words10000.rt words1000.rt) x the 1000-word case - goal <= 2;" \
+    "search built in ${build_ms[10000]} ms - goal <= 50; its tables ${search_mib[10000]} MiB - goal <= 64"
+rm -f "$s"/text* "$s"/words* "$s"/table*
+echo
+
+# Tables where patterns extend the last one, "a": "a" x k + "b" for k up to 32000, on a file
+# of "a" only, beside the single pattern "a". The long patterns never occur.
+echo "Adversarial tables: $(mib "$same_size") of \"a\", patterns \"a\" x k + \"b\" (k up to 32000) before \"a\""
+"$workload" same "$same_size" a "$s/same"
+printf 'a\tA\n' >"$s/adversarial1"
+local longest=32001
+"$workload" same $((same_size - longest)) A "$s/same.expected"
+"$workload" same "$longest" a "$s/same.tail"
+cat "$s/same.tail" >>"$s/same.expected"
+"$workload" same $((same_size - 1)) A "$s/same.expected1"
+printf a >>"$s/same.expected1"
+for count in 17 100 1000; do "$workload" adversarial $count "$s/adversarial$count"; done
+for ((r = 0; r < runs; r++)); do
+    for count in 1 17 100 1000; do
+        run_case "adv$count" /dev/null - "$table" "$s/adversarial$count" "$s/same" /dev/null
+    done
+done
+for count in 1 17 100 1000; do
+    rm -f "$s/same.out"
+    "$table" "$s/adversarial$count" "$s/same" "$s/same.out"
+    if [ "$count" = 1 ]; then
+        check_same "$s/same.out" "$s/same.expected1" "the single pattern \"a\": every \"a\" but the last replaced"
+        row adv1 "the single pattern \"a\"" "$same_size"
+    else
+        read -r ms mib method_name <<<"$(search_stats "$s/adversarial$count")"
+        check_same "$s/same.out" "$s/same.expected" "$count patterns: every \"a\" but the last $longest replaced"
+        row "adv$count" "$count patterns ($method_name, built in $ms ms, $mib MiB)" "$same_size"
+        echo "    ratio to the single pattern: $(ratio "adv$count" adv1) - goal <= 3"
+    fi
+done
+rm -f "$s"/same* "$s"/adversarial*
+echo
+}
+
 # run_window KEY INPUT [DRIVER OPTION]...: one run of the window from the click on Replace to
 # the result box; keeps the best time, the highest peak memory and the log's figures.
 declare -A log_lines log_bytes log_scratch copy_growth copy_bytes
@@ -446,6 +544,7 @@ window_benchmarks() {
 }
 
 [ "$engine_part" = 1 ] && engine_benchmarks
+[ "$table_part" = 1 ] && table_benchmarks
 [ "$window_part" = 1 ] && window_benchmarks
 
 if [ "$failures" -gt 0 ]; then

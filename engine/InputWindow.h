@@ -19,7 +19,8 @@ class InputWindow {
         if (to > End()) Refill(from, to);
     }
 
-    const uint8_t* Data() const { return FBuffer.get(); } // the byte at Start()
+    // The byte at Start(); the buffer stays readable 64 bytes past End().
+    const uint8_t* Data() const { return FBuffer.get(); }
     int64_t Start() const { return FStart; }
     int64_t End() const { return FStart + FLength; }
 

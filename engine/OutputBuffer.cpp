@@ -4,7 +4,8 @@
 
 OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
     : FStream(stream), FCapacity(capacity),
-      FBuffer(new uint8_t[static_cast<std::size_t>(capacity)]) {}
+      FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]), FEnd(FBuffer.get()),
+      FLimit(FBuffer.get() + capacity) {}
 
 void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
     WriteOut();
@@ -13,13 +14,14 @@ void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
         return;
     }
     std::memcpy(FBuffer.get(), bytes, static_cast<std::size_t>(count));
-    FLength = count;
+    FEnd = FBuffer.get() + count;
 }
 
 void OutputBuffer::WriteOut() {
-    if (FLength == 0 || FBroken) return;
-    WriteToStream(FBuffer.get(), FLength);
-    FLength = 0;
+    const int64_t length = FEnd - FBuffer.get();
+    if (length == 0 || FBroken) return;
+    WriteToStream(FBuffer.get(), length);
+    FEnd = FBuffer.get();
 }
 
 void OutputBuffer::WriteToStream(const void* bytes, int64_t count) {

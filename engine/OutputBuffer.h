@@ -11,18 +11,47 @@ class OutputBuffer {
   public:
     OutputBuffer(TFileStream& stream, int64_t capacity);
 
+    // A source readable for this many bytes may use AppendPadded.
+    static constexpr int64_t padding = 64;
+
+    // Appends count bytes from a source readable for at least padding bytes: a short stretch
+    // (most stretches between dense occurrences) is one fixed-size copy, not a call.
+    void AppendPadded(const void* bytes, int64_t count) {
+        if (count <= padding && count <= FLimit - FEnd) {
+            std::memcpy(FEnd, bytes, padding);
+            FEnd += count;
+        } else {
+            Append(bytes, count);
+        }
+    }
+
+    // Two stretches in a row, both from padded sources (an occurrence's preceding bytes and
+    // its replacement), with one test for room.
+    void AppendPadded(const void* first, int64_t firstCount, const void* second,
+                      int64_t secondCount) {
+        uint8_t* end = FEnd;
+        if (firstCount <= padding && secondCount <= padding &&
+            firstCount + secondCount <= FLimit - end) {
+            std::memcpy(end, first, padding);
+            end += firstCount;
+            std::memcpy(end, second, padding);
+            FEnd = end + secondCount;
+        } else {
+            Append(first, firstCount);
+            Append(second, secondCount);
+        }
+    }
+
     void Append(const void* bytes, int64_t count) {
-        if (FLength + count <= FCapacity) {
-            std::memcpy(FBuffer.get() + FLength, bytes, static_cast<std::size_t>(count));
-            FLength += count;
+        if (count <= FLimit - FEnd) {
+            std::memcpy(FEnd, bytes, static_cast<std::size_t>(count));
+            FEnd += count;
         } else {
             AppendBeyondCapacity(bytes, count);
         }
     }
-    // Writes everything collected so far.
+    // Writes everything collected so far; nothing once a write to the stream has failed.
     void WriteOut();
-    // True once a write to the stream has failed; nothing more is written then.
-    bool Broken() const { return FBroken; }
 
   private:
     void AppendBeyondCapacity(const void* bytes, int64_t count);
@@ -31,6 +60,7 @@ class OutputBuffer {
     TFileStream& FStream;
     int64_t FCapacity;
     std::unique_ptr<uint8_t[]> FBuffer;
-    int64_t FLength = 0;
+    uint8_t* FEnd;   // after the bytes collected
+    uint8_t* FLimit; // FBuffer + FCapacity (the padding lies beyond)
     bool FBroken = false;
 };

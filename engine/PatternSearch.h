@@ -5,45 +5,55 @@
 // one, never matches where both occur). The caller decides what follows an occurrence, the
 // searcher never looks back before the position it is restarted at.
 //
-// The patterns are compiled into one Aho-Corasick automaton with leftmost-first semantics
-// (a dense table over byte classes when it fits in 16 MiB, failure links otherwise), and a
-// vector filter on two bytes of each pattern skips the stretches where no pattern can start.
-// When every pattern is at most 8 bytes long and there are at most 8 of them, the automaton
-// is not needed at all: each position the filter lets through is checked against the
-// patterns in index order with one 8-byte comparison each, and the first that matches is
-// the leftmost-first occurrence.
-// Otherwise every input byte is fed to the automaton once, with one exception: when a pattern
-// extends a lower-priority one ("aaab" before "a"), the automaton reads on past an occurrence of
-// the short one to see whether the long one completes, and restarts right after the short one,
-// reading those bytes again. Repeated at every occurrence that would cost up to L steps per
-// byte ("aaa...ab" before "a" in "aaaa..."), so such tables of up to 16 patterns are searched
-// pattern by pattern instead: one streaming Knuth-Morris-Pratt matcher per pattern, each
-// remembering its next occurrence, so each pattern reads each byte at most once.
-// Memory is proportional to the total pattern length.
+// The table's shape picks the method, each in its own class behind SearchMethod:
+//  - ShortPatternSearch, for at most 8 patterns of at most 8 bytes;
+//  - AutomatonSearch, a forward leftmost-first automaton, when no pattern can still grow
+//    after a match (no state that reports a match has children);
+//  - BackwardSearch otherwise, when a pattern extends a lower-priority one.
+//
+// Bound, for every table, with n the bytes searched and k the occurrences found: O(n + k)
+// steps, and the constant depends neither on the number of patterns nor on L. The start
+// filter looks at each start once (16 at a time with at most 8 two-byte probes, or one table
+// lookup); ShortPatternSearch then makes at most 8 comparisons per start; AutomatonSearch feeds
+// each byte at most twice (again only the byte that ended a match); BackwardSearch reads each
+// byte at most 1.5 times plus L - 1 bytes once per refill of the engine's buffer, and makes one
+// step per start. A step is one table load while the automaton's dense table fits in 16 MiB,
+// otherwise a walk along failure links that is amortised over the bytes read, each link a
+// binary search among at most 256 children. Building sorts the patterns (O(P log m) for m
+// patterns of P bytes in all) and fills the table (O(states x byte classes)); memory is at
+// most 16 MiB for the table plus O(P) for the trie and 32 L bytes for BackwardSearch's block.
 #pragma once
 
+#include "SearchMethod.h"
+#include "ShortPatternSearch.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class PatternSearch {
   public:
-    // How the search runs; every way finds the same occurrences. Automatic picks the fastest
-    // that stays linear; the others exist so tests can hold each against the rest.
-    enum class Method { Automatic, Automaton, PerPattern, ShortPatterns };
+    // Automatic picks by the table's shape; the others exist so tests can hold each against
+    // the rest. A method the table does not allow (ShortPatterns with a long pattern) falls
+    // back to Automatic. Automaton on a table that Automatic gives to Backward finds the same
+    // occurrences, but may read up to L bytes again per occurrence.
+    enum class Method { Automatic, Automaton, Backward, ShortPatterns };
 
-    // Every pattern holds at least one byte. A method the table does not allow
-    // (ShortPatterns with a long pattern) falls back to the automaton.
+    // Every pattern holds at least one byte.
     explicit PatternSearch(const std::vector<std::string>& patterns,
                            Method method = Method::Automatic);
+    ~PatternSearch();
 
-    struct Match {
-        int64_t start = 0;
-        int32_t pattern = 0;
-    };
+    using Match = SearchMatch;
 
     // Forget everything seen: the next search starts at position.
-    void Restart(int64_t position);
+    void Restart(int64_t position) {
+        if (FShort)
+            FShort->Restart(position);
+        else
+            FMethod->Restart(position);
+    }
 
     // Looks for the leftmost-first occurrence that starts in [position, limit), where
     // position is where the searcher was restarted or where the previous Find stopped.
@@ -52,73 +62,20 @@ class PatternSearch {
     // dataEnd), and stay readable for 8 bytes past dataEnd. Returns true with the occurrence, or
     // false when none starts before limit; a false keeps everything learnt, so the next Find with a
     // later limit goes on from there.
-    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit, Match& match);
+    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+              Match& match) {
+        return FMethod->Find(data, dataStart, dataEnd, limit, match);
+    }
+
+    // The method in use (never Automatic), and the bytes its tables hold.
+    Method Chosen() const { return FChosen; }
+    std::size_t MemoryBytes() const { return FMemory; }
 
   private:
-    struct PairProbe {
-        int32_t firstOffset;
-        int32_t secondOffset;
-        uint8_t firstByte;
-        uint8_t secondByte;
-    };
-
-    struct TrieNode;
-    void Build(const std::vector<std::string>& patterns, Method method);
-    // The automaton's states, transitions and failure links, from the trie.
-    void BuildAutomaton(std::vector<TrieNode>& nodes);
-    int32_t NfaNext(int32_t state, uint8_t byte) const;
-    int32_t FindNfaChild(int32_t state, uint8_t byte) const;
-    // First position in [from, limit) where some pattern may start, or limit.
-    int64_t SkipToCandidate(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
-                            int64_t limit) const;
-    template <std::size_t Probes>
-    int64_t SkipWithProbes(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
-                           int64_t limit) const;
-
-    // Automaton: state 0 is dead (the leftmost match is decided), state 1 the start.
-    std::vector<int32_t> FDepth;
-    std::vector<int32_t> FMatchLength; // 0: no match ends in this state
-    std::vector<int32_t> FMatchPattern;
-    // A match state from which every byte leads to the dead state: decided without reading on.
-    std::vector<uint8_t> FFinal;
-    std::vector<int32_t> FFail;
-    std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
-    std::vector<int32_t> FChildCount;
-    std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
-    int32_t FStartChild[256];
-    // Dense transitions, when they fit: FTable[state * FClassCount + FClassOf[byte]].
-    std::vector<int32_t> FTable;
-    uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
-    int32_t FClassCount = 0;
-    bool FDense = false;
-
-    // Start filter.
-    std::vector<PairProbe> FProbes;
-    // Short patterns as 8-byte words: a position holds pattern i when the 8 bytes there,
-    // masked with FShortMask[i], equal FShortValue[i].
-    bool FShortPatterns = false;
-    std::vector<uint64_t> FShortValue;
-    std::vector<uint64_t> FShortMask;
-    int32_t FMaxSecondOffset = 0;
-    bool FStartByte[256];
-
-    // Pattern-by-pattern search, for tables where the automaton would read bytes again.
-    struct Matcher {
-        std::string pattern;
-        std::vector<int32_t> border; // border[k]: longest proper border of pattern[0..k]
-        int64_t fed = 0;             // next byte to feed
-        int32_t matched = 0;         // bytes of the pattern matched before fed
-        int64_t next = -1;           // start of its next occurrence at or after the restart
-    };
-    bool FindShortPatterns(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
-                           Match& match);
-    bool FindPerPattern(const uint8_t* data, int64_t dataStart, int64_t limit, Match& match);
-    bool FPerPattern = false;
-    std::vector<Matcher> FMatchers;
-
-    // Search position.
-    int64_t FCursor = 0;
-    int32_t FState = 1;
-    bool FHasMatch = false;
-    Match FPending;
+    std::unique_ptr<SearchMethod> FMethod;
+    // The method again when it is ShortPatternSearch: the window's own table uses it, and a
+    // dense file makes a pass per occurrence, so it is called without the virtual call.
+    ShortPatternSearch* FShort = nullptr;
+    Method FChosen = Method::Automatic;
+    std::size_t FMemory = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,9 +24,10 @@ constexpr int32_t windowSize = 32768;
 constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
 constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
 
-// Thousands of bytes, through a floating value, truncated, then the low 32 bits.
+// Thousands of bytes, truncated, then the low 32 bits. Integer division: a double would be
+// inexact above 2^53 bytes.
 int32_t progressUnits(int64_t bytes) {
-    const auto thousands = static_cast<int64_t>(static_cast<double>(bytes) / 1000.0);
+    const int64_t thousands = bytes / 1000;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(thousands)));
 }
 
@@ -69,6 +71,35 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
     return tables;
 }
 
+enum class RunEnd { Completed, Aborted, Failed };
+
+// Every way out of a run closes its files in this one order: the collected output written
+// out, the input closed, then, only for a run that went to its end, the completion window
+// shown while the output is flushed to the device, then the output closed (before the window
+// goes). After an error the first error is the one that leaves the call: what fails on the
+// way out is passed over.
+void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
+              ApplicationHost* app) {
+    auto step = [end](auto&& action) {
+        if (end != RunEnd::Failed) return action();
+        try {
+            action();
+        } catch (...) {
+        }
+    };
+    step([&] { out.WriteOut(); });
+    step([&] { input.Close(); });
+    std::unique_ptr<CompletionWindow> pleaseWait;
+    if (end == RunEnd::Completed) {
+        if (app) {
+            pleaseWait = app->ShowCompletionWindow();
+            app->ProcessMessages();
+        }
+        output.Flush();
+    }
+    step([&] { output.Close(); });
+}
+
 bool tablesUsable(const Tables& tables) {
     if (tables.longest >= windowSize) return false;
     return std::none_of(tables.patterns.begin(), tables.patterns.end(),
@@ -85,8 +116,21 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
     if (!tables || !tablesUsable(*tables)) return false;
     const int32_t n = static_cast<int32_t>(tables->patterns.size());
     const int64_t L = tables->longest;
-    std::vector<int32_t> counters(static_cast<std::size_t>(n), 0);
+    // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31 occurrences.
+    std::vector<int64_t> counters(static_cast<std::size_t>(n), 0);
     PatternSearch search(tables->patterns);
+    // What a replacement needs at hand, in flat arrays: each replacement's bytes followed by
+    // the padding that lets the output copy a short one in one block.
+    std::vector<int64_t> patternLength, replacementAt, replacementLength;
+    std::vector<uint8_t> replacementBytes;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string& replacement = tables->replacements[i];
+        patternLength.push_back(static_cast<int64_t>(tables->patterns[i].size()));
+        replacementAt.push_back(static_cast<int64_t>(replacementBytes.size()));
+        replacementLength.push_back(static_cast<int64_t>(replacement.size()));
+        replacementBytes.insert(replacementBytes.end(), replacement.begin(), replacement.end());
+        replacementBytes.insert(replacementBytes.end(), OutputBuffer::padding, 0);
+    }
 
     TFileStream input(inputName, fmOpenRead);
     TFileStream output(outputName, fmCreate);
@@ -107,6 +151,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
 
         ApplicationHost* const app = Application();
         LogLine line;
+        // Locals, not loads through the vectors and the window at every pass: the output's
+        // byte stores could alias them as far as the compiler knows.
+        const int64_t* const lengthOf = patternLength.data();
+        const int64_t* const replacementAtOf = replacementAt.data();
+        const int64_t* const replacementLengthOf = replacementLength.data();
+        const uint8_t* const replacementBase = replacementBytes.data();
+        const uint8_t* windowData = window.Data();
+        int64_t windowStart = window.Start();
+        int64_t windowEnd = window.End();
         // The window count of a pass is back to 0 whenever a pass-start line is written.
         constexpr int64_t C = 0;
         while (P < S - L) {
@@ -116,9 +169,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 if (log)
                     log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
                 // The output keeps exactly what the finished passes produced.
-                out.WriteOut();
-                input.Close();
-                output.Close();
+                closeRun(RunEnd::Aborted, out, input, output, app);
                 return false;
             }
             if (app) app->ProcessMessages();
@@ -126,11 +177,16 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             // The pass's window: the bytes it reads, and the start offsets it tests.
             const int64_t read = std::min<int64_t>(windowSize, S - P);
             const int64_t tested = read - L;
-            window.Ensure(P, P + read);
-            const uint8_t* bytes = window.Data() + (P - window.Start());
+            if (P + read > windowEnd) {
+                window.Ensure(P, P + read);
+                windowData = window.Data();
+                windowStart = window.Start();
+                windowEnd = window.End();
+            }
+            const uint8_t* bytes = windowData + (P - windowStart);
 
             PatternSearch::Match match;
-            if (search.Find(window.Data(), window.Start(), window.End(), P + tested, match)) {
+            if (search.Find(windowData, windowStart, windowEnd, P + tested, match)) {
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
@@ -140,11 +196,10 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     ++counters[b];
                     log->Update();
                 }
-                if (k > 0) out.Append(bytes, k);
-                const std::string& replacement = tables->replacements[b];
-                if (!replacement.empty())
-                    out.Append(replacement.data(), static_cast<int64_t>(replacement.size()));
-                P += k + static_cast<int64_t>(tables->patterns[b].size());
+                // The window and the replacement bytes are both padded.
+                out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
+                                 replacementLengthOf[b]);
+                P += k + lengthOf[b];
                 search.Restart(P);
             } else {
                 out.Append(bytes, tested);
@@ -172,32 +227,10 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 log->Add((line.Start() << counters[i] << " pattern " << i).Text());
             log->Update();
         }
-        out.WriteOut();
-        input.Close();
-
-        std::unique_ptr<CompletionWindow> pleaseWait;
-        if (app) {
-            pleaseWait = app->ShowCompletionWindow();
-            app->ProcessMessages();
-        }
-        output.Flush();
-        output.Close();
+        closeRun(RunEnd::Completed, out, input, output, app);
         return true;
     } catch (...) {
-        // Keep the original error: the bytes already handled are written if the output still
-        // takes them, and the files are closed without raising a second error.
-        try {
-            if (!out.Broken()) out.WriteOut();
-        } catch (...) {
-        }
-        try {
-            input.Close();
-        } catch (...) {
-        }
-        try {
-            output.Close();
-        } catch (...) {
-        }
+        closeRun(RunEnd::Failed, out, input, output, nullptr);
         throw;
     }
 }

@@ -284,6 +284,23 @@ TEST(EngineFiles, RefusedTablesLeaveAnExistingOutputUntouched) {
     EXPECT_TRUE(canOpenAgain(input));
 }
 
+// Runs a shell command line with the command-line driver as $0 and args as $1...; returns its
+// exit status, or -1 when it did not exit normally.
+int runDriver(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"sh", "-c", script.c_str(), REPLACE_FILE_PATH};
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv("/bin/sh", const_cast<char* const*>(argv.data()));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // --- Files this process already holds ------------------------------------------------------
 
 TEST(EngineFiles, InputHeldByAnotherStreamCannotBeOpenedAgain) {
@@ -318,6 +335,37 @@ TEST(EngineFiles, OutputHeldByAnotherStreamIsRefusedAndKept) {
     EXPECT_TRUE(canOpenAgain(input));
 }
 
+TEST(EngineFiles, FilesHeldHereAreRefusedToAnotherProcess) {
+    // The table of held files is per process: only the lock on the file keeps another
+    // program's run off the input and off an output that is in use.
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string other = folder.Write("other.bin", "kept");
+    const std::string errors = folder.Name("errors.txt");
+    const std::string script = "exec \"$0\" \"$1\" \"$2\" 2>\"$3\"";
+    {
+        TFileStream held(input, fmOpenRead);
+        EXPECT_EQ(runDriver(script, {input, folder.Name("output.bin"), errors}), 2);
+        EXPECT_NE(ReadWholeFile(errors).find("Cannot open file"), std::string::npos)
+            << ReadWholeFile(errors);
+        EXPECT_FALSE(fs::exists(folder.Name("output.bin")));
+    }
+    for (const uint16_t mode : {fmOpenRead, fmCreate}) {
+        SCOPED_TRACE(mode == fmCreate ? "output held as created" : "output held for reading");
+        {
+            TFileStream held(other, mode);
+            if (mode == fmCreate) held.Write("kept", 4);
+            EXPECT_EQ(runDriver(script, {input, other, errors}), 2);
+            EXPECT_NE(ReadWholeFile(errors).find("Cannot create file"), std::string::npos)
+                << ReadWholeFile(errors);
+        }
+        EXPECT_EQ(ReadWholeFile(other), "kept");
+    }
+    // Let go, the same run goes through.
+    EXPECT_EQ(runDriver(script, {input, other, errors}), 0) << ReadWholeFile(errors);
+    EXPECT_EQ(ReadWholeFile(other), sampleResult());
+}
+
 // --- Bytes the output refuses ---------------------------------------------------------------
 
 TEST(EngineFiles, FullDeviceIsAWriteErrorNeverSuccess) {
@@ -345,22 +393,14 @@ TEST(EngineFiles, FullDeviceIsAWriteErrorNeverSuccess) {
     }
 }
 
-// Runs the command-line driver under a file-size limit (in the shell's ulimit blocks; none
-// when blocks is empty) and returns its exit status, or -1 when it did not exit normally.
+// The driver under a file-size limit (in the shell's ulimit blocks; none when blocks is
+// empty), its errors to a file.
 int runDriverLimited(const std::string& blocks, const std::string& input, const std::string& output,
                      const std::string& errors) {
-    const std::string script =
-        blocks.empty() ? "exec \"$2\" \"$3\" \"$4\" 2>\"$5\""
-                       : "ulimit -f \"$1\" || exit 99; exec \"$2\" \"$3\" \"$4\" 2>\"$5\"";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", script.c_str(), "sh", blocks.c_str(), REPLACE_FILE_PATH,
-                input.c_str(), output.c_str(), errors.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runDriver(blocks.empty()
+                         ? "exec \"$0\" \"$2\" \"$3\" 2>\"$4\""
+                         : "ulimit -f \"$1\" || exit 99; exec \"$0\" \"$2\" \"$3\" 2>\"$4\"",
+                     {blocks, input, output, errors});
 }
 
 TEST(EngineFiles, FileSizeLimitIsAWriteErrorOfTheDriver) {
@@ -378,6 +418,32 @@ TEST(EngineFiles, FileSizeLimitIsAWriteErrorOfTheDriver) {
     EXPECT_NE(message.find("Error writing file \"" + output + "\""), std::string::npos) << message;
     EXPECT_LE(fs::file_size(output), 64u * 1024u);
     EXPECT_EQ(ReadWholeFile(input), text);
+}
+
+TEST(EngineFiles, DriverLogThatStandardOutputRefusesIsAnError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // A few lines fail only at the final flush; a dense run fills the output buffer and fails
+    // while it runs.
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    std::string dense;
+    while (dense.size() < 2'000'000)
+        dense += "chien ";
+    dense += "........";
+    const std::vector<Case> cases = {{"117 bytes", sampleText()}, {"dense", dense}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        const std::string input = folder.Write("input.bin", c.input);
+        const std::string errors = folder.Name("errors.txt");
+        EXPECT_EQ(runDriver("exec \"$0\" --log \"$1\" \"$2\" >/dev/full 2>\"$3\"",
+                            {input, folder.Name("output.bin"), errors}),
+                  2);
+        const std::string message = ReadWholeFile(errors);
+        EXPECT_NE(message.find("standard output"), std::string::npos) << message;
+    }
 }
 
 // --- Abort ---------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // A 5 GiB input (sparse, so it costs no disk) with occurrences planted around the 2 GiB and
 // 4 GiB marks, where 32-bit offsets, positions or counts would wrap. The output is written in
 // full and compared byte for byte; the log offsets, every progress step and the peak memory
-// are checked too. Slow (minutes: 5 GiB reach the disk and are read back), so labelled
-// "large".
+// are checked too. And a count past 2^31: a 2 GiB file of one-byte occurrences. Slow
+// (minutes: 5 GiB reach the disk and are read back, 2^31 passes run), so labelled "large".
 #include "ArrayObject.h"
 #include "ReplaceEngine.h"
 
@@ -234,6 +234,62 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
                         static_cast<int64_t>(patternBytes[p.pattern].size());
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(outputName)), expectedSize);
     EXPECT_TRUE(outputMatches(outputName));
+}
+
+// Keeps only the lines after the replacement lines: 2^31 of them would not fit in memory.
+class SummaryLog : public LogDisplay {
+  public:
+    void Clear() override { lines.clear(); }
+    void Add(const std::string& line) override {
+        if (line.rfind("at ", 0) == 0)
+            ++replacementLines;
+        else
+            lines.push_back(line);
+    }
+    void Update() override {}
+    int64_t replacementLines = 0;
+    std::vector<std::string> lines;
+};
+
+TEST(LargeFile, CountPastTwoToTheThirtyOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "2^31 passes take too long under the sanitizers; the plain build runs it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "2^31 passes take too long under the sanitizers; the plain build runs it";
+#endif
+#endif
+    // Zero bytes, each one an occurrence of the pattern "\0" replaced by nothing: one pass
+    // each, all but the last byte, which no pass tests. The output is that last byte.
+    constexpr int64_t count = (int64_t{1} << 31) + 15;
+    char pattern[] = "/tmp/large-count-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    const std::string inputName = (dir / "input.bin").string();
+    const std::string outputName = (dir / "output.bin").string();
+    {
+        const int fd = ::open(inputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, count + 1), 0);
+        ::close(fd);
+    }
+    TByteArray patterns;
+    patterns.SetCount(1);
+    patterns.SetItem(0, std::string(1, '\0'));
+    TStringArray replacements;
+    replacements.LoadFromStrings({""});
+    SummaryLog log;
+    const bool abortFlag = false, traceFlag = false;
+    ASSERT_TRUE(ReplacePatterns(nullptr, inputName, outputName, patterns, replacements, &log,
+                                &abortFlag, &traceFlag));
+    EXPECT_EQ(log.replacementLines, count);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             " ", "Found occurences:", std::to_string(count) + " pattern 0"}));
+    EXPECT_EQ(fs::file_size(outputName), 1u);
 }
 
 } // namespace

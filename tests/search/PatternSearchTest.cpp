@@ -73,7 +73,7 @@ std::string randomText(std::mt19937& random, const std::string& alphabet, std::s
 
 TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3), "aab"};
-    const Method methods[] = {Method::Automatic, Method::Automaton, Method::PerPattern,
+    const Method methods[] = {Method::Automatic, Method::Automaton, Method::Backward,
                               Method::ShortPatterns};
     std::mt19937 random(20261222);
     for (int round = 0; round < 300; ++round) {
@@ -93,6 +93,34 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     }
 }
 
+TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
+    // Backward whenever a match can still grow into a longer pattern, as a prefix ("categoryzz"
+    // before "cat") or through a suffix ("abcdefghij" holds "bcd" and goes on): the forward
+    // automaton would read bytes again there, at any number of patterns.
+    std::vector<std::string> manyExtending;
+    for (int k = 20; k >= 1; --k)
+        manyExtending.push_back(std::string(static_cast<std::size_t>(k) * 100, 'a') + "b");
+    manyExtending.push_back("a");
+    std::vector<std::string> manyPlain;
+    for (char c = 'a'; c <= 'z'; ++c)
+        manyPlain.push_back(std::string(3, c) + "xyz");
+    const struct {
+        const char* name;
+        std::vector<std::string> patterns;
+        Method method;
+    } cases[] = {
+        {"the window's two", {"Bonjour", "chien"}, Method::ShortPatterns},
+        {"a long one", {"Bonjour", "chien", "Bonjour tout le monde"}, Method::Automaton},
+        {"26 that extend none", manyPlain, Method::Automaton},
+        {"an extension shadowed by its prefix", {"cat", "categoryzz"}, Method::Automaton},
+        {"a longer before its prefix", {"categoryzz", "cat"}, Method::Backward},
+        {"a match inside a longer one", {"abcdefghij", "bcd"}, Method::Backward},
+        {"21 that extend \"a\"", manyExtending, Method::Backward},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatternSearch(c.patterns).Chosen(), c.method) << c.name;
+}
+
 TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     // "aaa...ab" before "a" over "aaaa...": the automaton reads on past every "a" to see
     // whether the long pattern completes; the methods must still agree on every decision,
@@ -100,7 +128,7 @@ TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     const std::vector<std::string> patterns = {std::string(500, 'a') + "b", "a"};
     const std::string data = std::string(20000, 'a') + "b" + std::string(3000, 'a') + "tail";
     const auto automatic = drive(data, patterns, Method::Automatic, 1, false);
-    EXPECT_EQ(automatic, drive(data, patterns, Method::PerPattern, 1, false));
+    EXPECT_EQ(automatic, drive(data, patterns, Method::Backward, 1, false));
     EXPECT_EQ(automatic, drive(data, patterns, Method::Automaton, 1, false));
     // Single "a"s up to the long occurrence at 19500, then single "a"s up to the last start
     // tested, size - 501.
@@ -120,7 +148,7 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
     std::string data = randomText(random, every, 20000);
     data.replace(3000, every.size(), every);
     data.replace(9000, every.size(), every);
-    for (const Method method : {Method::Automatic, Method::Automaton, Method::PerPattern}) {
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
         drive(data, patterns, method, 5, true);
     }
@@ -140,7 +168,7 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     data.replace(1000, patterns[0].size(), patterns[0]);
     data.replace(60000, patterns[1].size(), patterns[1]);
     data.replace(100000, 3, patterns[2]);
-    for (const Method method : {Method::Automatic, Method::Automaton, Method::PerPattern}) {
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
         drive(data, patterns, method, 3, true);
     }

@@ -1,0 +1,112 @@
+#include "PatternTrie.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr int32_t root = 1;
+
+// Byte order, then index order among equal strings.
+void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>& indexes) {
+    std::sort(indexes.begin(), indexes.end(), [&](int32_t a, int32_t b) {
+        const int order = strings[a].compare(strings[b]);
+        return order < 0 || (order == 0 && a < b);
+    });
+}
+
+bool isPrefix(const std::string& prefix, const std::string& of) {
+    return prefix.size() <= of.size() && of.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+PatternTrie::PatternTrie(const std::vector<std::string>& patterns) {
+    // In byte order the patterns that are prefixes of one come right before it, on a stack;
+    // each entry carries the lowest index among itself and its own prefixes.
+    std::vector<int32_t> order(patterns.size());
+    std::iota(order.begin(), order.end(), 0);
+    sortByString(patterns, order);
+    std::vector<std::pair<int32_t, int32_t>> prefixes; // (pattern, lowest index so far)
+    std::vector<int32_t> kept;
+    for (const int32_t index : order) {
+        while (!prefixes.empty() && !isPrefix(patterns[prefixes.back().first], patterns[index]))
+            prefixes.pop_back();
+        const int32_t lowest = prefixes.empty() ? index : std::min(index, prefixes.back().second);
+        if (lowest == index) kept.push_back(index);
+        prefixes.emplace_back(index, lowest);
+    }
+    Build(patterns, std::move(kept));
+}
+
+PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
+                                  const std::vector<int32_t>& indexes) {
+    std::vector<std::string> reversed(patterns.size());
+    for (const int32_t index : indexes)
+        reversed[index].assign(patterns[index].rbegin(), patterns[index].rend());
+    PatternTrie trie;
+    trie.Build(reversed, indexes);
+    return trie;
+}
+
+void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes) {
+    sortByString(strings, indexes);
+    std::size_t total = 2;
+    for (const int32_t index : indexes)
+        total += strings[index].size();
+    FNodes.assign(2, Node{});
+    FNodes.reserve(total);
+    std::vector<int32_t> parentOf(2, 0);
+    std::vector<uint8_t> byteOf(2, 0);
+    parentOf.reserve(total);
+    byteOf.reserve(total);
+    std::vector<int32_t> path{root}; // path[d]: the node at depth d of the previous string
+    const std::string* previous = nullptr;
+    for (const int32_t index : indexes) {
+        const std::string& s = strings[index];
+        std::size_t common = 0;
+        if (previous) {
+            const std::size_t most = std::min(previous->size(), s.size());
+            while (common < most && (*previous)[common] == s[common])
+                ++common;
+        }
+        path.resize(common + 1);
+        for (std::size_t d = common; d < s.size(); ++d) {
+            const auto node = static_cast<int32_t>(FNodes.size());
+            Node created;
+            created.depth = static_cast<int32_t>(d + 1);
+            FNodes.push_back(created);
+            parentOf.push_back(path.back());
+            byteOf.push_back(static_cast<uint8_t>(s[d]));
+            path.push_back(node);
+        }
+        Node& end = FNodes[path.back()];
+        if (end.pattern < 0) {
+            end.pattern = index;
+            FKept.push_back(index);
+        }
+        previous = &s;
+    }
+    std::sort(FKept.begin(), FKept.end());
+
+    // Children, grouped by parent: a parent meets its children in byte order.
+    const auto count = static_cast<int32_t>(FNodes.size());
+    for (int32_t node = 2; node < count; ++node)
+        ++FNodes[parentOf[node]].childCount;
+    int32_t start = 0;
+    for (Node& node : FNodes) {
+        node.childStart = start;
+        start += node.childCount;
+        node.childCount = 0;
+    }
+    FEdges.resize(static_cast<std::size_t>(start));
+    for (int32_t node = 2; node < count; ++node) {
+        Node& parent = FNodes[parentOf[node]];
+        FEdges[parent.childStart + parent.childCount++] = {byteOf[node], node};
+    }
+}
+
+bool PatternTrie::PatternHasChildren() const {
+    return std::any_of(FNodes.begin(), FNodes.end(),
+                       [](const Node& node) { return node.pattern >= 0 && node.childCount > 0; });
+}

@@ -1,0 +1,46 @@
+// The patterns as a trie of byte strings, the shape every automaton of the search is built
+// from. Node 0 is reserved for an automaton's dead state, node 1 is the root; the others are
+// numbered depth first, children in byte order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PatternTrie {
+  public:
+    struct Node {
+        int32_t depth = 0;
+        int32_t pattern = -1; // the pattern that ends here, if any
+        int32_t childStart = 0;
+        int32_t childCount = 0;
+    };
+    struct Edge {
+        uint8_t byte;
+        int32_t child;
+    };
+
+    // The patterns in priority order. One that has an earlier pattern as a prefix (or
+    // repeats one) can never win at any start: it is left out.
+    explicit PatternTrie(const std::vector<std::string>& patterns);
+    // The given patterns written backwards, every one kept (a repeated one once).
+    static PatternTrie Reversed(const std::vector<std::string>& patterns,
+                                const std::vector<int32_t>& indexes);
+
+    const std::vector<Node>& Nodes() const { return FNodes; }
+    const Edge* Children(int32_t node) const { return FEdges.data() + FNodes[node].childStart; }
+    // The indexes of the patterns that end in some node, ascending.
+    const std::vector<int32_t>& Kept() const { return FKept; }
+    // True when some pattern extends another one of the trie.
+    bool PatternHasChildren() const;
+
+  private:
+    PatternTrie() = default;
+    // The trie of strings[i] for every i in indexes; sorting them first builds it in one
+    // pass with no allocation per node.
+    void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes);
+
+    std::vector<Node> FNodes;
+    std::vector<Edge> FEdges;
+    std::vector<int32_t> FKept;
+};

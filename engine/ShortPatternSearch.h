@@ -1,0 +1,79 @@
+// The search for small tables of short patterns (at most 8, each at most 8 bytes): a vector
+// test on the first and the last byte of every pattern marks, 16 starts at a time, where one
+// may start; each marked start is compared with the patterns in index order, one masked
+// 8-byte comparison each, and the first that holds is the leftmost-first occurrence. At most
+// 8 comparisons per start.
+#pragma once
+
+#include "SearchMethod.h"
+#include "StartFilter.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class ShortPatternSearch final : public SearchMethod {
+  public:
+    static constexpr std::size_t maxPatterns = 8;
+    static constexpr std::size_t maxLength = 8;
+    static bool Fits(const std::vector<std::string>& patterns);
+
+    explicit ShortPatternSearch(const std::vector<std::string>& patterns);
+    void Restart(int64_t position) override { FCursor = position; }
+    bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+              SearchMatch& match) override {
+        return FindNext(data, dataStart, dataEnd, limit, match);
+    }
+    // Find without the virtual call, for PatternSearch to inline: mostly the next occurrence
+    // is already known, and this takes it without a call.
+    bool FindNext(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                  SearchMatch& match) {
+        const int64_t cursor = FCursor;
+        const SearchMatch* next = FAhead.data() + FNext;
+        const SearchMatch* end = FAhead.data() + FAheadCount;
+        while (next < end && next->start < cursor)
+            ++next;
+        FNext = static_cast<std::size_t>(next - FAhead.data());
+        if (next == end) return FindBeyond(data, dataStart, dataEnd, limit, match);
+        if (next->start >= limit) {
+            FCursor = limit;
+            return false;
+        }
+        match = *next;
+        FCursor = next->start;
+        return true;
+    }
+    std::size_t MemoryBytes() const { return sizeof *this + FAhead.size() * sizeof FAhead[0]; }
+
+  private:
+    // FindNext once the occurrences found ahead are used up: sweeps on.
+    bool FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                    SearchMatch& match);
+    // Finds every occurrence that starts in [from, from + sweepLength), as far as the data
+    // holds every pattern whole, into FAhead. One instance per pattern count, so every loop
+    // over the patterns is unrolled.
+    template <std::size_t Count>
+    void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
+    using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
+
+    SweepFunction FSweep = nullptr;
+    StartFilter FFilter;
+    std::size_t FCount = 0;
+    int64_t FLongest = 0;
+    // A start holds pattern i when the 8 bytes there, masked with FMask[i], equal FValue[i].
+    uint64_t FValue[maxPatterns] = {};
+    uint64_t FMask[maxPatterns] = {};
+    // Each pattern's first and last byte in all 16 lanes of a vector.
+    alignas(16) uint8_t FFirstLanes[maxPatterns][16] = {};
+    alignas(16) uint8_t FLastLanes[maxPatterns][16] = {};
+    int32_t FLastOffset[maxPatterns] = {};
+    int64_t FCursor = 0;
+    // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
+    // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.
+    // Sweeping ahead of the engine's passes costs no more (no start is swept twice) and
+    // spares each pass the set-up of a search.
+    std::vector<SearchMatch> FAhead;
+    std::size_t FAheadCount = 0;
+    std::size_t FNext = 0;
+    int64_t FAheadTo = 0;
+};

@@ -1,0 +1,37 @@
+// Skips the stretches of input where no pattern can start. For up to 8 patterns a vector test
+// on two bytes of each (its first and its last), 16 start positions at a time; for more, a
+// table of the bytes patterns start with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class StartFilter {
+  public:
+    explicit StartFilter(const std::vector<std::string>& patterns);
+
+    // First position in [from, limit) where some pattern may start, or limit. data holds the
+    // input's bytes [dataStart, dataEnd), readable 8 bytes further, and every pattern that may
+    // start before limit lies within it.
+    int64_t Next(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
+                 int64_t limit) const;
+    // Whether the two-byte probes are in use (at most 8 patterns).
+    bool Probing() const { return !FProbes.empty(); }
+
+  private:
+    struct PairProbe {
+        int32_t firstOffset;
+        int32_t secondOffset;
+        uint8_t firstByte;
+        uint8_t secondByte;
+    };
+    template <std::size_t Probes>
+    int64_t NextWithProbes(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
+                           int64_t limit) const;
+
+    std::vector<PairProbe> FProbes;
+    int32_t FMaxSecondOffset = 0;
+    bool FStartByte[256];
+};

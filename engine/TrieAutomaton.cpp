@@ -1,0 +1,207 @@
+#include "TrieAutomaton.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+// Above this many table entries (16 MiB) the automaton follows failure links instead.
+constexpr int64_t maxDenseEntries = int64_t(4) << 20;
+// The shallow levels numbered breadth first hold about this many states.
+constexpr int32_t shallowStates = 4096;
+// A table of several MiB is read at random: on huge pages its reads miss the TLB far less.
+int32_t* allocateTable(std::size_t entries) {
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    const std::size_t bytes = entries * sizeof(int32_t);
+    if (bytes < hugePage)
+        return static_cast<int32_t*>(std::malloc(std::max<std::size_t>(bytes, 1)));
+    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* table = std::aligned_alloc(hugePage, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (table) ::madvise(table, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<int32_t*>(table);
+}
+
+} // namespace
+
+void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
+    std::free(table);
+}
+
+TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
+    const auto& nodes = trie.Nodes();
+    const auto count = static_cast<int32_t>(nodes.size());
+    const bool leftmost = kind == Kind::LeftmostFirst;
+
+    // State numbers: the shallow levels breadth first, where a search spends most of its
+    // steps on text that does not match, so they lie together in the tables; below them the
+    // trie's own depth-first order, so a long match walks through neighbouring rows.
+    std::vector<int32_t> breadthFirst{startState};
+    breadthFirst.reserve(static_cast<std::size_t>(count));
+    for (std::size_t head = 0; head < breadthFirst.size(); ++head) {
+        const int32_t node = breadthFirst[head];
+        const PatternTrie::Edge* children = trie.Children(node);
+        for (int32_t i = 0; i < nodes[node].childCount; ++i)
+            breadthFirst.push_back(children[i].child);
+    }
+    std::vector<int32_t> stateOf(static_cast<std::size_t>(count), 0);
+    int32_t next = startState;
+    for (std::size_t i = 0; i < breadthFirst.size(); ++i) {
+        const int32_t depth = nodes[breadthFirst[i]].depth;
+        // A whole level at a time, while the levels so far stay small.
+        if (next > shallowStates && depth != nodes[breadthFirst[i - 1]].depth) break;
+        stateOf[breadthFirst[i]] = next++;
+    }
+    for (int32_t node = startState + 1; node < count; ++node)
+        if (stateOf[node] == 0) stateOf[node] = next++;
+
+    FOrder.resize(breadthFirst.size());
+    for (std::size_t i = 0; i < breadthFirst.size(); ++i)
+        FOrder[i] = stateOf[breadthFirst[i]];
+    FDepth.assign(count, 0);
+    FMatchLength.assign(count, 0);
+    FMatchPattern.assign(count, -1);
+    FFail.assign(count, deadState);
+    FChildStart.assign(count, 0);
+    FChildCount.assign(count, 0);
+    FChildren.resize(static_cast<std::size_t>(std::max(0, count - 2)));
+    std::vector<int32_t> nodeOf(static_cast<std::size_t>(count), 0);
+    for (int32_t node = startState; node < count; ++node)
+        nodeOf[stateOf[node]] = node;
+    int32_t edge = 0;
+    for (int32_t s = startState; s < count; ++s) {
+        const PatternTrie::Node& node = nodes[nodeOf[s]];
+        const PatternTrie::Edge* children = trie.Children(nodeOf[s]);
+        FChildStart[s] = edge;
+        FChildCount[s] = node.childCount;
+        for (int32_t i = 0; i < node.childCount; ++i)
+            FChildren[edge++] = {children[i].byte, stateOf[children[i].child]};
+        FDepth[s] = node.depth;
+        if (node.pattern >= 0) {
+            FMatchLength[s] = node.depth;
+            FMatchPattern[s] = node.pattern;
+        }
+    }
+    std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
+    for (int32_t i = 0; i < FChildCount[startState]; ++i) {
+        const auto& [byte, child] = FChildren[FChildStart[startState] + i];
+        FStartChild[byte] = child;
+    }
+
+    // Failure links, breadth first. A state whose failure target reports a match reports it
+    // too: it is a suffix of what was read, and the longest such.
+    for (const int32_t s : FOrder) {
+        for (int32_t i = 0; i < FChildCount[s]; ++i) {
+            const auto [byte, next] = FChildren[FChildStart[s] + i];
+            if (s == startState) {
+                FFail[next] = leftmost && FMatchLength[next] > 0 ? deadState : startState;
+                continue;
+            }
+            if (leftmost && FMatchLength[next] > 0) {
+                FFail[next] = deadState;
+                continue;
+            }
+            int32_t f = FFail[s];
+            int32_t target = startState;
+            for (;;) {
+                if (f == deadState) {
+                    target = deadState;
+                    break;
+                }
+                const int32_t g = f == startState ? FStartChild[byte] : FindChild(f, byte);
+                if (g >= 0) {
+                    target = g;
+                    break;
+                }
+                if (f == startState) break;
+                f = FFail[f];
+            }
+            FFail[next] = target;
+            if (FMatchLength[next] == 0 && target > startState && FMatchLength[target] > 0) {
+                FMatchLength[next] = FMatchLength[target];
+                FMatchPattern[next] = FMatchPattern[target];
+            }
+        }
+    }
+
+    FFinal.assign(count, 0);
+    for (int32_t s = 0; s < count; ++s)
+        FFinal[s] = FMatchLength[s] > 0 && FChildCount[s] == 0 && FFail[s] == deadState;
+}
+
+bool TrieAutomaton::MatchCanGrow() const {
+    for (std::size_t s = 0; s < FDepth.size(); ++s)
+        if (FMatchLength[s] > 0 && FChildCount[s] > 0) return true;
+    return false;
+}
+
+void TrieAutomaton::BuildTransitions(Layout layout) {
+    const auto count = static_cast<int32_t>(FDepth.size());
+    // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
+    std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
+    FClassCount = 1;
+    for (const auto& [byte, next] : FChildren) {
+        (void)next;
+        if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
+    }
+    const bool rows = layout == Layout::Rows;
+    const auto k = static_cast<std::size_t>(FClassCount);
+    FRowWidth = rows ? (k + 2) / 2 * 2 : k;
+    FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
+    FTable.reset();
+    FTableSize = 0;
+    if (!FDense) return;
+    // Where state s keeps its transitions, and what a transition to it holds.
+    auto at = [&](int32_t s) -> std::size_t { return rows ? std::size_t(Entry(s)) : s * k; };
+    auto to = [&](int32_t s) -> int32_t { return rows ? Entry(s) : s; };
+    // Each row starts as a copy of its failure target's row (built before it), then its own
+    // children are written over it.
+    FTableSize = std::size_t(count) * FRowWidth;
+    FTable.reset(allocateTable(FTableSize));
+    if (!FTable) throw std::bad_alloc();
+    int32_t* table = FTable.get();
+    std::fill_n(table, FRowWidth, deadState); // the dead state stays dead
+    for (std::size_t c = 0; c < k; ++c)
+        table[at(startState) + c] = to(startState);
+    for (const int32_t s : FOrder) {
+        int32_t* row = table + at(s);
+        if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
+        for (int32_t i = 0; i < FChildCount[s]; ++i) {
+            const auto& [byte, child] = FChildren[FChildStart[s] + i];
+            row[FClassOf[byte]] = to(child);
+        }
+        if (rows && FMatchPattern[s] >= 0) row[-1] = FMatchPattern[s];
+    }
+}
+
+int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
+    const auto first = FChildren.begin() + FChildStart[state];
+    const auto last = first + FChildCount[state];
+    const auto it = std::lower_bound(first, last, byte,
+                                     [](const auto& child, uint8_t b) { return child.first < b; });
+    return it != last && it->first == byte ? it->second : -1;
+}
+
+int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
+    for (;;) {
+        if (state == deadState) return deadState;
+        if (state == startState) {
+            const int32_t child = FStartChild[byte];
+            return child >= 0 ? child : startState;
+        }
+        const int32_t child = FindChild(state, byte);
+        if (child >= 0) return child;
+        state = FFail[state];
+    }
+}
+
+std::size_t TrieAutomaton::MemoryBytes() const {
+    return (FDepth.size() * 6 + FTableSize) * sizeof(int32_t) + FFinal.size() +
+           FChildren.size() * sizeof(FChildren[0]);
+}

@@ -1,0 +1,82 @@
+// A pattern trie turned into an automaton: failure links, the match each state reports, and
+// transitions in a dense table over byte classes when that fits in 16 MiB (failure links are
+// followed otherwise). Two kinds:
+//  - LeftmostFirst: once a match is seen no later start can win, so a match state, and every
+//    state reached only through one, fails to the dead state; a state reports the match of
+//    its longest suffix that is a pattern.
+//  - AllSuffixes: plain Aho-Corasick; a state is the longest suffix of what was read that is
+//    in the trie, and reports the longest pattern among the suffixes of what was read.
+#pragma once
+
+#include "PatternTrie.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TrieAutomaton {
+  public:
+    static constexpr int32_t deadState = 0;
+    static constexpr int32_t startState = 1;
+    enum class Kind { LeftmostFirst, AllSuffixes };
+
+    // Links and matches only; the transitions come with BuildTransitions.
+    TrieAutomaton(const PatternTrie& trie, Kind kind);
+    // True when some state that reports a match can still go on to a deeper state.
+    bool MatchCanGrow() const;
+    // The dense table, when it fits. ByState: Table()[state * ClassCount() + class] is the
+    // next state. Rows: every state has a row of RowWidth() entries (an even number), and
+    // stands for its entry, the index of its row, plus 1 when it reports a match. Its
+    // transitions are Table()[entry + class] (the entries of the states they lead to), and the
+    // pattern a state with an odd entry reports is Table()[entry - 1]: a loop needs no
+    // multiplication and no second load per step, and an odd entry marks a match.
+    enum class Layout { ByState, Rows };
+    void BuildTransitions(Layout layout = Layout::ByState);
+    std::size_t RowWidth() const { return FRowWidth; }
+    int32_t Entry(int32_t state) const {
+        return static_cast<int32_t>(std::size_t(state) * FRowWidth) + (FMatchPattern[state] >= 0);
+    }
+    // The pieces of Next, for loops that keep them in registers.
+    bool Dense() const { return FDense; }
+    const int32_t* Table() const { return FTable.get(); }
+    const uint16_t* ClassOf() const { return FClassOf; }
+    std::size_t ClassCount() const { return static_cast<std::size_t>(FClassCount); }
+    // Through the failure links: at most depth + 1 steps, each a search among the children.
+    int32_t NfaNext(int32_t state, uint8_t byte) const;
+    int32_t Depth(int32_t state) const { return FDepth[state]; }
+    // Length and index of the match a state reports; length 0 and index -1 for none.
+    const int32_t* MatchLengths() const { return FMatchLength.data(); }
+    const int32_t* MatchPatterns() const { return FMatchPattern.data(); }
+    // A match state from which every byte leads to the dead state.
+    const uint8_t* Finals() const { return FFinal.data(); }
+    const int32_t* Depths() const { return FDepth.data(); }
+    std::size_t StateCount() const { return FDepth.size(); }
+    // Bytes held by the tables.
+    std::size_t MemoryBytes() const;
+
+  private:
+    int32_t FindChild(int32_t state, uint8_t byte) const;
+
+    std::vector<int32_t> FDepth;
+    std::vector<int32_t> FMatchLength;
+    std::vector<int32_t> FMatchPattern;
+    std::vector<uint8_t> FFinal;
+    std::vector<int32_t> FFail;
+    std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
+    std::vector<int32_t> FChildCount;
+    std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
+    std::vector<int32_t> FOrder; // every state but the dead one, breadth first
+    int32_t FStartChild[256];
+    // Left uninitialised where no transition is kept (the spare entry of a row): building a
+    // table of several MiB is then one write per entry.
+    struct FreeTable {
+        void operator()(int32_t* table) const;
+    };
+    std::unique_ptr<int32_t[], FreeTable> FTable;
+    std::size_t FTableSize = 0;
+    uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
+    int32_t FClassCount = 1;
+    std::size_t FRowWidth = 1;
+    bool FDense = false;
+};
