@@ -160,3 +160,9 @@ void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
     if (position >= GetItemLength(index)) SetItemLength(index, position + 1);
     FItems[index][position] = value;
 }
+
+void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items) {
+    table.SetCount(static_cast<int32_t>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        table.SetItem(static_cast<int32_t>(i), items[i]);
+}

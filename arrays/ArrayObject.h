@@ -68,3 +68,7 @@ class TByteArray : public TArrayObject {
 
     std::vector<std::vector<uint8_t>> FItems;
 };
+
+// Fills table with items, one item each, in order, as the callers of the engine build their
+// pattern tables.
+void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items);

@@ -80,9 +80,7 @@ int run(const CommandLine& settings) {
     ProgressLine progress(stderr, size);
 
     TByteArray patternTable;
-    patternTable.SetCount(static_cast<int32_t>(tables.patterns.size()));
-    for (std::size_t i = 0; i < tables.patterns.size(); ++i)
-        patternTable.SetItem(static_cast<int32_t>(i), tables.patterns[i]);
+    LoadPatternTable(patternTable, tables.patterns);
     TStringArray replacementTable;
     replacementTable.LoadFromStrings(tables.replacements);
 

@@ -69,9 +69,7 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     *targets.traceFlag = false;
 
     TByteArray patterns;
-    patterns.SetCount(static_cast<int32_t>(request.patternLines.size()));
-    for (std::size_t i = 0; i < request.patternLines.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), request.patternLines[i]);
+    LoadPatternTable(patterns, request.patternLines);
     TStringArray replacements;
     replacements.LoadFromStrings(request.replacementLines);
 
