@@ -77,7 +77,7 @@ void LogMemo::ShowNewLines() {
     // insertion notice.
     if (!lines->Store().Complete()) updateGeometries();
     if (following && state() != EditingState) bar->setValue(bar->maximum());
-    viewport()->repaint();
+    viewport()->update();
 }
 
 bool LogMemo::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -109,11 +109,14 @@ int LogMemo::RowAt(int y) const {
     return TopRow() + rowsDown;
 }
 
+int LogMemo::TextMargin() const {
+    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
 int LogMemo::ContentsWidth() const {
     const int row = lines->LongestRow();
     if (row < 0) return 0;
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return fontMetrics().horizontalAdvance(lines->Text(row)) + 4 * margin;
+    return fontMetrics().horizontalAdvance(lines->Text(row)) + 4 * TextMargin();
 }
 
 void LogMemo::MeasureRows() {
@@ -275,21 +278,40 @@ void LogMemo::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hi
     }
 }
 
+// Rows are drawn here rather than by the item delegate: the style's item drawing lays each
+// row's text out anew and costs over a millisecond a frame, which a dense run pays sixty
+// times a second. A row is one line of plain text; selected rows take the highlight.
 void LogMemo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    QStyleOptionViewItem base;
-    initViewItemOption(&base);
+    const QPalette& colours = palette();
+    const QPalette::ColorGroup group =
+        isEnabled() ? (hasFocus() ? QPalette::Active : QPalette::Inactive) : QPalette::Disabled;
+    const QColor text = colours.color(group, QPalette::Text);
+    const QColor highlightedText = colours.color(group, QPalette::HighlightedText);
+    const QBrush highlight = colours.brush(group, QPalette::Highlight);
+    const int margin = TextMargin();
+    const int baseline = 1 + fontMetrics().ascent();
     const int rows = lines->rowCount();
     const int top = TopRow();
     const int last = std::min(rows - 1, top + VisibleRows());
     const QModelIndex current = currentIndex();
+    QItemSelectionModel* selection = selectionModel();
     for (int row = top; row <= last; ++row) {
         const QModelIndex index = lines->index(row);
-        QStyleOptionViewItem option = base;
-        option.rect = visualRect(index);
-        if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
-        if (index == current && hasFocus()) option.state |= QStyle::State_HasFocus;
-        itemDelegateForIndex(index)->paint(&painter, option, index);
+        const QRect rect = visualRect(index);
+        const bool selected = selection->isSelected(index);
+        if (selected) painter.fillRect(rect, highlight);
+        painter.setPen(selected ? highlightedText : text);
+        painter.drawText(QPoint(rect.left() + margin, rect.top() + baseline), lines->Text(row));
+        if (index == current && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                selected ? highlight.color() : colours.color(group, QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 }
 

@@ -20,8 +20,9 @@ class LogMemo : public QAbstractItemView {
     void Clear();
     // Append a line (bytes in the locale's encoding); it shows at the next ShowNewLines.
     void Add(std::string_view line);
-    // Show the lines appended so far and repaint now. A view at the bottom scrolls on to
-    // the newest line (unless the user is typing in a line); one the user scrolled up stays.
+    // Show the lines appended so far, painted at Qt's next event processing. A view at the bottom
+    // scrolls on to the newest line (unless the user is typing in a line); one the user scrolled up
+    // stays.
     void ShowNewLines();
 
     LogLines* Lines() const { return lines; }
@@ -65,6 +66,7 @@ class LogMemo : public QAbstractItemView {
     int TopRow() const;
     int VisibleRows() const; // rows that fit whole in the viewport, at least 1
     int ContentsWidth() const;
+    int TextMargin() const; // before a row's text
     int RowAt(int y) const;
     void CopySelection();
     void MeasureRows();

@@ -31,7 +31,10 @@ void ProgressBarDisplay::Paint() {
     // small input shows an empty bar instead. The bar ignores values outside its range, so
     // the position is clamped as the original control clamps it.
     const int shownMaximum = maximum > minimum ? maximum : minimum + 1;
+    // The bar would repaint at once on each change; with updates off it only asks for a
+    // paint, which Qt does together with the log's in one flush to the screen.
+    bar->setUpdatesEnabled(false);
     bar->setRange(minimum, shownMaximum);
     bar->setValue(std::clamp(position, minimum, maximum));
-    bar->repaint();
+    bar->setUpdatesEnabled(true);
 }

@@ -1,6 +1,6 @@
-// Merges the repaints of one control to at most one per display frame. A synchronous
-// repaint of a Qt control costs a fraction of a millisecond, far more than a pass of the
-// engine, so asking for one per pass would let painting dominate a run.
+// Merges the repaints of one control to at most one per display frame. Bringing a Qt
+// control up to date and painting it costs a fraction of a millisecond, far more than a pass
+// of the engine, so doing it once per pass would let painting dominate a run.
 //
 // Each paint starts a frame-long cool-down; requests that come during it only mark the
 // control as stale, and the end of the cool-down paints the stale control (starting the next
@@ -18,7 +18,8 @@ class RepaintThrottle : public QObject {
   public:
     static constexpr int frameMilliseconds = 16;
 
-    // paint brings the control up to date and repaints it synchronously.
+    // paint brings the control up to date and asks Qt to repaint it, which Qt does at its
+    // next event processing, for every control asked in one flush to the screen.
     RepaintThrottle(std::function<void()> paint, QObject* parent = nullptr);
     ~RepaintThrottle() override;
 
