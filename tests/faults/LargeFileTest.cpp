@@ -25,6 +25,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A folder under /tmp, on the disk rather than in memory (these files are gigabytes), removed
+// with its files when the test ends; empty when it could not be made.
+struct DiskFolder {
+    explicit DiskFolder(const std::string& prefix) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    }
+    ~DiskFolder() {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    DiskFolder(const DiskFolder&) = delete;
+    DiskFolder& operator=(const DiskFolder&) = delete;
+    std::filesystem::path dir;
+};
+
 constexpr int64_t GiB = int64_t{1} << 30;
 constexpr int64_t S = 5 * GiB;
 constexpr int64_t L = 7;
@@ -172,13 +187,9 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
     if (static_cast<int64_t>(space.available) < S + GiB)
         GTEST_SKIP() << "needs " << (S + GiB) / GiB << " GiB free in /tmp, has "
                      << space.available / GiB << " GiB";
-    char pattern[] = "/tmp/large-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{dir};
+    const DiskFolder scratch("large-file");
+    ASSERT_FALSE(scratch.dir.empty());
+    const fs::path& dir = scratch.dir;
     const std::string inputName = (dir / "input.bin").string();
     const std::string outputName = (dir / "output.bin").string();
     {
@@ -262,13 +273,9 @@ TEST(LargeFile, CountPastTwoToTheThirtyOne) {
     // Zero bytes, each one an occurrence of the pattern "\0" replaced by nothing: one pass
     // each, all but the last byte, which no pass tests. The output is that last byte.
     constexpr int64_t count = (int64_t{1} << 31) + 15;
-    char pattern[] = "/tmp/large-count-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{dir};
+    const DiskFolder scratch("large-count");
+    ASSERT_FALSE(scratch.dir.empty());
+    const fs::path& dir = scratch.dir;
     const std::string inputName = (dir / "input.bin").string();
     const std::string outputName = (dir / "output.bin").string();
     {
