@@ -13,9 +13,9 @@
 #include "LogLine.h"
 #include "LogLines.h"
 #include "LogMemo.h"
-#include "PeakMemory.h"
 #include "LogMemoDisplay.h"
-#include "QtApplicationHost.h"
+#include "PeakMemory.h"
+#include "ProgramWindow.h"
 #include "Unit1.h"
 
 #include <QTest>
@@ -47,32 +47,25 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ByteReplaceApplication application(argc, argv);
     const long count = argc > 1 ? std::atol(argv[1]) : 10'000'000;
-    QtApplicationHost host;
-    SetApplication(&host);
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
+    ProgramWindow program;
+    TForm1* const window = program.window.get();
 
     volatile std::size_t sum = 0; // keeps the reference's lines from being optimised away
     const double reference = nanosecondsPerLine(count, [&](const std::string& text) {
         sum = sum + text.size();
-        host.ProcessMessages();
+        program.host.ProcessMessages();
     });
     LogMemoDisplay display(window->Memo1);
     display.Clear();
     const double perLine = nanosecondsPerLine(count, [&](const std::string& text) {
         display.Add(text);
         display.Update();
-        host.ProcessMessages();
+        program.host.ProcessMessages();
     });
     display.Flush();
     const LogLines* lines = window->Memo1->Lines();
     std::printf("%ld %.1f %.1f %ld %zu %llu\n", count, perLine, reference, peakKib(),
                 lines->MemoryUsed(),
                 static_cast<unsigned long long>(lines->Store().ScratchBytes()));
-    window.reset();
-    Form1 = nullptr;
-    SetApplication(nullptr);
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "LogLines.h"
 #include "LogMemo.h"
 #include "PeakMemory.h"
-#include "QtApplicationHost.h"
+#include "ProgramWindow.h"
 #include "RunDisplays.h"
 #include "Signals.h"
 #include "Unit1.h"
@@ -126,12 +126,8 @@ int main(int argc, char* argv[]) {
                      argv[2]);
         return 2;
     }
-    QtApplicationHost host;
-    SetApplication(&host);
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
+    ProgramWindow program;
+    TForm1* const window = program.window.get();
     if (argc == 3) {
         window->InputFile->setText(QFile::decodeName(argv[1]));
         window->OutputFile->setText(QFile::decodeName(argv[2]));
@@ -141,9 +137,10 @@ int main(int argc, char* argv[]) {
     application.installEventFilter(&watcher);
     if (geometry != nullptr) {
         // Quit once the click that showed the box has come back to the loop.
-        QObject::connect(window->Button2, &QPushButton::clicked, &application,
-                         [&] { QTimer::singleShot(0, &application, &QCoreApplication::quit); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            window->Button2, &QPushButton::clicked, &application,
+            [&] { QTimer::singleShot(0, &application, &QCoreApplication::quit); },
+            Qt::QueuedConnection);
         std::FILE* out = std::fopen(geometry, "w");
         if (out == nullptr) return usage();
         for (QPushButton* button : {window->Button2, window->Button3}) {
@@ -155,9 +152,6 @@ int main(int argc, char* argv[]) {
         if (!watcher.seen) return 1;
         std::printf("box %lld %s\n", static_cast<long long>(watcher.shownAtRealtime),
                     watcher.text.toLocal8Bit().constData());
-        window.reset();
-        Form1 = nullptr;
-        SetApplication(nullptr);
         return 0;
     }
 
@@ -174,8 +168,7 @@ int main(int argc, char* argv[]) {
     LogMemo* memo = window->Memo1;
     const LogLines* lines = memo->Lines();
     std::printf("%.6f %ld %ld %d %zu %llu %s\n", seconds, peakKib(), before, lines->rowCount(),
-                lines->MemoryUsed(),
-                static_cast<unsigned long long>(lines->Store().ScratchBytes()),
+                lines->MemoryUsed(), static_cast<unsigned long long>(lines->Store().ScratchBytes()),
                 watcher.text.toLocal8Bit().constData());
     if (copyLog) {
         memo->setFocus();
@@ -184,16 +177,12 @@ int main(int argc, char* argv[]) {
         const long resident = statusKib("VmRSS:");
         const SteadyTime::time_point start = SteadyTime::now();
         QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
-        const double copySeconds =
-            std::chrono::duration<double>(SteadyTime::now() - start).count();
+        const double copySeconds = std::chrono::duration<double>(SteadyTime::now() - start).count();
         const long growth = statusKib("VmHWM:") - resident;
-        const qsizetype copied = QGuiApplication::clipboard()->mimeData()->data("text/plain").size();
-        std::printf("copy %.6f %ld %lld\n", copySeconds, growth,
-                    static_cast<long long>(copied));
+        const qsizetype copied =
+            QGuiApplication::clipboard()->mimeData()->data("text/plain").size();
+        std::printf("copy %.6f %ld %lld\n", copySeconds, growth, static_cast<long long>(copied));
     }
     std::fflush(stdout);
-    window.reset();
-    Form1 = nullptr;
-    SetApplication(nullptr);
     return watcher.text == QStringLiteral("Correctly finished") ? 0 : 1;
 }
