@@ -37,6 +37,17 @@ struct DiskFolder {
     }
     DiskFolder(const DiskFolder&) = delete;
     DiskFolder& operator=(const DiskFolder&) = delete;
+    std::string Name(const char* entry) const { return (dir / entry).string(); }
+    // A file of size zero bytes that takes no room on the disk; its descriptor, open for
+    // writing, or -1.
+    int CreateSparse(const std::string& name, int64_t size) const {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::ftruncate(fd, size) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
     std::filesystem::path dir;
 };
 
@@ -189,13 +200,11 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
                      << space.available / GiB << " GiB";
     const DiskFolder scratch("large-file");
     ASSERT_FALSE(scratch.dir.empty());
-    const fs::path& dir = scratch.dir;
-    const std::string inputName = (dir / "input.bin").string();
-    const std::string outputName = (dir / "output.bin").string();
+    const std::string inputName = scratch.Name("input.bin");
+    const std::string outputName = scratch.Name("output.bin");
     {
-        const int fd = ::open(inputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = scratch.CreateSparse(inputName, S);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, S), 0);
         for (const auto& p : planted) {
             const std::string& bytes = patternBytes[p.pattern];
             ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p.at),
@@ -275,13 +284,11 @@ TEST(LargeFile, CountPastTwoToTheThirtyOne) {
     constexpr int64_t count = (int64_t{1} << 31) + 15;
     const DiskFolder scratch("large-count");
     ASSERT_FALSE(scratch.dir.empty());
-    const fs::path& dir = scratch.dir;
-    const std::string inputName = (dir / "input.bin").string();
-    const std::string outputName = (dir / "output.bin").string();
+    const std::string inputName = scratch.Name("input.bin");
+    const std::string outputName = scratch.Name("output.bin");
     {
-        const int fd = ::open(inputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = scratch.CreateSparse(inputName, count + 1);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, count + 1), 0);
         ::close(fd);
     }
     TByteArray patterns;
