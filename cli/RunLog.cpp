@@ -39,6 +39,7 @@ RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* 
       FCounts(FLengthChanges.size(), 0) {}
 
 void RunLog::Clear() {
+    if (FOutput) FOutput->Open(FRunFiles);
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
     FShift = 0;

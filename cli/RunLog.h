@@ -34,6 +34,10 @@ class RunLog : public LogDisplay {
     // figures are kept and nothing is written.
     RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output);
 
+    // The run's files, which the log file must not be; it is opened when the engine starts
+    // the run, after every check has passed.
+    void SetRunFiles(std::vector<std::string> files) { FRunFiles = std::move(files); }
+
     void Clear() override;
     void Add(const std::string& line) override;
     void Update() override {}
@@ -60,4 +64,5 @@ class RunLog : public LogDisplay {
     int64_t FShift = 0;
     std::optional<int64_t> FAbortedAt;
     std::string FRecord;
+    std::vector<std::string> FRunFiles;
 };

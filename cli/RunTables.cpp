@@ -1,6 +1,7 @@
 #include "RunTables.h"
 
 #include "ByteValues.h"
+#include "Messages.h"
 #include "PatternsFile.h"
 
 namespace {
@@ -15,8 +16,8 @@ void decodeAll(const std::vector<std::string>& values, const char* option, bool 
         } catch (const BadValue& bad) {
             const std::string where =
                 bad.Position() > 0 ? " at position " + std::to_string(bad.Position()) : "";
-            throw BadCommandLineValue(std::string(option) + " \"" + value + "\": " + bad.what() +
-                                      where);
+            throw BadCommandLineValue(std::string(option) + " " + Quoted(value) + ": " +
+                                      bad.what() + where);
         }
     }
 }
@@ -32,11 +33,6 @@ RunTables BuildRunTables(const CommandLine& settings) {
         }
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
     decodeAll(settings.replacements, "--replacement", settings.hex, tables.replacements);
-    // The window's table: its patterns, with the replacements given if there are any.
-    if (settings.patterns.empty() && settings.patternFiles.empty()) {
-        tables.patterns = {"Bonjour", "chien"};
-        if (tables.replacements.empty()) tables.replacements = {"Salut les coains", "loup"};
-    }
     return tables;
 }
 

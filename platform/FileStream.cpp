@@ -45,6 +45,28 @@ std::string kindReason(mode_t mode) {
     return S_ISDIR(mode) ? reasonText(EISDIR) : std::string(notRegularReason);
 }
 
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name a descriptor this
+// process already holds. Opened again by name, a pipe would gain this process as a second
+// reader (a writer that never sees its reader go) and a file would be emptied under the
+// shell's redirection (>>), so the stream takes a copy of the descriptor instead. -1 for any
+// other name.
+int ownDescriptor(const std::string& name) {
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string start = prefix;
+        if (name.compare(0, start.size(), start) != 0 || name.size() == start.size()) continue;
+        int number = 0;
+        for (std::size_t i = start.size(); i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9' || number > 100000) return -1;
+            number = number * 10 + (name[i] - '0');
+        }
+        return number;
+    }
+    return -1;
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
@@ -58,12 +80,15 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
 
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is cleared below.
     const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    FHandle = ::open(fileName.c_str(), flags, 0666);
-    if (FHandle < 0) fail(reasonText(errno));
+    const int own = ownDescriptor(fileName);
+    FHandle = own >= 0 ? ::fcntl(own, F_DUPFD_CLOEXEC, 0) : ::open(fileName.c_str(), flags, 0666);
+    if (FHandle < 0) fail(reasonText(errno == EBADF ? ENOENT : errno));
 
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(reasonText(errno));
-    if (refusedKind(info.st_mode)) fail(kindReason(info.st_mode));
+    // A pipe or socket this process was given as its output is written as it comes.
+    const bool givenStream = own >= 0 && create && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    if (refusedKind(info.st_mode) && !givenStream) fail(kindReason(info.st_mode));
     FDevice = info.st_dev;
     FInode = info.st_ino;
 
@@ -77,13 +102,15 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         heldFiles.insert({FDevice, FInode});
     }
 
-    const int status = ::fcntl(FHandle, F_GETFL);
-    if (status == -1 || ::fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    // A copied descriptor shares its flags with the processes around this one: left as is.
+    const int status = own >= 0 ? 0 : ::fcntl(FHandle, F_GETFL);
+    if (status == -1 || (own < 0 && ::fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK) == -1)) {
         const int error = errno;
         Release();
         fail(reasonText(error));
     }
-    if (create && S_ISREG(info.st_mode) && ::ftruncate(FHandle, 0) != 0) {
+    // A given descriptor writes where the shell's redirection put it (> empties, >> appends).
+    if (create && own < 0 && S_ISREG(info.st_mode) && ::ftruncate(FHandle, 0) != 0) {
         const int error = errno;
         Release();
         fail(reasonText(error));

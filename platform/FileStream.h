@@ -10,6 +10,10 @@
 // (whatever name reaches it: a symlink, a hard link, a relative path), a folder, a FIFO or a
 // socket, or when its lock cannot be taken; only then is it emptied.
 //
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the descriptors the
+// process holds, taken as they are: not reopened and never emptied; a pipe or socket given
+// as the output is written to.
+//
 // Write stores every byte or raises EWriteError; Read returns fewer bytes than asked only at
 // the end of the file, and raises EReadError on a failure. Destroying a stream closes it.
 #pragma once

@@ -17,8 +17,9 @@ class CliProcess {
   public:
     // stdoutFile: a file for standard output instead of the capture; stderrFd: a descriptor
     // for standard error instead of the capture (a terminal, for the progress line).
+    // stdinFd: a descriptor for standard input instead of /dev/null.
     explicit CliProcess(const std::vector<std::string>& arguments,
-                        const std::string& stdoutFile = "", int stderrFd = -1);
+                        const std::string& stdoutFile = "", int stderrFd = -1, int stdinFd = -1);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -34,4 +35,11 @@ class CliProcess {
     bool FWaited = false;
 };
 
+// The window's two pairs (Bonjour and chien) ahead of the arguments: the program has no
+// default table.
+std::vector<std::string> WithWindowTable(std::vector<std::string> arguments);
+
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile = "");
+
+// With these bytes on standard input, through a pipe that is closed after the last one.
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::string& input);

@@ -57,7 +57,7 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
         TempDirectory dir;
         const std::string in = sparseInput(dir);
         const std::string out = dir.Name("out");
-        CliProcess child({"--log=" + dir.Name("log"), "--log-format", c.format, in, out});
+        CliProcess child(WithWindowTable({"--log=" + dir.Name("log"), "--log-format", c.format, in, out}));
         ASSERT_TRUE(waitForOutput(out));
         // The second signal comes while the first is being handled: it must not kill.
         child.Signal(c.signal);
@@ -94,7 +94,7 @@ TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
     const std::string in = sparseInput(dir);
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    CliProcess child({in, dir.Name("out")}, "", slave);
+    CliProcess child(WithWindowTable({in, dir.Name("out")}), "", slave);
     ::close(slave);
 
     std::string screen;
