@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -23,6 +24,18 @@ void makePipe(int ends[2]) {
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& stdoutFile,
                        int stderrFd, int stdinFd) {
+    std::vector<std::string> all{BYTEREPLACE_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    Start(std::move(all), stdoutFile, stderrFd, stdinFd);
+}
+
+CliProcess::CliProcess(const Shell& shell) {
+    ::setenv("CLI", BYTEREPLACE_CLI_PATH, 1);
+    Start({"/bin/bash", "-c", shell.script}, "", -1, -1);
+}
+
+void CliProcess::Start(std::vector<std::string> all, const std::string& stdoutFile, int stderrFd,
+                       int stdinFd) {
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -44,8 +57,6 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
         posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     }
 
-    std::vector<std::string> all{BYTEREPLACE_CLI_PATH};
-    all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all)
         argv.push_back(argument.data());
@@ -105,6 +116,11 @@ CliResult CliProcess::Wait() {
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile) {
     CliProcess process(arguments, stdoutFile);
+    return process.Wait();
+}
+
+CliResult RunShell(const std::string& script) {
+    CliProcess process(CliProcess::Shell{script});
     return process.Wait();
 }
 

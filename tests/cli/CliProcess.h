@@ -24,11 +24,20 @@ class CliProcess {
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
+    // bash -c script, with the program's path in $CLI.
+    struct Shell {
+        std::string script;
+    };
+    explicit CliProcess(const Shell& shell);
+
     void Signal(int signal) const;
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 
   private:
+    void Start(std::vector<std::string> all, const std::string& stdoutFile, int stderrFd,
+               int stdinFd);
+
     pid_t FPid = -1;
     int FOut = -1;
     int FErr = -1;
@@ -40,6 +49,10 @@ class CliProcess {
 std::vector<std::string> WithWindowTable(std::vector<std::string> arguments);
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile = "");
+
+// A shell pipeline around the program ("$CLI" -p a -r b - - < in | head -c 1), as a user
+// types it; the status is the shell's.
+CliResult RunShell(const std::string& script);
 
 // With these bytes on standard input, through a pipe that is closed after the last one.
 CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::string& input);
