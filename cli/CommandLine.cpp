@@ -195,8 +195,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Taken out of the arguments before CLI11 parses them; here for the help only.
     bool inPlaceForHelp = false;
     app.add_flag("-i,--in-place", inPlaceForHelp,
-                 "Rewrite each FILE (INPUT, OUTPUT, FILE...) with its result; with SUFFIX the "
-                 "original is kept as FILE+SUFFIX")
+                 "Rewrite every name given with its result, keeping the originals as\n"
+                 "FILE+SUFFIX when a SUFFIX is attached (-i.bak)")
         ->type_name("[SUFFIX]");
     std::string logTarget;
     CLI::Option* log =
@@ -209,8 +209,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->needs(log);
     app.add_flag("--trace", settings.trace, "Add the trace lines to the log from the start");
     app.add_flag("-n,--dry-run", settings.dryRun,
-                 "Run without writing OUTPUT (which may then be left out); with -i, tell what "
-                 "would change in each FILE");
+                 "Run without writing OUTPUT (which may then be left out); with -i,\n"
+                 "tell what would change in each FILE");
     app.add_flag("--progress,!--no-progress", settings.progress,
                  "Show the progress on standard error when it is a terminal (default)");
     app.add_flag("-q,--quiet", settings.quiet, "No progress and no closing summary");
