@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -113,6 +115,21 @@ TForm1::TForm1(QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, showingErrors(&TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, showingErrors(&TForm1::Button3Click));
     connect(Button4, &QPushButton::clicked, this, showingErrors(&TForm1::Button4Click));
+    // The memos' own menu carries the table's buttons and the escapes box too.
+    for (QPlainTextEdit* memo : {OldMemo, NewMemo}) {
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](QPoint at) {
+            const std::unique_ptr<QMenu> menu(memo->createStandardContextMenu(at));
+            menu->addSeparator();
+            menu->addAction(LoadTableButton->text(), LoadTableButton, &QPushButton::click);
+            menu->addAction(SaveTableButton->text(), SaveTableButton, &QPushButton::click);
+            QAction* escapes = menu->addAction(EscapesBox->text());
+            escapes->setCheckable(true);
+            escapes->setChecked(EscapesBox->isChecked());
+            connect(escapes, &QAction::toggled, EscapesBox, &QCheckBox::setChecked);
+            menu->exec(memo->viewport()->mapToGlobal(at));
+        });
+    }
     connect(LoadTableButton, &QPushButton::clicked, this,
             showingErrors(&TForm1::LoadTableClick));
     connect(SaveTableButton, &QPushButton::clicked, this,
