@@ -79,6 +79,7 @@ int main(int argc, char* argv[]) {
     IgnoreFileSizeLimitSignal();
     ByteReplaceApplication application(argc, argv);
     const StartArguments arguments = parseArguments(QCoreApplication::arguments(), true);
+    if (arguments.start == Start::Printed) return 0;
     if (arguments.start == Start::UsageError) return 3;
     QtApplicationHost host;
     SetApplication(&host);
