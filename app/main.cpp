@@ -1,17 +1,15 @@
 // The window program: start-up, the one window, the message loop.
 #include "ByteReplaceApplication.h"
+#include "MainWindowRun.h"
 #include "QtApplicationHost.h"
 #include "RunDisplays.h"
 #include "Signals.h"
-#include "Unit1.h"
-#include "WindowState.h"
 
 #include <QCommandLineParser>
 #include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
-#include <memory>
 
 #ifndef BYTEREPLACE_VERSION
 #define BYTEREPLACE_VERSION "unknown"
@@ -86,16 +84,7 @@ int main(int argc, char* argv[]) {
 
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                        QStringLiteral("bytereplace"), QStringLiteral("bytereplace"));
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    RestoreWindowState(*window, settings);
-    if (!arguments.file.isEmpty()) window->OpenInput(arguments.file);
-    window->show();
-    const int exitCode = application.exec();
-    SaveWindowState(*window, settings);
-
-    Form1 = nullptr;
-    window.reset();
+    const int exitCode = RunMainWindow(settings, arguments.file);
     SetApplication(nullptr);
     return exitCode;
 }

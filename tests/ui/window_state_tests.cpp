@@ -1,5 +1,6 @@
 // What the window keeps and takes: its state across a restart, tables in patterns files, a
 // file given at start-up, and a layout that grows with the window.
+#include "MainWindowRun.h"
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowState.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "OpenDialog.h"
 
@@ -21,6 +23,7 @@ class WindowStateTests : public QObject {
 
   private slots:
     void firstStartShowsTheDesign();
+    void programKeepsItsStateAndTakesAFile();
     void stateSurvivesARestart();
     void savedTableLoadsBackTheSame();
     void tableThatNeedsEscapesSwitchesThemOn();
@@ -48,6 +51,34 @@ void WindowStateTests::firstStartShowsTheDesign() {
     QCOMPARE(memos(*window), (QStringList{"Bonjour\nchien", "Salut les coains\nloup", "plain"}));
     QCOMPARE(window->InputFile->text(), QString());
     QCOMPARE(window->OutputFile->text(), QString());
+}
+
+// The program's own sequence, twice, as two starts of the program: the first with a file
+// given, the second without.
+void WindowStateTests::programKeepsItsStateAndTakesAFile() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("state.conf"), QSettings::IniFormat);
+    const QString input = dir.filePath("photo.jpeg");
+    QStringList shownFirst;
+    QTimer::singleShot(0, [&] {
+        shownFirst = memos(*Form1) << Form1->InputFile->text() << Form1->OutputFile->text();
+        Form1->OldMemo->setPlainText("\\xFF");
+        Form1->EscapesBox->setChecked(true);
+        Form1->close();
+    });
+    QCOMPARE(RunMainWindow(settings, input), 0);
+    QCOMPARE(shownFirst, (QStringList{"Bonjour\nchien", "Salut les coains\nloup", "plain", input,
+                                      dir.filePath("photo_converted.jpeg")}));
+
+    QStringList shownNext;
+    QTimer::singleShot(0, [&] {
+        shownNext = memos(*Form1) << Form1->InputFile->text() << Form1->OutputFile->text()
+                                  << Form1->OpenDialog1->Folder();
+        Form1->close();
+    });
+    QCOMPARE(RunMainWindow(settings, QString()), 0);
+    QCOMPARE(shownNext, (QStringList{"\\xFF", "Salut les coains\nloup", "escapes", input,
+                                     dir.filePath("photo_converted.jpeg"), dir.path()}));
 }
 
 void WindowStateTests::stateSurvivesARestart() {
