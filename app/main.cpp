@@ -82,8 +82,8 @@ int main(int argc, char* argv[]) {
     QtApplicationHost host;
     SetApplication(&host);
 
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("bytereplace"), QStringLiteral("bytereplace"));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("bytereplace"),
+                       QStringLiteral("bytereplace"));
     const int exitCode = RunMainWindow(settings, arguments.file);
     SetApplication(nullptr);
     return exitCode;

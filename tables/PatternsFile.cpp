@@ -76,11 +76,9 @@ void WritePatternsFile(const std::string& fileName, const std::vector<PatternPai
     const std::string text = PatternsFileText(pairs);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wbe"));
     if (!file)
-        throw PatternsFileError("Cannot create file \"" + fileName + "\". " +
-                                std::strerror(errno));
+        throw PatternsFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     const int closed = std::fclose(file.release());
     if (!written || closed != 0)
-        throw PatternsFileError("Error writing file \"" + fileName + "\". " +
-                                std::strerror(errno));
+        throw PatternsFileError("Error writing file \"" + fileName + "\". " + std::strerror(errno));
 }

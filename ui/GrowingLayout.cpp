@@ -19,8 +19,7 @@ class GrowingFilter : public QObject {
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window &&
-            (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        if (watched == window && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             place();
         return false;
     }

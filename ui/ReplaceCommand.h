@@ -14,7 +14,7 @@ struct ReplaceRequest {
     std::string outputName;                    // as typed, in the file system's encoding
     std::vector<std::string> patternLines;     // one search pattern per line
     std::vector<std::string> replacementLines; // one replacement per line
-    bool escapes = false; // the lines hold bytereplace-cli's escapes
+    bool escapes = false;                      // the lines hold bytereplace-cli's escapes
 };
 
 struct ReplaceTargets {

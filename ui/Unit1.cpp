@@ -98,8 +98,11 @@ TForm1::TForm1(QWidget* parent)
     // Enlarged, the window gives half its extra width to the names, the bar and "...", the
     // other half and all its extra height to the log; the memos keep their size.
     GrowWithWindow(this, QSize(928, 480),
-                   {{InputFile, 0, 0.5}, {OutputFile, 0, 0.5}, {ProgressBar1, 0, 0.5},
-                    {Button1, 0.5, 0}, {Memo1, 0.5, 0.5, true}});
+                   {{InputFile, 0, 0.5},
+                    {OutputFile, 0, 0.5},
+                    {ProgressBar1, 0, 0.5},
+                    {Button1, 0.5, 0},
+                    {Memo1, 0.5, 0.5, true}});
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 
@@ -130,10 +133,8 @@ TForm1::TForm1(QWidget* parent)
             menu->exec(memo->viewport()->mapToGlobal(at));
         });
     }
-    connect(LoadTableButton, &QPushButton::clicked, this,
-            showingErrors(&TForm1::LoadTableClick));
-    connect(SaveTableButton, &QPushButton::clicked, this,
-            showingErrors(&TForm1::SaveTableClick));
+    connect(LoadTableButton, &QPushButton::clicked, this, showingErrors(&TForm1::LoadTableClick));
+    connect(SaveTableButton, &QPushButton::clicked, this, showingErrors(&TForm1::SaveTableClick));
 }
 
 TForm1::~TForm1() {
@@ -214,8 +215,8 @@ bool TForm1::LoadTable(const QString& fileName) {
 }
 
 bool TForm1::SaveTable(const QString& fileName) {
-    return SaveMemoTable(fileName, {OldMemo->toPlainText(), NewMemo->toPlainText(),
-                                    EscapesBox->isChecked()});
+    return SaveMemoTable(fileName,
+                         {OldMemo->toPlainText(), NewMemo->toPlainText(), EscapesBox->isChecked()});
 }
 
 void TForm1::OpenInput(const QString& fileName) {

@@ -111,8 +111,9 @@ void WindowStateTests::savedTableLoadsBackTheSame() {
     QTemporaryDir dir;
     const QString table = dir.filePath("table.tsv");
     auto window = ShowFreshWindow();
-    const QStringList written{QString::fromUtf8("\\r\\n\n#tag\n\\t\n\\\\\n\xC3\xA9t\xC3\xA9\n\\xFF"),
-                              "\\n\n#\n  \n/\nsummer\n\n", "escapes"};
+    const QStringList written{
+        QString::fromUtf8("\\r\\n\n#tag\n\\t\n\\\\\n\xC3\xA9t\xC3\xA9\n\\xFF"),
+        "\\n\n#\n  \n/\nsummer\n\n", "escapes"};
     window->OldMemo->setPlainText(written[0]);
     window->NewMemo->setPlainText(written[1]);
     window->EscapesBox->setChecked(true);
@@ -146,8 +147,8 @@ void WindowStateTests::tableThatNeedsEscapesSwitchesThemOn() {
 void WindowStateTests::badTableFileLeavesTheMemos_data() {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::addColumn<QString>("message");    // after the file's name
-    QTest::newRow("no tab") << QByteArray("a\tb\n# note\nab\n") << ":3: no tab between the "
-                                                                  "pattern and the replacement";
+    QTest::newRow("no tab") << QByteArray("a\tb\n# note\nab\n")
+                            << ":3: no tab between the pattern and the replacement";
     QTest::newRow("two tabs") << QByteArray("a\tb\tc\n")
                               << ":1: more than one tab (write a tab in a value as \\t)";
     QTest::newRow("bad escape") << QByteArray("a\tb\\q\n") << ":1: unknown escape \\q at column 4";
