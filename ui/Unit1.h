@@ -1,5 +1,6 @@
 // The program's one window, TForm1, with its controls, its four click handlers and the two
-// run flags that the Abort and Trace buttons set while a run goes on.
+// run flags that the Abort and Trace buttons set while a run goes on; beside them the
+// escapes box and the table buttons of the pattern memos, and the close question of a run.
 #pragma once
 
 #include <QWidget>
