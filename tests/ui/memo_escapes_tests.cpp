@@ -5,12 +5,15 @@
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +29,7 @@ class MemoEscapesTests : public QObject {
     void memoLinesBecomeTheEnginesBytes_data();
     void memoLinesBecomeTheEnginesBytes();
     void escapesAreOffAtFirst();
+    void memoMenuCarriesTheTableAndEscapes();
 };
 
 void MemoEscapesTests::memoLinesBecomeTheEnginesBytes_data() {
@@ -109,6 +113,24 @@ void MemoEscapesTests::escapesAreOffAtFirst() {
     QVERIFY(!window->EscapesBox->isChecked());
     // Its tooltip tells how to write an empty last replacement.
     QVERIFY(window->EscapesBox->toolTip().contains("empty"));
+}
+
+void MemoEscapesTests::memoMenuCarriesTheTableAndEscapes() {
+    auto window = ShowFreshWindow();
+    QStringList actions;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) actions.append(action->text());
+        menu->actions().constLast()->trigger();
+        menu->close();
+    });
+    emit window->NewMemo->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(actions.mid(actions.size() - 3),
+             (QStringList{"&Load table...", "&Save table...", "&Escapes"}));
+    QVERIFY(actions.size() > 3); // the memo's own editing entries come first
+    QVERIFY(window->EscapesBox->isChecked());
 }
 
 WINDOW_TEST_MAIN(MemoEscapesTests)
