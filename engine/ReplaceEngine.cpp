@@ -225,7 +225,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             const uint8_t* const tail = window.Data() + (P - window.Start());
             const int64_t T = S - P;
             std::vector<int32_t> winner;
-            TailSearch(tables->patterns, T).Winners(tail, T, winner);
+            TailSearch(tables->patterns, tail, T).Winners(winner);
             int64_t written = 0; // the tail's bytes before this one are in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];

@@ -9,13 +9,17 @@
 // input. Reading the tail backwards from the input's last byte through an Aho-Corasick
 // automaton of the reversed patterns gives it at every start: the state there stands for the
 // bytes from that start to the end, and reports the longest reversed pattern they begin with.
+// Only the patterns whose first bytes (up to 32) occur in the tail go into the automaton: a
+// word list over a short tail builds almost nothing.
 //
-// Bound, for a tail of T bytes and any table: at most 2T child lookups, each a binary search
-// among at most 256 children (each byte deepens the state by at most one, each failure link
-// followed makes it shallower), so O(T) steps with no dependence on L or on the number of
-// patterns. Building takes only the patterns of at most T bytes, m of them with P bytes in
-// all: sorting O(P log m), the trie and its links O(P) lookups, memory O(P) for as long as the
-// search lives.
+// Bound, for a tail of T bytes and m patterns, any table: the filter hashes at most 32T
+// prefixes of the tail and 32 bytes of each pattern; the search makes at most 2T child
+// lookups, each a binary search among at most 256 children (each byte deepens the state by
+// at most one, each failure link followed makes it shallower): O(T + m), no dependence on L.
+// Building takes the patterns that pass the filter, m' of them with P' bytes in all: sorting
+// O(P' log m'), the trie and its links O(P') lookups, memory O(P') while the search lives. On
+// tables whose patterns all begin like the tail, P' is the whole table's size: about what
+// building the passes' search costs once more (bench/tail_cost.cpp).
 #pragma once
 
 #include "TrieAutomaton.h"
@@ -27,13 +31,16 @@
 
 class TailSearch {
   public:
-    // room: the number of bytes the tail holds; longer patterns are left out.
-    TailSearch(const std::vector<std::string>& patterns, int64_t room);
+    // The tail: count bytes at tail, the input's last ones; it must stay readable while the
+    // search lives.
+    TailSearch(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t count);
 
-    // For each start j of the count bytes (count <= room), the pattern that wins at bytes + j
-    // among those that end within the count bytes, or -1.
-    void Winners(const uint8_t* bytes, int64_t count, std::vector<int32_t>& winner) const;
+    // For each start j of the tail, the pattern that wins at j among those that end within
+    // the tail, or -1.
+    void Winners(std::vector<int32_t>& winner) const;
 
   private:
-    std::optional<TrieAutomaton> FReversed; // none when no pattern fits
+    const uint8_t* FTail;
+    int64_t FCount;
+    std::optional<TrieAutomaton> FReversed; // none when no pattern can occur
 };

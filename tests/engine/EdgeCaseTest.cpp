@@ -80,8 +80,8 @@ std::vector<Edge> edges() {
 
     e.push_back({"empty input: empty output, no pass", defaults(""), true, "", summary({0, 0}),
                  progress(0, {}), 1, 1});
-    e.push_back({"exactly the longest pattern: replaced without a pass", defaults("Bonjour"),
-                 true, "Salut les coains", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+    e.push_back({"exactly the longest pattern: replaced without a pass", defaults("Bonjour"), true,
+                 "Salut les coains", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
                  progress(0, {}), 1, 1});
     e.push_back({"the shorter pattern alone, within L bytes",
                  defaults("chien"),
@@ -166,16 +166,16 @@ std::vector<Edge> edges() {
                  {},
                  {},
                  {}});
-    e.push_back({"third occurrence starts at S - L, after the passes",
-                 with("aaaaaa", {"aa"}, {"X"}),
-                 true,
-                 "XXX",
-                 Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced",
-                       "at 4: pattern 0 replaced"} +
-                     summary({3}),
-                 {},
-                 3,
-                 {}});
+    e.push_back(
+        {"third occurrence starts at S - L, after the passes",
+         with("aaaaaa", {"aa"}, {"X"}),
+         true,
+         "XXX",
+         Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced", "at 4: pattern 0 replaced"} +
+             summary({3}),
+         {},
+         3,
+         {}});
     e.push_back({"two patterns overlapping: the earlier start wins, the other is lost",
                  with("xabcde", {"ab", "bc"}, {"1", "2"}),
                  true,

@@ -65,8 +65,7 @@ std::optional<std::string> perlOutput(const RunCase& run) {
         table += hex(run.patterns[i]) + "," + hex(run.replacements[i]) + "\n";
     const std::string command = "perl \"" + dir.Write("script.pl", perlScript) + "\" \"" +
                                 dir.Write("table", table) + "\" \"" +
-                                dir.Write("input", run.input) + "\" \"" + dir.Name("output") +
-                                "\"";
+                                dir.Write("input", run.input) + "\" \"" + dir.Name("output") + "\"";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return ReadWholeFile(dir.Name("output"));
 }
@@ -104,9 +103,9 @@ struct Tail {
     const char* name;
     RunCase run;
     std::string output;
-    std::optional<Lines> lines;   // the log at the end
-    std::optional<int> passes;    // one dispatch each, plus the completion window's
-    std::optional<int> lastStep;  // the bar's last position, in thousands of bytes
+    std::optional<Lines> lines;  // the log at the end
+    std::optional<int> passes;   // one dispatch each, plus the completion window's
+    std::optional<int> lastStep; // the bar's last position, in thousands of bytes
 };
 
 std::vector<Tail> tails() {
@@ -125,14 +124,13 @@ std::vector<Tail> tails() {
                  Lines{"at 1: pattern 0 replaced"} + summary({1, 0}), 1, 0});
     t.push_back({"after a pass whose occurrence ends past S - L", defaults("Bonjour chien"),
                  "Salut les coains loup",
-                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + summary({1, 1}),
-                 1, 0});
-    t.push_back({"self-overlapping occurrences up to the last byte",
-                 with("aaaaaa", {"aa"}, {"X"}), "XXX",
-                 Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced",
-                       "at 4: pattern 0 replaced"} +
-                     summary({3}),
-                 2, 0});
+                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + summary({1, 1}), 1,
+                 0});
+    t.push_back(
+        {"self-overlapping occurrences up to the last byte", with("aaaaaa", {"aa"}, {"X"}), "XXX",
+         Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced", "at 4: pattern 0 replaced"} +
+             summary({3}),
+         2, 0});
     t.push_back({"a longest pattern longer than the input holds back no other",
                  with(std::string(37, 'x'), {std::string(54, 'z'), "x"}, {"W", "y"}),
                  std::string(37, 'y'), std::nullopt, 0, 0});
@@ -160,11 +158,11 @@ std::vector<Tail> tails() {
                  with("..chien", {"chien"}, {"chienchien"}), "..chienchien",
                  Lines{"at 2: pattern 0 replaced"} + summary({1}), 1, 0});
     t.push_back({"every byte value, NUL and 0xFF included",
-                 with(std::string("\x01\x00\xff\x00", 4), {std::string("\x00\xff\x00", 3),
-                                                           std::string("\xff", 1)},
+                 with(std::string("\x01\x00\xff\x00", 4),
+                      {std::string("\x00\xff\x00", 3), std::string("\xff", 1)},
                       {std::string("\x00", 1), "F"}),
-                 std::string("\x01\x00", 2), Lines{"at 1: pattern 0 replaced"} + summary({1, 0}),
-                 1, 0});
+                 std::string("\x01\x00", 2), Lines{"at 1: pattern 0 replaced"} + summary({1, 0}), 1,
+                 0});
     // 32771 bytes: the second pass ends at S - L = 32764, past the first window's edge, and
     // the occurrence across that edge ends at the input's last byte.
     t.push_back({"across the first window's edge, ending at the last byte",

@@ -261,8 +261,8 @@ void ReplaceTests::initialTextsRunEndToEnd() {
     watcher.stop();
 
     QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
-    QByteArray expected = "Salut les coains, loup! " + QByteArray(100000 - 16 - 13, '.') +
-                          "loup Salut les coains";
+    QByteArray expected =
+        "Salut les coains, loup! " + QByteArray(100000 - 16 - 13, '.') + "loup Salut les coains";
     QCOMPARE(ReadFile(path("out")), expected);
     QCOMPARE(LogLinesOf(*window),
              (QStringList{"at 0: pattern 0 replaced", "at 9: pattern 1 replaced",
