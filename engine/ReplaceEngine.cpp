@@ -217,7 +217,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             }
         }
 
-        // The last bytes, fewer than L, where only the patterns that still fit can occur:
+        // The last bytes, at most L, where only the patterns that still fit can occur:
         // replaced like the others, but without a pass of their own (no trace line, no
         // dispatch, no progress step).
         if (P < S) {
@@ -226,7 +226,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             const int64_t T = S - P;
             std::vector<int32_t> winner;
             TailSearch(tables->patterns, tail, T).Winners(winner);
-            int64_t written = 0; // the tail's bytes before this one are in the output
+            int64_t written = 0; // tail[0, written) is in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];
                 if (b < 0) {
