@@ -17,8 +17,9 @@
 // searched after the passes, and their occurrences get their log lines and counts but no
 // trace line, dispatch or progress step. Internally the input is read once through a large
 // buffer and searched once, so the time is linear in the file's size at any density of
-// occurrences; the last bytes add O(L) steps and the building of their search over the
-// patterns that fit (TailSearch.h).
+// occurrences; the last bytes add O(L + n) steps for n patterns, and the building of their
+// search over the patterns that may occur there (TailSearch.h: on the worst tables measured,
+// up to 1.6 times the building of the passes' search).
 //
 // Result: true when every byte was handled and the output was flushed and closed; false when
 // the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a
