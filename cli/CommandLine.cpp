@@ -23,8 +23,8 @@ const char* description =
     "Copies INPUT to OUTPUT, replacing every occurrence of each pattern by its replacement;\n"
     "with -i, replaces the content of each FILE by its result. Pattern i pairs with\n"
     "replacement i. The earliest occurrence wins, at an equal start the first pattern;\n"
-    "occurrences never overlap, replacements are not searched again, and nothing that starts\n"
-    "within the input's last L bytes (L: the longest pattern) is replaced.\n"
+    "occurrences never overlap, replacements are not searched again, and every occurrence\n"
+    "is replaced, to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n"
     "'-' as INPUT is standard input, as OUTPUT standard output; with INPUT '-' and no OUTPUT\n"
     "the result goes to standard output. Pipes, FIFOs and devices are read to their end.\n";
 
