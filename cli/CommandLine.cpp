@@ -105,7 +105,10 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
             const bool separate = argument == longName ||
                                   (option.shortName != nullptr && argument == option.shortName);
             if (separate) {
-                if (next != nullptr && next[0] == '-')
+                // "-f -" reads the pairs from standard input, as grep -f - does.
+                const bool standardInput =
+                    longName == "--patterns" && next != nullptr && std::string(next) == "-";
+                if (next != nullptr && next[0] == '-' && !standardInput)
                     throw UsageError(argument + ": " + Quoted(next) +
                                      " looks like an option, not a value; a value that starts "
                                      "with '-' is written " +
@@ -187,7 +190,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->take_all()
         ->allow_extra_args(false);
     app.add_option("-f,--patterns", settings.patternFiles,
-                   "A file of pattern-replacement pairs, read before the -p/-r pairs")
+                   "A file of pattern-replacement pairs, read before the -p/-r pairs;\n"
+                   "'-' for standard input")
         ->type_name("FILE")
         ->take_all()
         ->allow_extra_args(false);
@@ -223,6 +227,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (settings.patterns.empty() && settings.patternFiles.empty())
             throw UsageError("no pattern: give the pairs with -p PATTERN -r REPLACEMENT, or "
                              "with -f FILE");
+        const auto patternsFromInput = std::count(
+            settings.patternFiles.begin(), settings.patternFiles.end(), standardStreamName);
+        if (patternsFromInput > 1 ||
+            (patternsFromInput == 1 && settings.input == standardStreamName))
+            throw UsageError("standard input can be read once: as -f - or as INPUT '-'");
         if (settings.inPlace) {
             settings.files.push_back(settings.input);
             if (!settings.output.empty()) settings.files.push_back(settings.output);
