@@ -2,6 +2,7 @@
 // files, missing files and folders, an output that refuses bytes, a file-size limit, a held
 // input, and an abort. Whatever goes wrong, the input stays as it was, the run never reports
 // success for bytes that were refused, and no file is left open.
+#include "ChildFiles.h"
 #include "EngineRuns.h"
 #include "Exceptions.h"
 #include "FileStream.h"
@@ -257,7 +258,7 @@ TEST(EngineFiles, OutputsThatCannotBeCreatedReleaseTheInput) {
     }
 }
 
-TEST(EngineFiles, ExistingLongerOutputIsEmptiedFirst) {
+TEST(EngineFiles, ExistingLongerOutputIsReplacedWhole) {
     TempDirectory folder;
     const std::string input = folder.Write("input.bin", sampleText());
     const std::string output = folder.Write("output.bin", std::string(200'000, '#'));
@@ -416,7 +417,10 @@ TEST(EngineFiles, FileSizeLimitIsAWriteErrorOfTheDriver) {
     EXPECT_EQ(runDriverLimited("64", input, output, errors), 2) << "killed by the limit?";
     const std::string message = ReadWholeFile(errors);
     EXPECT_NE(message.find("Error writing file \"" + output + "\""), std::string::npos) << message;
-    EXPECT_LE(fs::file_size(output), 64u * 1024u);
+    // The first run's output is kept whole, and the refused one left nothing behind.
+    EXPECT_EQ(ReadWholeFile(output), text);
+    EXPECT_EQ(EntriesOf(folder.Path().string()),
+              (std::vector<std::string>{"errors.txt", "input.bin", "output.bin"}));
     EXPECT_EQ(ReadWholeFile(input), text);
 }
 
