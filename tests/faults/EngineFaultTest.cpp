@@ -268,6 +268,10 @@ const char* nameOf(Before before) {
     return "";
 }
 
+void PrintTo(Before before, std::ostream* os) {
+    *os << nameOf(before);
+}
+
 const std::string& oldOutput() {
     static const std::string bytes = [] {
         std::string text;
