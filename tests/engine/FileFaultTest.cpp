@@ -167,8 +167,11 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
         TempDirectory folder;
         const std::string input = folder.Write("input.bin", sampleText());
         const std::string output = c.outputName(folder, folder.Path().string() + "/./input.bin");
+        const std::vector<std::string> entriesBefore = EntriesOf(folder.Path().string());
         Outcome outcome;
         replace(folder.Path().string() + "/./input.bin", output, outcome);
+        // Refused before anything was created, and no file of the folder was replaced.
+        EXPECT_EQ(EntriesOf(folder.Path().string()), entriesBefore);
         EXPECT_EQ(outcome.errorClass, "EFCreateError") << outcome.message;
         EXPECT_NE(outcome.message.find(output), std::string::npos) << outcome.message;
         EXPECT_EQ(ReadWholeFile(input), sampleText());

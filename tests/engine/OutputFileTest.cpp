@@ -116,6 +116,23 @@ TEST(OutputFiles, PermissionBitsAsCopyGivesThem) {
     }
 }
 
+TEST(OutputFiles, ReplacedOutputKeepsItsOwnerGroupAndSpecialBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    TempDirectory folder;
+    const std::string input = folder.Write("input.bin", sampleText());
+    const std::string output = folder.Write("output.bin", "old");
+    const uid_t someone = 65534;
+    ASSERT_EQ(::chown(output.c_str(), someone, someone), 0);
+    ASSERT_EQ(::chmod(output.c_str(), 04750), 0); // after chown, which would clear the bit
+    EXPECT_EQ(replace(input, output), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, someone);
+    EXPECT_EQ(info.st_gid, someone);
+    EXPECT_EQ(info.st_mode & 07777, 04750u) << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(ReadWholeFile(output), sampleResult());
+}
+
 TEST(OutputFiles, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     struct Case {
         const char* name;
