@@ -1,7 +1,8 @@
 // Outputs that name a descriptor the shell passed down (/dev/stdout, /dev/fd/1,
 // /proc/self/fd/1, /dev/stderr), whatever it leads to: a file opened for appending keeps
-// what it held, a truncating redirection gets exactly the output, a pipe takes it all.
-// None of them is ever renamed or emptied, and one that leads to the input is refused.
+// what it held, a truncating redirection gets exactly the output, a pipe takes it all (a
+// named one too). None of them is ever renamed or emptied, and one that leads to the input
+// is refused.
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,20 @@ TEST(DescriptorOutputs, AreWrittenWhereTheyStandNeverEmptied) {
         EXPECT_EQ(ReadWholeFile(folder.Name("app.log")), c.expected);
         EXPECT_EQ(ReadWholeFile(folder.Name("in")), input);
     }
+}
+
+TEST(DescriptorOutputs, NamedPipeWithAReaderTakesTheOutputAndStaysAPipe) {
+    TempDirectory folder;
+    folder.Write("in", input);
+    // Until the reader has the pipe open, the output is refused (and nothing is written).
+    const std::string script =
+        "mkfifo pipe || exit 9; cat pipe > got & reader=$!; status=1; "
+        "for i in $(seq 200); do "
+        "  if \"$0\" -q in pipe 2>/dev/null; then status=0; break; fi; sleep 0.05; "
+        "done; "
+        "[ $status = 0 ] || kill $reader; wait; test -p pipe && exit $status";
+    EXPECT_EQ(runShell(folder, script), 0);
+    EXPECT_EQ(ReadWholeFile(folder.Name("got")), result);
 }
 
 TEST(DescriptorOutputs, OneThatLeadsToTheInputIsRefused) {
