@@ -14,7 +14,7 @@
 //    Closing or destroying a stream that was not published discards the new file: the old
 //    file keeps every byte and nothing is left in the folder. (A process that is killed
 //    leaves nothing either, except a hidden temporary name where nameless files could not
-//    be made.)
+//    be made, or when it dies in the instant between the two steps of Publish.)
 //  - A replaced file is a new file: it gets the old file's permission bits and, where the
 //    process may set them, its owner and group; other hard links to the old file keep the
 //    old content. A new file gets the permission bits (read, write, execute) of
