@@ -62,8 +62,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("-h,--help", "Print this help and exit");
 
     app.add_option("INPUT", settings.input, "The file to read")->required()->type_name("");
-    app.add_option("OUTPUT", settings.output, "The file to create, or to replace")
-        ->type_name("");
+    app.add_option("OUTPUT", settings.output, "The file to create, or to replace")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")
         ->type_name("VALUE")
         ->take_all()

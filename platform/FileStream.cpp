@@ -104,9 +104,8 @@ int descriptorNamed(const std::string& path) {
     std::free(real);
     const std::string self = "/proc/" + std::to_string(::getpid());
     const bool ownDescriptors =
-        folder == self + "/fd" ||
-        (folder.rfind(self + "/task/", 0) == 0 && folder.size() > 3 &&
-         folder.compare(folder.size() - 3, 3, "/fd") == 0);
+        folder == self + "/fd" || (folder.rfind(self + "/task/", 0) == 0 && folder.size() > 3 &&
+                                   folder.compare(folder.size() - 3, 3, "/fd") == 0);
     return ownDescriptors ? std::atoi(path.c_str() + slash + 1) : -1;
 }
 
@@ -296,14 +295,14 @@ void createNewFile(TFileStream::State& s, mode_t mode) {
             return;
         }
         ::close(nameless);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) {
         refuse(errno);
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = hiddenName(s.entry);
-        const int named =
-            io.openat(s.folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOCTTY | O_CLOEXEC, mode);
+        const int named = io.openat(s.folder, name.c_str(),
+                                    O_CREAT | O_EXCL | O_RDWR | O_NOCTTY | O_CLOEXEC, mode);
         if (named >= 0) {
             s.handle = named;
             s.tempEntry = name;
@@ -342,7 +341,7 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     if (exists) {
         holdOld(s, named, options.mayReplaceHeld);
         mode = 0600; // until it has the old file's bits, which the umask must not narrow
-    } else if (struct stat from {}; source >= 0 && ::fstat(source, &from) == 0) {
+    } else if (struct stat from{}; source >= 0 && ::fstat(source, &from) == 0) {
         mode = from.st_mode & 0777;
     }
     createNewFile(s, mode);
@@ -479,8 +478,8 @@ void TFileStream::Publish() {
     // Never over a file this process holds, should the name have come to reach one since
     // the output was created (the file it replaces is held by this stream itself).
     struct stat now {};
-    if (::fstatat(s.folder, s.entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        isHeld(idOf(now)) && !(s.holdsOld && idOf(now) == s.old))
+    if (::fstatat(s.folder, s.entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && isHeld(idOf(now)) &&
+        !(s.holdsOld && idOf(now) == s.old))
         throw EWriteError(writeMessage(FFileName, inUseReason));
 
     // The new file gets a hidden name first, so that closing it can still fail without

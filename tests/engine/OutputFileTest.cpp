@@ -262,8 +262,7 @@ class SmallFileSystem {
 
 TEST(OutputFiles, FullFileSystemKeepsTheOldOutputAndItsSpace) {
     SmallFileSystem small("1m");
-    if (!small.Mounted())
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << small.Why() << ")";
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << small.Why() << ")";
     TempDirectory folder;
     const std::string input = folder.Write("input.bin", std::string(3'000'000, '.'));
     for (const bool existed : {true, false}) {

@@ -291,7 +291,8 @@ class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, B
         inputPath = dir / "input.bin";
         outputPath = dir / "output.bin";
         std::ofstream(inputPath, std::ios::binary) << theInput();
-        if (before() != Before::NoOutput) std::ofstream(outputPath, std::ios::binary) << oldOutput();
+        if (before() != Before::NoOutput)
+            std::ofstream(outputPath, std::ios::binary) << oldOutput();
         SetApplication(&host);
     }
     Before before() const { return std::get<1>(GetParam()); }
@@ -397,13 +398,13 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EngineUnderFault,
-    ::testing::Combine(::testing::ValuesIn(faultCases),
-                       ::testing::Values(Before::NoOutput, Before::OldOutput,
-                                         Before::OldOutputHiddenName)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
+                         ::testing::Combine(::testing::ValuesIn(faultCases),
+                                            ::testing::Values(Before::NoOutput, Before::OldOutput,
+                                                              Before::OldOutputHiddenName)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    nameOf(std::get<1>(info.param));
+                         });
 
 } // namespace

@@ -96,7 +96,8 @@ bool isTarget(int fd) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
     const std::string folder = active.fault.target + "/";
-    return length > 0 && std::string(target, static_cast<std::size_t>(length)).rfind(folder, 0) == 0;
+    return length > 0 &&
+           std::string(target, static_cast<std::size_t>(length)).rfind(folder, 0) == 0;
 }
 
 int faultyClose(int fd) {
