@@ -45,6 +45,7 @@ const char* footer =
     "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
     "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
     "\n"
+    "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
     "Ctrl+C or SIGTERM stops the run between two passes: OUTPUT keeps what was done.\n"
     "\n"
     "Exit status:\n"
@@ -177,7 +178,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->required()
         ->type_name("");
     app.add_option("OUTPUT", settings.output,
-                   "The file to write; '-' for standard output (the default with INPUT '-')")
+                   "The file to create or replace; '-' for standard output (the\n"
+                   "default with INPUT '-')")
         ->type_name("");
     app.add_option("FILE", names, "With -i: more files to rewrite")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")

@@ -31,6 +31,7 @@ class CliProcess {
     explicit CliProcess(const Shell& shell);
 
     void Signal(int signal) const;
+    pid_t Pid() const { return FPid; }
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 
