@@ -1,8 +1,10 @@
 // bytereplace-cli: the replacement engine of the window program, as a command-line tool.
 #include "ArrayObject.h"
+#include "BackupFile.h"
 #include "CommandLine.h"
 #include "Exceptions.h"
 #include "ExitStatus.h"
+#include "FileNames.h"
 #include "LogFile.h"
 #include "LogOutput.h"
 #include "Messages.h"
@@ -107,7 +109,8 @@ std::unique_ptr<SpooledInput> spoolInput(Session& session, const std::string& na
 
 // One run of the engine from input to output, as the user named them ("-" for the standard
 // streams).
-RunOutcome runEngine(Session& session, const std::string& input, const std::string& output) {
+RunOutcome runEngine(Session& session, const std::string& input, const std::string& output,
+                     bool inPlace = false) {
     const CommandLine& settings = session.settings;
     RunOutcome outcome;
     // Not over a log that shares the terminal: the two would break each other's lines.
@@ -120,12 +123,16 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     std::string outputName = settings.dryRun                 ? nowhere
                              : output == standardStreamName ? StandardOutputName()
                                                             : output;
+    const bool rewrite = inPlace && !settings.dryRun;
     const std::vector<std::string> runFiles{
         input == standardStreamName ? "" : input,
         settings.dryRun || output == standardStreamName ? "" : output};
     std::unique_ptr<SpooledInput> spooled;
     try {
         if (session.logOutput) session.logOutput->Check(runFiles);
+        if (inPlace && IsStreamInput(inputName))
+            throw EFCreateError("Cannot rewrite file " + Quoted(input) +
+                                " in place. Not a regular file");
         if (input == standardStreamName || IsStreamInput(inputName)) {
             spooled = spoolInput(session, inputName, showProgress, outcome);
             if (!spooled) return outcome;
@@ -140,6 +147,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
+    if (inPlace && settings.files.size() > 1) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
 
     TByteArray patternTable;
@@ -154,9 +162,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     RunLog* const engineLog = session.logOutput || !settings.quiet ? &log : nullptr;
     bool done = false;
     try {
-        done = ReplacePatterns(showProgress ? &progress : nullptr, inputName, outputName,
-                               patternTable, replacementTable, engineLog, &session.abortFlag,
-                               &traceFlag);
+        done = rewrite ? ReplacePatternsInPlace(showProgress ? &progress : nullptr, inputName,
+                                                patternTable, replacementTable, engineLog,
+                                                &session.abortFlag, &traceFlag)
+                       : ReplacePatterns(showProgress ? &progress : nullptr, inputName,
+                                         outputName, patternTable, replacementTable, engineLog,
+                                         &session.abortFlag, &traceFlag);
     } catch (const EWriteError& error) {
         progress.Finish();
         PrintMessage(error.Message());
@@ -183,8 +194,9 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     if (!done && session.abortFlag) {
         reportStop(session, "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
                                 (settings.dryRun ? ""
+                                 : rewrite       ? "; " + Quoted(input) + " is left as it was"
                                                  : "; " + outputShown(output) +
-                                                       " holds the result before it"));
+                                                 " holds the result before it"));
         outcome.status = stopStatus();
         return outcome;
     }
@@ -193,6 +205,84 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         outcome.status = exitTablesDoNotFit;
     }
     return outcome;
+}
+
+// The worse of two statuses of runs that went on: an error before tables that do not fit.
+int worse(int a, int b) {
+    auto rank = [](int status) {
+        return status == exitError ? 2 : status == exitTablesDoNotFit ? 1 : 0;
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
+std::string countsText(const Session& session, const std::vector<int64_t>& counts) {
+    std::string text;
+    if (counts.size() < 2) return text;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        text += std::string(i == 0 ? " (" : ", ") + patternShown(session.tables.patterns[i]) +
+                ": " + std::to_string(counts[i]);
+    return text + ")";
+}
+
+// -i: each FILE on its own, through the same engine run; a failure is named and the next file
+// goes on, a stop signal ends the whole command with the current file as it was.
+int runInPlace(Session& session) {
+    const CommandLine& settings = session.settings;
+    int status = exitDone;
+    std::vector<int64_t> totals(session.tables.patterns.size(), 0);
+    int64_t totalReplacements = 0;
+    int changedFiles = 0;
+    for (const std::string& file : settings.files) {
+        std::unique_ptr<BackupFile> backup;
+        RunOutcome outcome;
+        try {
+            if (!settings.dryRun && !settings.backupSuffix.empty() && !IsStreamInput(file) &&
+                FileExists(file))
+                backup = std::make_unique<BackupFile>(file, file + settings.backupSuffix);
+            outcome = runEngine(session, file, file, true);
+            if (outcome.status == exitDone && backup) backup->Keep();
+        } catch (const Exception& error) {
+            PrintMessage(error.Message());
+            outcome.status = exitError;
+        }
+        if (outcome.status == exitInterrupted || outcome.status == exitTerminated)
+            return outcome.status;
+        if (outcome.status != exitDone) {
+            PrintMessage(Quoted(file) + " is left as it was");
+            status = worse(status, outcome.status);
+            continue;
+        }
+        for (std::size_t i = 0; i < totals.size() && i < outcome.counts.size(); ++i)
+            totals[i] += outcome.counts[i];
+        totalReplacements += outcome.replacements;
+        if (outcome.replacements > 0) ++changedFiles;
+        if (settings.quiet) continue;
+        if (settings.dryRun)
+            PrintMessage(Quoted(file) + ": " +
+                         (outcome.replacements == 0
+                              ? std::string("no change")
+                              : "would change: " +
+                                    plural(outcome.replacements, " replacement", " replacements") +
+                                    countsText(session, outcome.counts) + ", " +
+                                    std::to_string(outcome.bytesRead) + " bytes to " +
+                                    std::to_string(outcome.bytesWritten)));
+        else
+            PrintMessage(Quoted(file) + ": " +
+                         plural(outcome.replacements, " replacement", " replacements") +
+                         countsText(session, outcome.counts) + "; " +
+                         std::to_string(outcome.bytesRead) + " bytes read, " +
+                         std::to_string(outcome.bytesWritten) + " bytes written" +
+                         (backup ? ", the original kept as " +
+                                       Quoted(file + settings.backupSuffix)
+                                 : ""));
+    }
+    if (!settings.quiet && settings.files.size() > 1)
+        PrintMessage(std::string("total: ") +
+                     plural(totalReplacements, " replacement", " replacements") +
+                     countsText(session, totals) + " in " + std::to_string(changedFiles) +
+                     " of " + std::to_string(settings.files.size()) + " files" +
+                     (settings.dryRun ? " would change" : ""));
+    return status;
 }
 
 int run(const CommandLine& settings) {
@@ -224,6 +314,16 @@ int run(const CommandLine& settings) {
                                         static_cast<int64_t>(tables.patterns[i].size()));
     InstallStopHandlers();
 
+    if (settings.inPlace) {
+        int status = runInPlace(session);
+        try {
+            if (logOutput) logOutput->Finish();
+        } catch (const Exception& error) {
+            PrintMessage(error.Message());
+            status = worse(status, exitError);
+        }
+        return status;
+    }
     RunOutcome outcome = runEngine(session, settings.input, settings.output);
     try {
         if (logOutput) logOutput->Finish();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <csignal>
 #include <cstring>
 
@@ -98,6 +99,31 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
         EXPECT_NE(result.err.find(c.message + std::to_string(position)), std::string::npos)
             << result.err;
     }
+}
+
+// In place, a stop leaves the file whole: what was done goes, nothing is left beside it.
+TEST(Stop, ASignalDuringAnInPlaceRunLeavesTheFileAsItWas) {
+    TempDirectory dir;
+    const std::string in = sparseInput(dir);
+    {
+        const int handle = ::open(in.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(handle, "chien", 5, 0), 5);
+        ::close(handle);
+    }
+    const ChildFileSizeLimit limit;
+    CliProcess child({"-i.bak", "-p", "chien", "-r", "loup", in});
+    ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
+    child.Signal(SIGINT);
+    const CliResult result = child.Wait();
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_NE(result.err.find("is left as it was"), std::string::npos) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(in), uint64_t{1} << 40);
+    char start[5] = {};
+    const int handle = ::open(in.c_str(), O_RDONLY);
+    ASSERT_EQ(::read(handle, start, 5), 5);
+    ::close(handle);
+    EXPECT_EQ(std::string(start, 5), "chien");
+    EXPECT_EQ(EntriesOf(dir.Path().string()), std::vector<std::string>{"in"});
 }
 
 TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
