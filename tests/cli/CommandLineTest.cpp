@@ -455,6 +455,13 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(help.out.find("143"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const CliResult full = RunCli({option}, "/dev/full");
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err,
+                  "bytereplace-cli: Error writing standard output. No space left on device\n");
+    }
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "bytereplace-cli " BYTEREPLACE_VERSION "\n");
