@@ -66,10 +66,8 @@ struct ValueOption {
     const char* shortName;
     const char* longName;
 };
-const ValueOption valueOptions[] = {{"-p", "--pattern"},
-                                    {"-r", "--replacement"},
-                                    {"-f", "--patterns"},
-                                    {nullptr, "--log-format"}};
+const ValueOption valueOptions[] = {
+    {"-p", "--pattern"}, {"-r", "--replacement"}, {"-f", "--patterns"}, {nullptr, "--log-format"}};
 
 class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -127,9 +125,10 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
                 handled = true;
                 break;
             }
-            if (option.shortName != nullptr && startsWith(argument, std::string(option.shortName) + "="))
-                throw UsageError(Quoted(argument) + ": write " + option.shortName +
-                                 " VALUE or " + longName + "=VALUE (a value that starts with " +
+            if (option.shortName != nullptr &&
+                startsWith(argument, std::string(option.shortName) + "="))
+                throw UsageError(Quoted(argument) + ": write " + option.shortName + " VALUE or " +
+                                 longName + "=VALUE (a value that starts with " +
                                  "'=' is written " + longName + "==VALUE)");
         }
         if (!handled) out.push_back(argument);
@@ -229,8 +228,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (settings.patterns.empty() && settings.patternFiles.empty())
             throw UsageError("no pattern: give the pairs with -p PATTERN -r REPLACEMENT, or "
                              "with -f FILE");
-        const auto patternsFromInput = std::count(
-            settings.patternFiles.begin(), settings.patternFiles.end(), standardStreamName);
+        const auto patternsFromInput = std::count(settings.patternFiles.begin(),
+                                                  settings.patternFiles.end(), standardStreamName);
         if (patternsFromInput > 1 ||
             (patternsFromInput == 1 && settings.input == standardStreamName))
             throw UsageError("standard input can be read once: as -f - or as INPUT '-'");
@@ -246,8 +245,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (!names.empty())
                 throw UsageError("more names than INPUT and OUTPUT: " + Quoted(names.front()) +
                                  "; several files are rewritten with -i");
-            if (settings.output.empty() && settings.input == standardStreamName &&
-                !settings.dryRun)
+            if (settings.output.empty() && settings.input == standardStreamName && !settings.dryRun)
                 settings.output = standardStreamName;
             if (!settings.dryRun && settings.output.empty())
                 throw CLI::ValidationError("OUTPUT", "required, unless with --dry-run");

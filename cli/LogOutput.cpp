@@ -57,7 +57,8 @@ void LogOutput::WriteLine(std::string_view line) {
 void LogOutput::Finish() {
     if (FFile == nullptr) return;
     errno = 0;
-    if (!FClosed && !FFailed && (std::fflush(FFile) != 0 || std::ferror(FFile)) && !ClosedByReader(errno))
+    if (!FClosed && !FFailed && (std::fflush(FFile) != 0 || std::ferror(FFile)) &&
+        !ClosedByReader(errno))
         Fail(errno);
     if (FOwned) {
         std::FILE* file = FFile;

@@ -28,9 +28,8 @@ void decodeAll(const std::vector<std::string>& values, const char* option, bool 
 RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles)
-        for (auto& [pattern, replacement] :
-             ReadPatternsFile(file == standardStreamName ? StandardInputName() : file,
-                              settings.hex)) {
+        for (auto& [pattern, replacement] : ReadPatternsFile(
+                 file == standardStreamName ? StandardInputName() : file, settings.hex)) {
             tables.patterns.push_back(std::move(pattern));
             tables.replacements.push_back(std::move(replacement));
         }

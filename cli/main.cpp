@@ -100,8 +100,8 @@ std::unique_ptr<SpooledInput> spoolInput(Session& session, const std::string& na
     });
     progress.Finish();
     if (!spooled) {
-        reportStop(session, "while reading " + inputShown(session.settings.input) +
-                                "; nothing was written");
+        reportStop(session,
+                   "while reading " + inputShown(session.settings.input) + "; nothing was written");
         outcome.status = stopStatus();
     }
     return spooled;
@@ -114,13 +114,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     const CommandLine& settings = session.settings;
     RunOutcome outcome;
     // Not over a log that shares the terminal: the two would break each other's lines.
-    const bool showProgress = settings.progress && !settings.quiet &&
-                              IsTerminalStream(stderr) &&
-                              !(session.logOutput && session.logOutput->ToStandardOutput() &&
-                                IsTerminalStream(stdout));
+    const bool showProgress =
+        settings.progress && !settings.quiet && IsTerminalStream(stderr) &&
+        !(session.logOutput && session.logOutput->ToStandardOutput() && IsTerminalStream(stdout));
 
     std::string inputName = input == standardStreamName ? StandardInputName() : input;
-    std::string outputName = settings.dryRun                 ? nowhere
+    std::string outputName = settings.dryRun                ? nowhere
                              : output == standardStreamName ? StandardOutputName()
                                                             : output;
     const bool rewrite = inPlace && !settings.dryRun;
@@ -165,8 +164,8 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         done = rewrite ? ReplacePatternsInPlace(showProgress ? &progress : nullptr, inputName,
                                                 patternTable, replacementTable, engineLog,
                                                 &session.abortFlag, &traceFlag)
-                       : ReplacePatterns(showProgress ? &progress : nullptr, inputName,
-                                         outputName, patternTable, replacementTable, engineLog,
+                       : ReplacePatterns(showProgress ? &progress : nullptr, inputName, outputName,
+                                         patternTable, replacementTable, engineLog,
                                          &session.abortFlag, &traceFlag);
     } catch (const EWriteError& error) {
         progress.Finish();
@@ -192,11 +191,11 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     outcome.bytesRead = size;
     outcome.bytesWritten = size + log.OutputShift();
     if (!done && session.abortFlag) {
-        reportStop(session, "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
-                                (settings.dryRun ? ""
-                                 : rewrite       ? "; " + Quoted(input) + " is left as it was"
-                                                 : "; " + outputShown(output) +
-                                                 " holds the result before it"));
+        reportStop(session,
+                   "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
+                       (settings.dryRun ? ""
+                        : rewrite       ? "; " + Quoted(input) + " is left as it was"
+                                  : "; " + outputShown(output) + " holds the result before it"));
         outcome.status = stopStatus();
         return outcome;
     }
@@ -267,20 +266,18 @@ int runInPlace(Session& session) {
                                     std::to_string(outcome.bytesRead) + " bytes to " +
                                     std::to_string(outcome.bytesWritten)));
         else
-            PrintMessage(Quoted(file) + ": " +
-                         plural(outcome.replacements, " replacement", " replacements") +
-                         countsText(session, outcome.counts) + "; " +
-                         std::to_string(outcome.bytesRead) + " bytes read, " +
-                         std::to_string(outcome.bytesWritten) + " bytes written" +
-                         (backup ? ", the original kept as " +
-                                       Quoted(file + settings.backupSuffix)
-                                 : ""));
+            PrintMessage(
+                Quoted(file) + ": " +
+                plural(outcome.replacements, " replacement", " replacements") +
+                countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
+                " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
+                (backup ? ", the original kept as " + Quoted(file + settings.backupSuffix) : ""));
     }
     if (!settings.quiet && settings.files.size() > 1)
         PrintMessage(std::string("total: ") +
                      plural(totalReplacements, " replacement", " replacements") +
-                     countsText(session, totals) + " in " + std::to_string(changedFiles) +
-                     " of " + std::to_string(settings.files.size()) + " files" +
+                     countsText(session, totals) + " in " + std::to_string(changedFiles) + " of " +
+                     std::to_string(settings.files.size()) + " files" +
                      (settings.dryRun ? " would change" : ""));
     return status;
 }

@@ -273,8 +273,8 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const std::string& outputName, TByteArray& patterns,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag) {
-    return runReplacement(progress, inputName, outputName, patterns, replacements, log,
-                          abortFlag, traceFlag, false);
+    return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
+                          traceFlag, false);
 }
 
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,

@@ -33,8 +33,7 @@ BackupFile::BackupFile(const std::string& file, const std::string& backupName)
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         FHiddenName = hiddenName(backupName, numbers());
-        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, FHiddenName.c_str(), AT_SYMLINK_FOLLOW) ==
-            0)
+        if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, FHiddenName.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return;
         error = errno;
         if (error == EEXIST) continue;

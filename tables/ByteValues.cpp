@@ -73,9 +73,8 @@ std::string DecodeHex(std::string_view text) {
         }
         const int low = hexDigit(text[i + 1]);
         if (low < 0)
-            throw BadValue(hexSeparator(text[i + 1]) ? "a separator inside a byte"
-                                                     : "not a hex digit",
-                           i + 2);
+            throw BadValue(
+                hexSeparator(text[i + 1]) ? "a separator inside a byte" : "not a hex digit", i + 2);
         bytes.push_back(static_cast<char>(high * 16 + low));
         digits += 2;
         i += 2;

@@ -44,11 +44,10 @@ TEST(InPlace, ThreeFilesOneUnwritableTheOtherTwoChangeWithTheirModes) {
         ::chmod(dir.Path().c_str(), 0777);
         for (const std::string& name : {one, three})
             ASSERT_EQ(::chown(name.c_str(), nobody, nobody), 0);
-        command = "setpriv --reuid=" + std::to_string(nobody) + " --regid=" +
-                  std::to_string(nobody) + " --clear-groups " + command;
+        command = "setpriv --reuid=" + std::to_string(nobody) +
+                  " --regid=" + std::to_string(nobody) + " --clear-groups " + command;
     }
-    const CliResult result =
-        RunShell(command + " '" + one + "' '" + two + "' '" + three + "'");
+    const CliResult result = RunShell(command + " '" + one + "' '" + two + "' '" + three + "'");
 
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_EQ(ReadWholeFile(one), "un loup, trois loups\n");
@@ -106,11 +105,17 @@ TEST(InPlace, NamesThatCannotBeRewrittenAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"standard input", {"-i", "-p", "a", "-r", "b", "-"}, 3,
+        {"standard input",
+         {"-i", "-p", "a", "-r", "b", "-"},
+         3,
          "-i: standard input cannot be rewritten in place"},
-        {"a device", {"-i", "-p", "a", "-r", "b", one, "/dev/null"}, 2,
+        {"a device",
+         {"-i", "-p", "a", "-r", "b", one, "/dev/null"},
+         2,
          "Cannot rewrite file \"/dev/null\" in place. Not a regular file"},
-        {"a missing file", {"-i", "-p", "a", "-r", "b", dir.Name("none"), one}, 2,
+        {"a missing file",
+         {"-i", "-p", "a", "-r", "b", dir.Name("none"), one},
+         2,
          "No such file or directory"},
     };
     for (const Case& c : cases) {

@@ -65,20 +65,19 @@ TEST(Stream, FifoProcessSubstitutionAndDevStdinAreReadToTheirEnd) {
 
     const std::string fifo = dir.Name("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string table =
-        "-p Bonjour -r 'Salut les coains' -p chien -r loup -q ";
+    const std::string table = "-p Bonjour -r 'Salut les coains' -p chien -r loup -q ";
     struct Case {
         const char* name;
         std::string script;
     };
     const Case cases[] = {
         // The writer comes after the program has opened the FIFO and waits.
-        {"FIFO", "(sleep 0.3; cat " + quoted(in) + " > " + quoted(fifo) + ") & \"$CLI\" " +
-                     table + quoted(fifo) + " " + quoted(dir.Name("out")) + "; s=$?; wait; exit $s"},
+        {"FIFO", "(sleep 0.3; cat " + quoted(in) + " > " + quoted(fifo) + ") & \"$CLI\" " + table +
+                     quoted(fifo) + " " + quoted(dir.Name("out")) + "; s=$?; wait; exit $s"},
         {"process substitution",
          "\"$CLI\" " + table + "<(cat " + quoted(in) + ") " + quoted(dir.Name("out"))},
-        {"/dev/stdin", "cat " + quoted(in) + " | \"$CLI\" " + table + "/dev/stdin " +
-                           quoted(dir.Name("out"))},
+        {"/dev/stdin",
+         "cat " + quoted(in) + " | \"$CLI\" " + table + "/dev/stdin " + quoted(dir.Name("out"))},
         {"'-' to a pipe", "cat " + quoted(in) + " | \"$CLI\" " + table + "- | cat > " +
                               quoted(dir.Name("out")) + "; exit ${PIPESTATUS[1]}"},
     };

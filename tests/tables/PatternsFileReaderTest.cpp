@@ -13,17 +13,21 @@ using namespace std::string_literals;
 
 TEST(ReadPatternsFile, SkipsALeadingByteOrderMarkAndTakesCrLfAsTheLineEnd) {
     TempDirectory dir;
-    const std::string name = dir.Write(
-        "pairs", "\xEF\xBB\xBF" "colour\tcolor\r\n# comment\r\n\r\na\\r\tb\\r\r\nlast\tend\r");
-    const std::vector<PatternPair> expected{
-        {"colour", "color"}, {"a\r", "b\r"}, {"last", "end"}};
+    const std::string name =
+        dir.Write("pairs", "\xEF\xBB\xBF"
+                           "colour\tcolor\r\n# comment\r\n\r\na\\r\tb\\r\r\nlast\tend\r");
+    const std::vector<PatternPair> expected{{"colour", "color"}, {"a\r", "b\r"}, {"last", "end"}};
     EXPECT_EQ(ReadPatternsFile(name, false), expected);
 }
 
 TEST(ReadPatternsFile, AByteOrderMarkLaterOnIsPartOfItsLine) {
     TempDirectory dir;
-    const std::string name = dir.Write("pairs", "a\tb\n\xEF\xBB\xBF" "c\td\n");
-    const std::vector<PatternPair> expected{{"a", "b"}, {"\xEF\xBB\xBF" "c", "d"}};
+    const std::string name = dir.Write("pairs", "a\tb\n\xEF\xBB\xBF"
+                                                "c\td\n");
+    const std::vector<PatternPair> expected{{"a", "b"},
+                                            {"\xEF\xBB\xBF"
+                                             "c",
+                                             "d"}};
     EXPECT_EQ(ReadPatternsFile(name, false), expected);
 }
 
@@ -35,9 +39,8 @@ TEST(ReadPatternsFile, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
         ReadPatternsFile(name, false);
         FAIL() << "no error";
     } catch (const BadPatternsLine& bad) {
-        EXPECT_EQ(std::string(bad.what()),
-                  name + ":3: a line longer than " + std::to_string(longestPatternsLine) +
-                      " bytes");
+        EXPECT_EQ(std::string(bad.what()), name + ":3: a line longer than " +
+                                               std::to_string(longestPatternsLine) + " bytes");
     }
     // A device that never ends a line is refused after that many bytes, not read forever.
     EXPECT_THROW(ReadPatternsFile("/dev/zero", false), BadPatternsLine);
@@ -49,8 +52,12 @@ TEST(DecodeHex, BytesMayBeSeparatedBySpacesOrColons) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"474e", "GN"},   {"47 4e", "GN"},       {"47:4e", "GN"},
-        {" 47  4E ", "GN"}, {"00:ff: 7f", "\0\xff\x7f"s}, {"", ""},
+        {"474e", "GN"},
+        {"47 4e", "GN"},
+        {"47:4e", "GN"},
+        {" 47  4E ", "GN"},
+        {"00:ff: 7f", "\0\xff\x7f"s},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
