@@ -239,10 +239,20 @@ int runInPlace(Session& session) {
                 FileExists(file))
                 backup = std::make_unique<BackupFile>(file, file + settings.backupSuffix);
             outcome = runEngine(session, file, file, true);
-            if (outcome.status == exitDone && backup) backup->Keep();
         } catch (const Exception& error) {
             PrintMessage(error.Message());
             outcome.status = exitError;
+        }
+        bool backupKept = backup != nullptr;
+        if (outcome.status == exitDone && backup) {
+            try {
+                backup->Keep();
+            } catch (const Exception& error) {
+                // The file has its new content; only its backup is missing.
+                PrintMessage(error.Message());
+                status = worse(status, exitError);
+                backupKept = false;
+            }
         }
         if (outcome.status == exitInterrupted || outcome.status == exitTerminated)
             return outcome.status;
@@ -271,7 +281,8 @@ int runInPlace(Session& session) {
                 plural(outcome.replacements, " replacement", " replacements") +
                 countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
                 " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
-                (backup ? ", the original kept as " + Quoted(file + settings.backupSuffix) : ""));
+                (backupKept ? ", the original kept as " + Quoted(file + settings.backupSuffix)
+                            : ""));
     }
     if (!settings.quiet && settings.files.size() > 1)
         PrintMessage(std::string("total: ") +

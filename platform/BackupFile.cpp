@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +29,11 @@ std::string hiddenName(const std::string& backupName, unsigned number) {
 
 BackupFile::BackupFile(const std::string& file, const std::string& backupName)
     : FBackupName(backupName) {
+    // Refused before the run: once the file has its new content the original must not be
+    // lost because its backup cannot take a name.
+    std::error_code statError;
+    if (std::filesystem::is_directory(backupName, statError))
+        throw EFCreateError("Cannot create file \"" + backupName + "\". " + std::strerror(EISDIR));
     std::random_device seed;
     std::mt19937 numbers(seed());
     int error = 0;
@@ -60,5 +66,8 @@ void BackupFile::Keep() {
         return;
     }
     const int error = errno;
-    throw EWriteError("Error writing file \"" + FBackupName + "\". " + std::strerror(error));
+    // The file has its new content by now: the original stays under its hidden name.
+    const std::string hidden = std::exchange(FHiddenName, std::string());
+    throw EWriteError("Error writing file \"" + FBackupName + "\". " + std::strerror(error) +
+                      "; the original is kept as \"" + hidden + "\"");
 }

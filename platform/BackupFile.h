@@ -12,13 +12,15 @@
 
 class BackupFile {
   public:
-    // Raises EFCreateError naming the backup when the second name cannot be made.
+    // Raises EFCreateError naming the backup when the second name cannot be made, or when
+    // the backup's name is a folder.
     BackupFile(const std::string& file, const std::string& backupName);
     ~BackupFile();
     BackupFile(const BackupFile&) = delete;
     BackupFile& operator=(const BackupFile&) = delete;
 
-    // Raises EWriteError when the backup cannot take its name (the hidden one is removed).
+    // Raises EWriteError when the backup cannot take its name; the original then stays
+    // under its hidden name, which the message gives.
     void Keep();
 
   private:
