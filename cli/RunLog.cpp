@@ -1,5 +1,7 @@
 #include "RunLog.h"
 
+#include "Messages.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -32,6 +34,26 @@ void appendNumber(std::string& text, int64_t value) {
     text.append(digits, end);
 }
 
+// A JSON string of the name's bytes: quotes, backslashes and control bytes escaped.
+std::string jsonString(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted.push_back('\\');
+            quoted.push_back(c);
+        } else if (byte < 0x20) {
+            quoted += "\\u00";
+            quoted.push_back(digits[byte >> 4]);
+            quoted.push_back(digits[byte & 15]);
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    return quoted + "\"";
+}
+
 } // namespace
 
 RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
@@ -39,6 +61,15 @@ RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* 
       FCounts(FLengthChanges.size(), 0) {}
 
 void RunLog::Clear() {
+    if (FOutput) FOutput->Open(FRunFiles);
+    if (FFileHeader) {
+        if (FFormat == LogFormat::Text)
+            Write("==> " + EscapeControlBytes(*FFileHeader) + " <==");
+        else if (FFormat == LogFormat::Tsv)
+            Write("file\t" + EscapeControlBytes(*FFileHeader));
+        else
+            Write(R"({"event":"file","name":)" + jsonString(*FFileHeader) + "}");
+    }
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
     FShift = 0;

@@ -13,6 +13,10 @@
 //   json  the same records, one object a line, with "event" naming the kind; the end is one
 //         "summary" object with the total and the list of counts.
 //
+// With several files (-i) each file's records follow a header that names it: "==> FILE <=="
+// in text (as head and tail write it), "file<TAB>FILE" in tsv, {"event":"file","name":...}
+// in json.
+//
 // Output offsets follow from the input offsets: bytes outside occurrences are copied as they
 // are, so each replacement moves the rest of the output by its length minus its pattern's.
 #pragma once
@@ -33,6 +37,13 @@ class RunLog : public LogDisplay {
     // lengthChanges[i]: replacement i's length minus pattern i's. output may be null: the
     // figures are kept and nothing is written.
     RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output);
+
+    // The run's files, which the log file must not be; it is opened when the engine starts
+    // the run, after every check has passed.
+    void SetRunFiles(std::vector<std::string> files) { FRunFiles = std::move(files); }
+
+    // The header of one file's records, written when the engine starts its run.
+    void SetFileHeader(const std::string& name) { FFileHeader = name; }
 
     void Clear() override;
     void Add(const std::string& line) override;
@@ -60,4 +71,6 @@ class RunLog : public LogDisplay {
     int64_t FShift = 0;
     std::optional<int64_t> FAbortedAt;
     std::string FRecord;
+    std::vector<std::string> FRunFiles;
+    std::optional<std::string> FFileHeader;
 };

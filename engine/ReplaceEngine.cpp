@@ -81,8 +81,10 @@ enum class RunEnd { Completed, Aborted, Failed };
 // goes. A failed run never publishes: closing the output discards it, and the file that had
 // its name keeps every byte. After an error the first error is the one that leaves the call:
 // what fails on the way out is passed over.
+// In place (publishAborted false), an aborted run is not published either: the file keeps its
+// old content whole rather than take a part of the new one.
 void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
-              ApplicationHost* app) {
+              ApplicationHost* app, bool publishAborted) {
     auto step = [end](auto&& action) {
         if (end != RunEnd::Failed) return action();
         try {
@@ -100,7 +102,7 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
         }
         output.Flush();
     }
-    if (end != RunEnd::Failed) output.Publish();
+    if (end == RunEnd::Completed || (end == RunEnd::Aborted && publishAborted)) output.Publish();
     step([&] { output.Close(); });
 }
 
@@ -112,10 +114,10 @@ bool tablesUsable(const Tables& tables) {
 
 } // namespace
 
-bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
-                     const std::string& outputName, TByteArray& patterns,
-                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
-                     const bool* traceFlag) {
+static bool runReplacement(ProgressDisplay* progress, const std::string& inputName,
+                           const std::string& outputName, TByteArray& patterns,
+                           TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                           const bool* traceFlag, bool inPlace) {
     const std::optional<Tables> tables = copyTables(patterns, replacements);
     if (!tables || !tablesUsable(*tables)) return false;
     const int32_t n = static_cast<int32_t>(tables->patterns.size());
@@ -138,7 +140,9 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
 
     TFileStream input(inputName, fmOpenRead);
     // A new output gets the input's permission bits: a patched program stays executable.
-    TFileStream output(outputName, fmCreate, CreateOptions{&input});
+    CreateOptions options{&input};
+    options.mayReplaceHeld = inPlace;
+    TFileStream output(outputName, fmCreate, options);
     OutputBuffer out(output, outputCapacity);
 
     try {
@@ -174,7 +178,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 if (log)
                     log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
                 // The output keeps exactly what the finished passes produced.
-                closeRun(RunEnd::Aborted, out, input, output, app);
+                closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
                 return false;
             }
             if (app) app->ProcessMessages();
@@ -257,10 +261,25 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 log->Add((line.Start() << counters[i] << " pattern " << i).Text());
             log->Update();
         }
-        closeRun(RunEnd::Completed, out, input, output, app);
+        closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
         return true;
     } catch (...) {
-        closeRun(RunEnd::Failed, out, input, output, nullptr);
+        closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
         throw;
     }
+}
+
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag) {
+    return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
+                          traceFlag, false);
+}
+
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag) {
+    return runReplacement(progress, fileName, fileName, patterns, replacements, log, abortFlag,
+                          traceFlag, true);
 }
