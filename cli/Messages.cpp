@@ -26,7 +26,12 @@ std::string EscapeControlBytes(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + EscapeControlBytes(text) + "\"";
+    // Appended, not "\"" + ...: GCC 12 warns falsely (-Wrestrict) on a literal before a
+    // temporary string.
+    std::string quoted(1, '"');
+    quoted += EscapeControlBytes(text);
+    quoted += '"';
+    return quoted;
 }
 
 void PrintMessage(std::string_view message) {
