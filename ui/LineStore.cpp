@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,8 @@ void LineStore::Clear() {
     firstTailId = 0;
     stopReason.clear();
     edited.clear();
+    inputSize = 0;
+    runPosition = 0;
     longestId = 0;
     longestLength = 0;
     for (Decoded& entry : cache)
@@ -70,6 +73,70 @@ void LineStore::NewOpenBlock(std::size_t capacity) {
     openText = 0;
     openFirstId = nextId;
     openStarts.clear();
+    openBases.clear();
+    openBase = 0;
+}
+
+void LineStore::Append(std::string_view line) {
+    const std::size_t need = 1 + maxNumberBytes + line.size();
+    if (openUsed + need > openCapacity || nextId == rowLimitId) [[unlikely]]
+        MakeRoom(need);
+    StartLine();
+    char* out = open.get() + openUsed;
+    *out++ = static_cast<char>(textTag);
+    out = PutNumber(out, line.size());
+    if (!line.empty()) std::memcpy(out, line.data(), line.size());
+    EndLine(out + line.size(), line.size());
+}
+
+void LineStore::AppendOther(const LogEvent& event) {
+    if (openUsed + maxEventBytes > openCapacity || nextId == rowLimitId) MakeRoom(maxEventBytes);
+    StartLine();
+    char* out = open.get() + openUsed;
+    const auto put = [&out](int64_t value) { out = PutNumber(out, Difference(value, 0)); };
+    switch (event.kind) {
+    case LogEvent::Kind::Replacement:
+        if (event.pattern >= 0 && event.pattern < firstPatternTagCount) {
+            *out++ = static_cast<char>(firstPatternTag + event.pattern);
+        } else {
+            *out++ = static_cast<char>(replacementTag);
+            put(event.pattern);
+        }
+        out = PutNumber(out, Difference(event.position, openBase));
+        openBase = event.position;
+        runPosition = event.position;
+        break;
+    case LogEvent::Kind::BeforeRead:
+    case LogEvent::Kind::AfterPass:
+    case LogEvent::Kind::Aborted:
+        *out++ = static_cast<char>(event.kind == LogEvent::Kind::BeforeRead  ? beforeReadTag
+                                   : event.kind == LogEvent::Kind::AfterPass ? afterPassTag
+                                                                             : abortedTag);
+        put(event.position);
+        put(event.inputSize);
+        runPosition = event.position;
+        break;
+    case LogEvent::Kind::SummaryStart:
+        *out++ = static_cast<char>(summaryStartTag);
+        break;
+    case LogEvent::Kind::SummaryHeading:
+        *out++ = static_cast<char>(summaryHeadingTag);
+        break;
+    case LogEvent::Kind::SummaryCount:
+        *out++ = static_cast<char>(summaryCountTag);
+        put(event.pattern);
+        put(event.count);
+        runPosition = inputSize; // the summary follows the whole input
+        break;
+    case LogEvent::Kind::TraceSwitched:
+        *out++ = static_cast<char>(traceSwitchedTag);
+        break;
+    }
+    EndLine(out, LogTextLength(event));
+}
+
+uint64_t LineStore::SpillReserve(uint64_t fileSystemBytes, uint64_t outputStillNeeded) {
+    return std::max({uint64_t{1} << 30, fileSystemBytes / 10, outputStillNeeded});
 }
 
 void LineStore::MakeRoom(std::size_t need) {
@@ -116,6 +183,13 @@ void LineStore::MoveOldestToFile() {
         }
     }
     Block& block = head[nextToMove];
+    if (const std::optional<ScratchFile::Room> room = scratch->FreeSpace()) {
+        const uint64_t reserve = SpillReserve(room->totalBytes, OutputStillNeeded());
+        if (room->freeBytes < reserve || room->freeBytes - reserve < block.encodedBytes) {
+            StopKeeping("its temporary file would leave too little free space on its disk");
+            return;
+        }
+    }
     const uint64_t offset = scratch->Size();
     if (!scratch->Write(offset, block.bytes.get(), block.encodedBytes)) {
         StopKeeping("the log's temporary file " + scratch->Error());
@@ -198,7 +272,7 @@ std::string LineStore::LineById(uint64_t id) const {
         const auto found = edited.find(id);
         if (found != edited.end()) return found->second;
     }
-    return std::string(Stored(id));
+    return Stored(id);
 }
 
 void LineStore::ReplaceById(uint64_t id, std::string_view line) {
@@ -228,24 +302,90 @@ const LineStore::Block* LineStore::SealedBlockOf(uint64_t id) const {
     return after == tail.begin() ? nullptr : &*(after - 1);
 }
 
-std::string_view LineStore::LineAt(const char* data, uint32_t start) {
+LineStore::Entry LineStore::ReadEntry(const char* data, uint32_t start, int64_t& base,
+                                      const char** end) {
     const char* in = data + start;
-    uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*in++);
-        length |= static_cast<uint64_t>(byte & 0x7f) << shift;
-        if (byte < 0x80) break;
+    const auto number = [&in] {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*in++);
+            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+            if (byte < 0x80) break;
+        }
+        return value;
+    };
+    const auto signedNumber = [&number] {
+        const uint64_t value = number();
+        return static_cast<int64_t>((value >> 1) ^ (0 - (value & 1)));
+    };
+    const auto offset = [&] {
+        const int64_t difference = signedNumber();
+        base = static_cast<int64_t>(static_cast<uint64_t>(base) + static_cast<uint64_t>(difference));
+        return base;
+    };
+    Entry entry;
+    const auto tag = static_cast<unsigned char>(*in++);
+    switch (tag) {
+    case textTag: {
+        const uint64_t length = number();
+        entry.isText = true;
+        entry.text = std::string_view(in, static_cast<std::size_t>(length));
+        in += length;
+        break;
     }
-    return std::string_view(in, static_cast<std::size_t>(length));
+    case beforeReadTag:
+    case afterPassTag:
+    case abortedTag: {
+        const int64_t position = signedNumber();
+        const int64_t size = signedNumber();
+        entry.event = tag == beforeReadTag  ? LogEvent::BeforeRead(position, size)
+                      : tag == afterPassTag ? LogEvent::AfterPass(position, size)
+                                            : LogEvent::Aborted(position, size);
+        break;
+    }
+    case summaryStartTag:
+        entry.event = LogEvent::SummaryStart();
+        break;
+    case summaryHeadingTag:
+        entry.event = LogEvent::SummaryHeading();
+        break;
+    case summaryCountTag: {
+        const auto pattern = static_cast<int32_t>(signedNumber());
+        entry.event = LogEvent::SummaryCount(pattern, signedNumber());
+        break;
+    }
+    case traceSwitchedTag:
+        entry.event = LogEvent::TraceSwitched();
+        break;
+    case replacementTag: {
+        const auto pattern = static_cast<int32_t>(signedNumber());
+        entry.event = LogEvent::Replacement(offset(), pattern);
+        break;
+    }
+    default:
+        entry.event = LogEvent::Replacement(offset(), static_cast<int32_t>(tag - firstPatternTag));
+        break;
+    }
+    if (end != nullptr) *end = in;
+    return entry;
 }
 
-void LineStore::FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts) {
+std::string LineStore::EntryText(const Entry& entry) {
+    return entry.isText ? std::string(entry.text) : LogText(entry.event);
+}
+
+void LineStore::FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts,
+                           std::vector<int64_t>& bases) {
     starts.clear();
+    bases.clear();
     std::size_t at = 0;
+    int64_t base = 0;
     while (at < size) {
         starts.push_back(static_cast<uint32_t>(at));
-        const std::string_view line = LineAt(data, static_cast<uint32_t>(at));
-        at = static_cast<std::size_t>(line.data() - data) + line.size();
+        bases.push_back(base);
+        const char* end = nullptr;
+        ReadEntry(data, static_cast<uint32_t>(at), base, &end);
+        at = static_cast<std::size_t>(end - data);
     }
 }
 
@@ -272,23 +412,29 @@ const LineStore::Decoded& LineStore::Decode(const Block& block) const {
         }
         entry.data = entry.bytes.data();
     }
-    FindStarts(entry.data, block.encodedBytes, entry.starts);
+    FindStarts(entry.data, block.encodedBytes, entry.starts, entry.bases);
     return entry;
 }
 
-std::string_view LineStore::Stored(uint64_t id) const {
+std::string LineStore::Stored(uint64_t id) const {
     const Block* block = SealedBlockOf(id);
-    if (block == nullptr) return LineAt(open.get(), openStarts[id - openFirstId]);
+    if (block == nullptr) {
+        const uint64_t index = id - openFirstId;
+        int64_t base = openBases[index];
+        return EntryText(ReadEntry(open.get(), openStarts[index], base, nullptr));
+    }
     const Decoded& decoded = Decode(*block);
     const uint64_t index = id - block->firstId;
     if (index >= decoded.starts.size()) return {};
-    return LineAt(decoded.data, decoded.starts[index]);
+    int64_t base = decoded.bases[index];
+    return EntryText(ReadEntry(decoded.data, decoded.starts[index], base, nullptr));
 }
 
 void LineStore::ForEach(uint64_t first, uint64_t last,
                         const std::function<void(std::string_view)>& visit) const {
     last = std::min(last, nextId);
     std::vector<char> buffer;
+    std::string text;
     uint64_t id = first;
     while (id < last) {
         if (!Kept(id)) {
@@ -318,9 +464,11 @@ void LineStore::ForEach(uint64_t first, uint64_t last,
             }
         }
         std::size_t at = 0;
+        int64_t base = 0;
         for (uint64_t lineId = blockFirst; at < size; ++lineId) {
-            const std::string_view line = LineAt(data, static_cast<uint32_t>(at));
-            at = static_cast<std::size_t>(line.data() - data) + line.size();
+            const char* end = nullptr;
+            const Entry entry = ReadEntry(data, static_cast<uint32_t>(at), base, &end);
+            at = static_cast<std::size_t>(end - data);
             if (lineId < id) continue;
             if (lineId >= last) break;
             if (!edited.empty()) {
@@ -330,7 +478,13 @@ void LineStore::ForEach(uint64_t first, uint64_t last,
                     continue;
                 }
             }
-            visit(line);
+            if (entry.isText) {
+                visit(entry.text);
+            } else {
+                text.clear();
+                AppendLogText(entry.event, text);
+                visit(text);
+            }
         }
         id = block == nullptr ? last
                               : std::max(id + 1, blockFirst + static_cast<uint64_t>(block->lines));
@@ -370,9 +524,11 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
 std::size_t LineStore::MemoryUsed() const {
     std::size_t bytes = sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
                         tail.size() * sizeof(Block) + tailBytes + openCapacity +
-                        (spare ? StandardCapacity() : 0) + openStarts.capacity() * sizeof(uint32_t);
+                        (spare ? StandardCapacity() : 0) + openStarts.capacity() * sizeof(uint32_t) +
+                        openBases.capacity() * sizeof(int64_t);
     for (const Decoded& entry : cache)
-        bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t);
+        bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t) +
+                 entry.bases.capacity() * sizeof(int64_t);
     for (const auto& [id, line] : edited)
         bytes += sizeof(id) + line.capacity() + 32;
     return bytes;

@@ -146,5 +146,5 @@ void TForm1::Button3Click() {
 
 void TForm1::Button4Click() {
     TraceFlag = !TraceFlag;
-    logDisplay->Add(" ");
+    logDisplay->Add(LogEvent::TraceSwitched());
 }

@@ -113,11 +113,11 @@ void LineStoreTests::readsBackEveryLine_data() {
     QTest::addColumn<std::vector<std::size_t>>("lengths");
     QTest::addColumn<int>("editedRow");
     QTest::addColumn<bool>("spills");
-    // The budget is 256 bytes of blocks of 74: lines of 9 bytes and their length byte fill
-    // a block with 6, and the 25th seals a fourth block, which goes past the budget.
+    // The budget is 256 bytes of blocks of 85: lines of 9 bytes with their tag and length
+    // byte fill a block with 6, and the 24th seals a fourth block, which goes past the budget.
     QTest::newRow("within the budget") << std::vector<std::size_t>(10, 9) << -1 << false;
-    QTest::newRow("up to the budget") << std::vector<std::size_t>(24, 9) << -1 << false;
-    QTest::newRow("one line past it") << std::vector<std::size_t>(25, 9) << -1 << true;
+    QTest::newRow("up to the budget") << std::vector<std::size_t>(23, 9) << -1 << false;
+    QTest::newRow("one line past it") << std::vector<std::size_t>(24, 9) << -1 << true;
     QTest::newRow("past the budget") << std::vector<std::size_t>(300, 9) << -1 << true;
     QTest::newRow("lines longer than a block")
         << std::vector<std::size_t>{5, 200, 3, 64, 0, 1000, 63, 65, 7, 300, 2} << -1 << true;

@@ -94,9 +94,9 @@ void LogMemoTests::copiesTheSelectedLines() {
 void LogMemoTests::followsTheNewestLine() {
     auto window = ShowFreshWindow();
     LogMemoDisplay display(window->Memo1);
-    display.Clear();
+    display.Clear(0);
     for (int i = 0; i < 5000; ++i) {
-        display.Add("line " + std::to_string(i));
+        display.Add(LogEvent::Replacement(i, 0));
         display.Update();
     }
     display.Flush();
@@ -158,11 +158,11 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
     LogMemoDisplay display(memo);
-    display.Clear();
+    display.Clear(0);
     int next = 0;
     const auto addLines = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            display.Add("line " + std::to_string(next++));
+            display.Add(LogEvent::Replacement(next++, 0));
             display.Update();
         }
         display.Flush();
