@@ -155,8 +155,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
         while (P < S - L) {
-            if (log && flagSet(traceFlag))
-                log->Add(LogEvent::BeforeRead(P, S));
+            if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
                 if (log) log->Add(LogEvent::Aborted(P, S));
                 // The output keeps exactly what the finished passes produced.

@@ -14,7 +14,8 @@ void appendNumber(std::string& text, int64_t value) {
 
 std::size_t numberLength(int64_t value) {
     // The magnitude as unsigned: -INT64_MIN does not fit the signed type.
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     std::size_t length = value < 0 ? 2 : 1;
     while (magnitude >= 10) {
         magnitude /= 10;

@@ -21,9 +21,9 @@ struct LogEvent {
     };
 
     Kind kind = Kind::SummaryStart;
-    int32_t pattern = 0;  // Replacement, SummaryCount
-    int64_t position = 0; // Replacement: the occurrence's offset in the input; trace and
-                          // aborted lines: the input position
+    int32_t pattern = 0;   // Replacement, SummaryCount
+    int64_t position = 0;  // Replacement: the occurrence's offset in the input; trace and
+                           // aborted lines: the input position
     int64_t inputSize = 0; // trace and aborted lines
     int64_t count = 0;     // SummaryCount
 

@@ -186,7 +186,7 @@ void LineStore::MoveOldestToFile() {
     if (const std::optional<ScratchFile::Room> room = scratch->FreeSpace()) {
         const uint64_t reserve = SpillReserve(room->totalBytes, OutputStillNeeded());
         if (room->freeBytes < reserve || room->freeBytes - reserve < block.encodedBytes) {
-            StopKeeping("its temporary file would leave too little free space on its disk");
+            StopKeeping("the log's temporary file would leave too little free space on its disk");
             return;
         }
     }
@@ -320,7 +320,8 @@ LineStore::Entry LineStore::ReadEntry(const char* data, uint32_t start, int64_t&
     };
     const auto offset = [&] {
         const int64_t difference = signedNumber();
-        base = static_cast<int64_t>(static_cast<uint64_t>(base) + static_cast<uint64_t>(difference));
+        base =
+            static_cast<int64_t>(static_cast<uint64_t>(base) + static_cast<uint64_t>(difference));
         return base;
     };
     Entry entry;
@@ -522,10 +523,10 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
 }
 
 std::size_t LineStore::MemoryUsed() const {
-    std::size_t bytes = sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
-                        tail.size() * sizeof(Block) + tailBytes + openCapacity +
-                        (spare ? StandardCapacity() : 0) + openStarts.capacity() * sizeof(uint32_t) +
-                        openBases.capacity() * sizeof(int64_t);
+    std::size_t bytes =
+        sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
+        tail.size() * sizeof(Block) + tailBytes + openCapacity + (spare ? StandardCapacity() : 0) +
+        openStarts.capacity() * sizeof(uint32_t) + openBases.capacity() * sizeof(int64_t);
     for (const Decoded& entry : cache)
         bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t) +
                  entry.bases.capacity() * sizeof(int64_t);

@@ -147,8 +147,8 @@ class LineStore {
     static constexpr int32_t firstPatternTagCount = 256 - firstPatternTag;
     // Numbers are stored zigzagged (small negative ones stay short) in 7-bit groups.
     static uint64_t Difference(int64_t value, int64_t base) {
-        const auto difference = static_cast<int64_t>(static_cast<uint64_t>(value) -
-                                                     static_cast<uint64_t>(base));
+        const auto difference =
+            static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(base));
         return (static_cast<uint64_t>(difference) << 1) ^ static_cast<uint64_t>(difference >> 63);
     }
     static char* PutNumber(char* out, uint64_t value) {

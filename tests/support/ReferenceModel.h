@@ -18,8 +18,8 @@ struct ReferenceOutput {
     std::string bytes;
 };
 
-// Mirrors ReplacePatterns, writing the log's texts itself. The application is passed explicitly (null: nothing dispatched,
-// no completion window) instead of being taken from Application().
+// Mirrors ReplacePatterns, writing the log's texts itself. The application is passed explicitly
+// (null: nothing dispatched, no completion window) instead of being taken from Application().
 bool ReferenceReplacePatterns(ProgressDisplay* progress, const std::string& input,
                               ReferenceOutput& output, TByteArray& patterns,
                               TStringArray& replacements, RecordingLog* log, const bool* abortFlag,
