@@ -73,7 +73,6 @@ void LineStore::NewOpenBlock(std::size_t capacity) {
     openText = 0;
     openFirstId = nextId;
     openStarts.clear();
-    openBases.clear();
     openBase = 0;
 }
 
@@ -143,17 +142,16 @@ void LineStore::MakeRoom(std::size_t need) {
     if (nextId == rowLimitId && !incomplete)
         StopKeeping("the log holds at most " + std::to_string(limits.maxRows) + " lines");
     if (openUsed + need <= openCapacity) return;
-    if (!openStarts.empty()) Seal();
+    if (OpenLines() > 0) Seal();
     // A line longer than a block gets a block of its own.
     if (need > openCapacity) NewOpenBlock(need);
 }
 
 void LineStore::Seal() {
-    if (openStarts.empty()) return;
-    Block block{openFirstId, static_cast<uint32_t>(openStarts.size()),
-                openUsed,    openText,
-                0,           std::move(open),
-                openCapacity};
+    if (OpenLines() == 0) return;
+    Block block{
+        openFirstId, static_cast<uint32_t>(OpenLines()), openUsed, openText, 0, std::move(open),
+        openCapacity};
     openCapacity = 0;
     NewOpenBlock(StandardCapacity());
     if (!incomplete) {
@@ -210,11 +208,10 @@ void LineStore::MoveOldestToFile() {
 void LineStore::StopKeeping(std::string reason) {
     // Whatever is open belongs before the marker.
     incomplete = true;
-    if (!openStarts.empty()) {
-        Block block{openFirstId, static_cast<uint32_t>(openStarts.size()),
-                    openUsed,    openText,
-                    0,           std::move(open),
-                    openCapacity};
+    if (OpenLines() > 0) {
+        Block block{
+            openFirstId, static_cast<uint32_t>(OpenLines()), openUsed, openText, 0, std::move(open),
+            openCapacity};
         residentBytes += block.capacity;
         head.push_back(std::move(block));
         openCapacity = 0;
@@ -375,18 +372,29 @@ std::string LineStore::EntryText(const Entry& entry) {
     return entry.isText ? std::string(entry.text) : LogText(entry.event);
 }
 
-void LineStore::FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts,
-                           std::vector<int64_t>& bases) {
+void LineStore::FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts) {
     starts.clear();
-    bases.clear();
     std::size_t at = 0;
     int64_t base = 0;
-    while (at < size) {
-        starts.push_back(static_cast<uint32_t>(at));
-        bases.push_back(base);
+    for (uint64_t index = 0; at < size; ++index) {
+        if (index % groupLines == 0) starts.push_back(static_cast<uint32_t>(at));
         const char* end = nullptr;
         ReadEntry(data, static_cast<uint32_t>(at), base, &end);
         at = static_cast<std::size_t>(end - data);
+    }
+}
+
+std::string LineStore::LineOfGroups(const char* data, const std::vector<uint32_t>& starts,
+                                    uint64_t index) {
+    const uint64_t group = index / groupLines;
+    if (group >= starts.size()) return {};
+    uint32_t at = starts[group];
+    int64_t base = 0;
+    for (uint64_t i = group * groupLines;; ++i) {
+        const char* end = nullptr;
+        const Entry entry = ReadEntry(data, at, base, &end);
+        if (i == index) return EntryText(entry);
+        at = static_cast<uint32_t>(end - data);
     }
 }
 
@@ -413,22 +421,17 @@ const LineStore::Decoded& LineStore::Decode(const Block& block) const {
         }
         entry.data = entry.bytes.data();
     }
-    FindStarts(entry.data, block.encodedBytes, entry.starts, entry.bases);
+    FindStarts(entry.data, block.encodedBytes, entry.starts);
     return entry;
 }
 
 std::string LineStore::Stored(uint64_t id) const {
     const Block* block = SealedBlockOf(id);
-    if (block == nullptr) {
-        const uint64_t index = id - openFirstId;
-        int64_t base = openBases[index];
-        return EntryText(ReadEntry(open.get(), openStarts[index], base, nullptr));
-    }
-    const Decoded& decoded = Decode(*block);
+    if (block == nullptr) return LineOfGroups(open.get(), openStarts, id - openFirstId);
     const uint64_t index = id - block->firstId;
-    if (index >= decoded.starts.size()) return {};
-    int64_t base = decoded.bases[index];
-    return EntryText(ReadEntry(decoded.data, decoded.starts[index], base, nullptr));
+    if (index >= block->lines) return {};
+    const Decoded& decoded = Decode(*block);
+    return LineOfGroups(decoded.data, decoded.starts, index);
 }
 
 void LineStore::ForEach(uint64_t first, uint64_t last,
@@ -467,6 +470,7 @@ void LineStore::ForEach(uint64_t first, uint64_t last,
         std::size_t at = 0;
         int64_t base = 0;
         for (uint64_t lineId = blockFirst; at < size; ++lineId) {
+            if ((lineId - blockFirst) % groupLines == 0) base = 0;
             const char* end = nullptr;
             const Entry entry = ReadEntry(data, static_cast<uint32_t>(at), base, &end);
             at = static_cast<std::size_t>(end - data);
@@ -508,7 +512,7 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
     };
     wholeBlocks(head);
     wholeBlocks(tail);
-    if (openFirstId < last && openFirstId + openStarts.size() > first)
+    if (openFirstId < last && nextId > first)
         ForEach(std::max(first, openFirstId), last,
                 [&](std::string_view line) { bytes += line.size(); });
     // Whole blocks counted their stored lines; edited ones count as edited.
@@ -523,13 +527,11 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
 }
 
 std::size_t LineStore::MemoryUsed() const {
-    std::size_t bytes =
-        sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
-        tail.size() * sizeof(Block) + tailBytes + openCapacity + (spare ? StandardCapacity() : 0) +
-        openStarts.capacity() * sizeof(uint32_t) + openBases.capacity() * sizeof(int64_t);
+    std::size_t bytes = sizeof(*this) + head.capacity() * sizeof(Block) + residentBytes +
+                        tail.size() * sizeof(Block) + tailBytes + openCapacity +
+                        (spare ? StandardCapacity() : 0) + openStarts.capacity() * sizeof(uint32_t);
     for (const Decoded& entry : cache)
-        bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t) +
-                 entry.bases.capacity() * sizeof(int64_t);
+        bytes += entry.bytes.capacity() + entry.starts.capacity() * sizeof(uint32_t);
     for (const auto& [id, line] : edited)
         bytes += sizeof(id) + line.capacity() + 32;
     return bytes;

@@ -6,8 +6,9 @@
 //
 // A line is kept as what it stands for: a run's event (LogEvent.h) as a tag byte and its
 // numbers as variable-length integers, a replacement's offset as its difference to the
-// previous replacement's in the block (two or three bytes on dense text); a line of text (the
-// user's) as a tag, its length and its bytes. The texts of events are made when read.
+// previous replacement's within a group of 16 lines (two or three bytes on dense text); a line
+// of text (the user's) as a tag, its length and its bytes. The texts of events are made when
+// read. A block notes where each group starts: a line is found by reading at most 16.
 //
 // Lines are appended; a line the user edits is kept aside, replacing the stored one.
 //
@@ -126,6 +127,9 @@ class LineStore {
     uint64_t ScratchBytes() const { return scratch ? scratch->Size() : 0; }
 
   private:
+    // Lines whose offsets are told as differences from one to the next; the first of a group
+    // tells its own.
+    static constexpr uint64_t groupLines = 16;
     // A number takes at most ten bytes, seven bits each.
     static constexpr std::size_t maxNumberBytes = 10;
     // A tag and two numbers.
@@ -171,9 +175,12 @@ class LineStore {
     static std::string EntryText(const Entry& entry);
 
     void StartLine() {
-        openStarts.push_back(static_cast<uint32_t>(openUsed));
-        openBases.push_back(openBase);
+        if ((nextId - openFirstId) % groupLines == 0) {
+            openStarts.push_back(static_cast<uint32_t>(openUsed));
+            openBase = 0;
+        }
     }
+    uint64_t OpenLines() const { return nextId - openFirstId; }
     void EndLine(char* end, std::size_t textLength) {
         openUsed = static_cast<std::size_t>(end - open.get());
         openText += textLength;
@@ -195,13 +202,12 @@ class LineStore {
         std::unique_ptr<char[]> bytes; // null once moved to the temporary file
         std::size_t capacity;
     };
-    // A block's bytes with the start of each of its lines and the offset its difference is to.
+    // A block's bytes with the start of each group of its lines.
     struct Decoded {
         uint64_t firstId = UINT64_MAX;
         std::vector<char> bytes; // for blocks read back from the file
         const char* data = nullptr;
         std::vector<uint32_t> starts;
-        std::vector<int64_t> bases;
     };
 
     std::size_t StandardCapacity() const { return limits.blockBytes + maxEventBytes; }
@@ -220,8 +226,10 @@ class LineStore {
     const Decoded& Decode(const Block& block) const;
     // The block's bytes are about to move or go: the cache must not point at them.
     void Forget(const Block& block);
-    static void FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts,
-                           std::vector<int64_t>& bases);
+    static void FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts);
+    // Line index of a block whose groups start at starts.
+    static std::string LineOfGroups(const char* data, const std::vector<uint32_t>& starts,
+                                    uint64_t index);
 
     Limits limits;
     OpenScratch openScratch;
@@ -239,9 +247,8 @@ class LineStore {
     std::size_t openCapacity = 0;
     uint64_t openText = 0;
     uint64_t openFirstId = 0;
-    std::vector<uint32_t> openStarts;
-    std::vector<int64_t> openBases;
-    int64_t openBase = 0; // the offset of the open block's latest replacement
+    std::vector<uint32_t> openStarts; // of its groups
+    int64_t openBase = 0;             // the offset of the open group's latest replacement
 
     uint64_t nextId = 0;
     uint64_t rowLimitId; // the id at which the rows would outgrow limits.maxRows

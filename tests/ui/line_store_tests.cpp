@@ -396,15 +396,18 @@ void LineStoreTests::replacementLinesTakeAtMostFourBytes() {
     LineStore store(limits,
                     [&](std::string&) { return std::make_unique<FakeScratch>(SIZE_MAX, &alive); });
     const uint64_t lines = 200'000;
+    std::vector<std::string> expected;
     int64_t offset = 0;
     for (uint64_t i = 0; i < lines; ++i) {
         offset += i % 1000 == 0 ? (int64_t{1} << 20) - 1 : static_cast<int64_t>(6 + i % 9);
-        store.Append(LogEvent::Replacement(offset, static_cast<int32_t>(i % 2)));
+        const LogEvent event = LogEvent::Replacement(offset, static_cast<int32_t>(i % 2));
+        store.Append(event);
+        expected.push_back(LogText(event));
     }
     QVERIFY(store.Complete());
     QVERIFY2(store.ScratchBytes() <= 4 * lines,
              qPrintable(QString("%1 bytes for %2 lines").arg(store.ScratchBytes()).arg(lines)));
-    QVERIFY(store.Line(lines - 1) == LogText(LogEvent::Replacement(offset, 1)));
+    expectRows(store, expected);
 }
 
 void LineStoreTests::spillsOnlyWhileItsDiskKeepsTheReserve_data() {
