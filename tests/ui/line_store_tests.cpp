@@ -5,6 +5,7 @@
 // made or written, or whose disk would keep less than the output's reserve free, keeps the
 // first lines, a marker that says how many are missing, and the newest lines.
 #include "LineStore.h"
+#include "ScratchWithRoom.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -251,7 +252,9 @@ void LineStoreTests::readsBackEveryLine() {
 
 void LineStoreTests::temporaryFileHasNoNameAndGoesWithClear() {
     QTemporaryDir folder;
-    LineStore store(folder.path().toStdString());
+    LineStore store(LineStore::Limits{}, [&folder](std::string& error) {
+        return OpenScratchWithRoom(folder.path().toStdString(), error);
+    });
     std::vector<std::string> expected;
     for (int i = 0; i < 1'000'000; ++i) {
         expected.push_back("at " + std::to_string(i * 37) + ": pattern 0 replaced");
@@ -275,7 +278,9 @@ void LineStoreTests::nothingIsLeftWhenTheProgramIsKilled() {
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        LineStore store(folder.path().toStdString());
+        LineStore store(LineStore::Limits{}, [&folder](std::string& error) {
+            return OpenScratchWithRoom(folder.path().toStdString(), error);
+        });
         for (int i = 0; i < 1'000'000; ++i)
             store.Append("at 123456789: pattern 1 replaced");
         if (store.ScratchBytes() == 0) _exit(3);

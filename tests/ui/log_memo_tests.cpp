@@ -6,6 +6,8 @@
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
+#include "ScratchWithRoom.h"
+#include "ScratchWithRoom.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -246,7 +248,7 @@ void LogMemoTests::saveLogWritesEveryLine() {
     limits.blockBytes = 256;
     limits.memoryBytes = 1024;
     memo->Lines()->Configure(limits, [](std::string& error) {
-        return OpenScratchFile(QDir::tempPath().toStdString(), error);
+        return OpenScratchWithRoom(QDir::tempPath().toStdString(), error);
     });
     QByteArray expected;
     for (int i = 0; i < 5000; ++i) {
