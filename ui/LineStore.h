@@ -6,9 +6,10 @@
 //
 // A line is kept as what it stands for: a run's event (LogEvent.h) as a tag byte and its
 // numbers as variable-length integers, a replacement's offset as its difference to the
-// previous replacement's within a group of 16 lines (two or three bytes on dense text); a line
-// of text (the user's) as a tag, its length and its bytes. The texts of events are made when
-// read. A block notes where each group starts: a line is found by reading at most 16.
+// previous replacement's within a group of 16 lines (a little over two bytes a line on dense
+// text, as bench/ measures it); a line of text (the user's) as a tag, its length and its
+// bytes. The texts of events are made when read. A block notes where each group starts: a
+// line is found by reading at most 16.
 //
 // Lines are appended; a line the user edits is kept aside, replacing the stored one.
 //
@@ -169,8 +170,8 @@ class LineStore {
         std::string_view text;
         LogEvent event;
     };
-    // Reads the line stored at start; base is the previous replacement's offset in the block,
-    // and becomes this one's.
+    // Reads the line stored at start; base is the previous replacement's offset in the group
+    // (0 at its first line), and becomes this one's.
     static Entry ReadEntry(const char* data, uint32_t start, int64_t& base, const char** end);
     static std::string EntryText(const Entry& entry);
 
