@@ -454,8 +454,8 @@ run_window() {
 # log_row KEY: the log after the run: its lines, its memory, its temporary file.
 log_row() {
     awk -v n="${log_lines[$1]}" -v b="${log_bytes[$1]}" -v f="${log_scratch[$1]}" 'BEGIN {
-        printf "  %-46s %d lines, %.1f MiB in memory, %.1f MiB in the temporary file (%.1f bytes per line there) - goal <= 4\n",
-            "  its log", n, b / 1048576, f / 1048576, f / n }'
+        printf "  %-46s %d lines, %.1f MiB in memory, %.1f MiB in the temporary file (%.1f bytes per line in both, fixed memory included) - goal <= 4\n",
+            "  its log", n, b / 1048576, f / 1048576, (b + f) / n }'
 }
 
 # Where the log's temporary file goes, on what kind of file system, and whether the log may
