@@ -222,8 +222,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     continue;
                 }
                 if (log) {
-                    log->Add((line.Start() << "at " << P + j << ": pattern " << b << " replaced")
-                                 .Text());
+                    log->Add(LogEvent::Replacement(P + j, b));
                     ++counters[b];
                     log->Update();
                 }
