@@ -24,6 +24,7 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Signal(int signal) const;
+    pid_t Pid() const { return FPid; }
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 
