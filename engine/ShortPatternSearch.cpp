@@ -58,7 +58,7 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         (std::make_index_sequence<maxPatterns>());
         FSweep = sweeps[FCount - 1];
     };
-    switch (vectorWidth()) {
+    switch (std::min(vectorWidth(), FWidthLimit)) {
     case 64:
         pick.template operator()<64>();
         break;

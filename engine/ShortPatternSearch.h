@@ -20,6 +20,9 @@ class ShortPatternSearch final : public SearchMethod {
     static bool Fits(const std::vector<std::string>& patterns);
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns);
+    // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
+    // tests reach the narrower ones on any processor.
+    static void LimitVectorWidth(int bytes) { FWidthLimit = bytes; }
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override {
@@ -59,6 +62,7 @@ class ShortPatternSearch final : public SearchMethod {
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
 
+    static inline int FWidthLimit = 64;
     SweepFunction FSweep = nullptr;
     StartFilter FFilter;
     std::size_t FCount = 0;
