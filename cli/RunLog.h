@@ -1,8 +1,8 @@
-// The engine's log as this program keeps it: every line the engine adds is read back into
-// the run's figures (replacements per pattern, the offsets in the input and the output) and,
-// with --log, written out in one of three formats.
+// The engine's log as this program keeps it: every event the engine reports goes into the
+// run's figures (replacements per pattern, the offsets in the input and the output) and,
+// with --log, is written out in one of three formats.
 //
-//   text  the engine's lines, unchanged
+//   text  the engine's lines, as the window shows them
 //   tsv   one record a line, its kind first, then tab-separated numbers:
 //           replacement PATTERN INPUT_OFFSET OUTPUT_OFFSET
 //           before-read INPUT_OFFSET INPUT_SIZE      (with --trace)
@@ -45,8 +45,8 @@ class RunLog : public LogDisplay {
     // The header of one file's records, written when the engine starts its run.
     void SetFileHeader(const std::string& name) { FFileHeader = name; }
 
-    void Clear() override;
-    void Add(const std::string& line) override;
+    void Clear(int64_t inputSize) override;
+    void Add(const LogEvent& event) override;
     void Update() override {}
 
     const std::vector<int64_t>& Counts() const { return FCounts; }
@@ -61,7 +61,7 @@ class RunLog : public LogDisplay {
     void Replacement(int64_t pattern, int64_t inputOffset);
     void Position(const char* kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);
-    void CountLine(int64_t pattern);
+    void CountLine(int32_t pattern);
 
     std::vector<int64_t> FLengthChanges;
     LogFormat FFormat;

@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 #include "FileStream.h"
 #include "InputWindow.h"
-#include "LogLine.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
 #include "TailSearch.h"
@@ -30,10 +29,6 @@ constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
 int32_t progressUnits(int64_t bytes) {
     const int64_t thousands = bytes / 1000;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(thousands)));
-}
-
-int32_t compareValue(int64_t a, int64_t b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 // Flags are one-byte Booleans; any byte other than 0 counts as true.
@@ -156,10 +151,9 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             progress->SetMax(progressUnits(S));
             progress->SetPosition(0);
         }
-        if (log) log->Clear();
+        if (log) log->Clear(S);
 
         ApplicationHost* const app = Application();
-        LogLine line;
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
         const int64_t* const lengthOf = patternLength.data();
@@ -169,14 +163,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
-        // The window count of a pass is back to 0 whenever a pass-start line is written.
-        constexpr int64_t C = 0;
         while (P < S - L) {
-            if (log && flagSet(traceFlag))
-                log->Add((line.Start() << P << "  " << S << "  " << C << " before read").Text());
+            if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
-                if (log)
-                    log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
+                if (log) log->Add(LogEvent::Aborted(P, S));
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
                 return false;
@@ -199,9 +189,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
-                    log->Add(
-                        (line.Start() << "at " << match.start << ": pattern " << b << " replaced")
-                            .Text());
+                    log->Add(LogEvent::Replacement(match.start, b));
                     ++counters[b];
                     log->Update();
                 }
@@ -220,7 +208,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 progress->Update();
             }
             if (log && flagSet(traceFlag)) {
-                log->Add((line.Start() << P << "  " << S << "  " << compareValue(P, S)).Text());
+                log->Add(LogEvent::AfterPass(P, S));
                 log->Update();
             }
         }
@@ -242,8 +230,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     continue;
                 }
                 if (log) {
-                    log->Add((line.Start() << "at " << P + j << ": pattern " << b << " replaced")
-                                 .Text());
+                    log->Add(LogEvent::Replacement(P + j, b));
                     ++counters[b];
                     log->Update();
                 }
@@ -255,10 +242,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             out.Append(tail + written, T - written);
         }
         if (log) {
-            log->Add(" ");
-            log->Add("Found occurences:");
+            log->Add(LogEvent::SummaryStart());
+            log->Add(LogEvent::SummaryHeading());
             for (int32_t i = 0; i < n; ++i)
-                log->Add((line.Start() << counters[i] << " pattern " << i).Text());
+                log->Add(LogEvent::SummaryCount(i, counters[i]));
             log->Update();
         }
         closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
