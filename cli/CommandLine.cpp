@@ -94,7 +94,7 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         const bool nextIsName = next != nullptr && (next[0] != '-' || std::string(next) == "-");
         if (argument == "--log" && nextIsName)
-            throw UsageError("--log " + Quoted(next) + ": a log file is written --log=" +
+            throw UsageError("--log " + Quoted(next) + ": to write the log to a file, write --log=" +
                              std::string(next) + "; for the log on standard output, put --log " +
                              "after the names or write --log=-");
         if (argument == "--log=") throw UsageError("--log=: the file name is missing");

@@ -133,7 +133,7 @@ const Case cases[] = {
      "abc" + pad,
      3,
      std::nullopt,
-     "a log file is written --log={dir}/run.log"},
+     "to write the log to a file, write --log={dir}/run.log"},
     {"--log= without a name",
      {"-p", "a", "-r", "b", "--log=", "{in}", "{out}"},
      "abc" + pad,
