@@ -133,7 +133,13 @@ template <std::size_t Count> struct SweepState {
 #if defined(__SSE2__)
 // Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
 template <std::size_t Count, bool Shared>
-int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
+int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m128i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
@@ -144,12 +150,12 @@ int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
         const __m128i common =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + state.lastOffset[0]));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
             const __m128i there =
                 Shared || i == 0
                     ? common
-                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + state.lastOffset[i]));
+                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
@@ -160,6 +166,7 @@ int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 #endif
@@ -167,8 +174,14 @@ int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same, 32 starts at a time, for processors with 256-bit vectors.
 template <std::size_t Count, bool Shared>
-__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state, int64_t q,
+__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& sweep, int64_t q,
                                                         int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m256i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
@@ -179,11 +192,11 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hits = _mm256_setzero_si256();
         const __m256i common =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + state.lastOffset[0]));
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
             const __m256i there = Shared || i == 0 ? common
                                                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                         p + state.lastOffset[i]));
+                                                         p + offset[i]));
             hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
                                                           _mm256_cmpeq_epi8(there, last[i])));
         }
@@ -194,13 +207,20 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 
 // The same, 64 starts at a time, for processors with 512-bit byte vectors.
 template <std::size_t Count, bool Shared>
 __attribute__((target("avx512f,avx512bw"))) int64_t
-sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
+sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m512i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
@@ -210,10 +230,10 @@ sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
         const uint8_t* p = state.bytes + q;
         const __m512i here = _mm512_loadu_si512(p);
         uint64_t marks = 0;
-        const __m512i common = _mm512_loadu_si512(p + state.lastOffset[0]);
+        const __m512i common = _mm512_loadu_si512(p + offset[0]);
         for (std::size_t i = 0; i < Count; ++i) {
             const __m512i there =
-                Shared || i == 0 ? common : _mm512_loadu_si512(p + state.lastOffset[i]);
+                Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
             marks |=
                 _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, first[i]), there, last[i]);
         }
@@ -223,6 +243,7 @@ sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 #endif
