@@ -52,9 +52,9 @@ class OutputBuffer {
             AppendBeyondCapacity(bytes, count);
         }
     }
-    // Appends a stretch from the caller's memory: one of at least a quarter of the capacity is
-    // written to the stream straight from there, after what was collected before it; a shorter
-    // one is copied like any other.
+    // Appends a stretch from the caller's memory: one of at least 64 KiB (or a quarter of the
+    // capacity, if less) is written to the stream straight from there, after what was collected
+    // before it; a shorter one is copied like any other.
     void AppendStretch(const void* bytes, int64_t count) {
         if (count >= FDirectFrom)
             AppendDirect(bytes, count);

@@ -168,15 +168,11 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // moves, at an abort), so that a long one is written from the window, not copied.
         const uint8_t* held = nullptr;
         int64_t heldCount = 0;
-        const auto handOverHeld = [&] {
-            if (heldCount > 0) out.AppendStretch(held, heldCount);
-            heldCount = 0;
-        };
         while (P < S - L) {
             if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
                 if (log) log->Add(LogEvent::Aborted(P, S));
-                handOverHeld();
+                if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
                 return false;
@@ -187,7 +183,8 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t read = std::min<int64_t>(windowSize, S - P);
             const int64_t tested = read - L;
             if (P + read > windowEnd) {
-                handOverHeld();
+                if (heldCount > 0) out.AppendStretch(held, heldCount);
+                heldCount = 0;
                 window.Ensure(P, P + read);
                 windowData = window.Data();
                 windowStart = window.Start();
@@ -204,7 +201,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     ++counters[b];
                     log->Update();
                 }
-                handOverHeld();
+                if (heldCount > 0) {
+                    out.AppendStretch(held, heldCount);
+                    heldCount = 0;
+                }
                 // The window and the replacement bytes are both padded.
                 out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
                                  replacementLengthOf[b]);
@@ -226,7 +226,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             }
         }
 
-        handOverHeld();
+        if (heldCount > 0) out.AppendStretch(held, heldCount);
 
         // The last bytes, at most L, where only the patterns that still fit can occur:
         // replaced like the others, but without a pass of their own (no trace line, no
