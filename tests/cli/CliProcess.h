@@ -7,7 +7,9 @@
 #include <vector>
 
 struct CliResult {
-    // The exit status, or 256 + the signal that killed the child (never an exit status).
+    // The exit status, or 256 + the signal that killed the child (never an exit status). A
+    // child is killed (SIGKILL) when it has not ended 60 s after Wait began, and (SIGXFSZ,
+    // SIGXCPU) when it writes a file past 1 GiB or uses a minute of processor time.
     int status = -1;
     std::string out;
     std::string err;

@@ -94,7 +94,8 @@ TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
     const std::string in = sparseInput(dir);
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    CliProcess child({in, dir.Name("out")}, "", slave);
+    // The output's bytes are not looked at here: /dev/null holds none of them.
+    CliProcess child({in, "/dev/null"}, "", slave);
     ::close(slave);
 
     std::string screen;
