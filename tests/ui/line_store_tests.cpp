@@ -107,6 +107,7 @@ class LineStoreTests : public QObject {
     void nothingIsLeftWhenTheProgramIsKilled();
     void failingTemporaryFileKeepsTheFirstAndNewestLines_data();
     void failingTemporaryFileKeepsTheFirstAndNewestLines();
+    void missingFolderGivesTheReasonTheMarkerShows();
 };
 
 void LineStoreTests::readsBackEveryLine_data() {
@@ -259,6 +260,22 @@ void LineStoreTests::failingTemporaryFileKeepsTheFirstAndNewestLines() {
     store.Clear();
     QVERIFY(store.Complete());
     QCOMPARE(alive, 0);
+}
+
+void LineStoreTests::missingFolderGivesTheReasonTheMarkerShows() {
+    QTemporaryDir folder;
+    const std::string missing = folder.filePath("missing").toStdString();
+    LineStore store(smallLimits(),
+                    [&](std::string& error) { return OpenScratchFile(missing, error); });
+    for (int i = 0; i < 1000; ++i)
+        store.Append("line " + std::to_string(i));
+    QVERIFY(!store.Complete());
+    QCOMPARE(QString::fromStdString(store.Line(store.MarkerRow())),
+             QString("--- %1 lines not kept here: the log's temporary file could not be created "
+                     "in %2 (No such file or directory) ---")
+                 .arg(store.LinesNotKept())
+                 .arg(QString::fromStdString(missing)));
+    QVERIFY(!QFileInfo::exists(folder.filePath("missing")));
 }
 
 QTEST_APPLESS_MAIN(LineStoreTests)
