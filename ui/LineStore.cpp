@@ -46,6 +46,8 @@ void LineStore::Clear() {
     edited.clear();
     longestId = 0;
     longestLength = 0;
+    headLongestId = 0;
+    headLongestLength = 0;
     for (Decoded& entry : cache)
         entry = Decoded{};
     // The tail after a marker holds at most one line per byte of its budget and open block.
@@ -98,12 +100,26 @@ void LineStore::Seal() {
     }
     tailBytes += block.capacity;
     tail.push_back(std::move(block));
+    bool longestGone = false;
     while (tailBytes > limits.tailBytes && tail.size() > 1) {
         tailBytes -= tail.front().capacity;
         Forget(tail.front());
         firstTailId = tail[1].firstId;
         tail.pop_front();
+        longestGone = longestGone || (longestId >= markerId && longestId < firstTailId);
     }
+    if (longestGone) FindLongestKept();
+}
+
+void LineStore::FindLongestKept() {
+    // Lines before the marker stay; of the tail, only its budget is read.
+    longestId = headLongestId;
+    longestLength = headLongestLength;
+    uint64_t id = firstTailId;
+    ForEach(firstTailId, nextId, [&](std::string_view line) {
+        if (line.size() > longestLength) NoteLongest(id, line.size());
+        ++id;
+    });
 }
 
 void LineStore::MoveOldestToFile() {
@@ -148,6 +164,8 @@ void LineStore::StopKeeping(std::string reason) {
     }
     markerId = nextId;
     firstTailId = nextId;
+    headLongestId = longestId;
+    headLongestLength = longestLength;
     openFirstId = nextId;
     stopReason = std::move(reason);
     rowLimitId = UINT64_MAX;
@@ -204,6 +222,10 @@ std::string LineStore::LineById(uint64_t id) const {
 void LineStore::ReplaceById(uint64_t id, std::string_view line) {
     if (!Kept(id)) return;
     edited[id] = std::string(line);
+    if (incomplete && id < markerId && line.size() > headLongestLength) {
+        headLongestId = id;
+        headLongestLength = line.size();
+    }
     if (line.size() > longestLength) NoteLongest(id, line.size());
 }
 

@@ -2,10 +2,7 @@
 // it, typing goes in at the caret, lines are copied with Ctrl+C up to a size and saved to a
 // file beyond it, the view follows its newest line only from the bottom, the line store
 // keeps every line intact across its blocks, and a run whose log cannot be kept whole still
-// shows its start, the marker and its summary. Once the log no longer keeps every line: the
-// rows stay within their limit, the marker counts the missing lines in plain words and takes
-// no edit, Save and Copy give the rows shown, Clear leaves no marker behind, and the model
-// stays sound while lines are dropped between two publications.
+// shows its start, the marker and its summary.
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
@@ -43,6 +40,8 @@ class LogMemoTests : public QObject {
     void incompleteLogStaysWithinTheRowLimit_data();
     void incompleteLogStaysWithinTheRowLimit();
     void markerCountsTheLinesNotKept();
+    void horizontalRangeFollowsTheLongestKeptLine_data();
+    void horizontalRangeFollowsTheLongestKeptLine();
     void markerRowCannotBeEdited();
     void saveAndCopyOfAnIncompleteLogGiveTheRowsShown();
     void clearAfterAnIncompleteRunLeavesNoMarker();
@@ -423,6 +422,62 @@ void LogMemoTests::markerCountsTheLinesNotKept() {
     QVERIFY2(memo->Lines()->Text(4).contains(QRegularExpression("^--- [0-9]+ lines not kept")),
              qPrintable(memo->Lines()->Text(4)));
     QVERIFY(!memo->Lines()->Text(4).startsWith("--- 0 "));
+}
+
+void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("the longest line dropped, a kept one longer than the marker") << "dropped";
+    QTest::newRow("the longest line before the marker") << "head";
+    QTest::newRow("short lines, the marker the widest row") << "short";
+    QTest::newRow("a line after the marker edited to be the longest") << "edited tail";
+    QTest::newRow("a line before the marker edited to be the longest") << "edited head";
+    QTest::newRow("a line before the marker edited, then the longest dropped")
+        << "edited head, then dropped";
+}
+
+void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine() {
+    QFETCH(QString, what);
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    LineStore::Limits limits = rowLimitedLimits();
+    limits.blockBytes = 512;
+    limits.tailBytes = 2048;
+    limits.maxRows = 4 + limits.blockBytes + limits.tailBytes + 2;
+    configure(memo, limits);
+    const std::string head = what == "head" ? std::string(300, 'H') : "head";
+    for (int i = 0; i < 4; ++i)
+        memo->Add(i == 1 ? head : "head");
+    const bool shortLines = what == "short";
+    memo->Add(std::string(shortLines ? 20 : 400, 'D')); // goes when the tail fills
+    memo->Add(std::string(shortLines ? 20 : 250, 'K'));
+    if (what == "edited head, then dropped") {
+        memo->ShowNewLines();
+        QVERIFY(memo->Lines()->setData(memo->Lines()->index(2), QString(300, 'E')));
+    }
+    for (int i = 0; i < 600; ++i)
+        memo->Add("tail line " + std::to_string(i));
+    memo->Add(std::string(shortLines ? 20 : 250, 'K')); // the newest: kept
+    memo->ShowNewLines();
+    const int marker = markerRowOf(memo);
+    QCOMPARE(marker, 4);
+    QVERIFY(!rowsOf(memo).contains(QString(shortLines ? 20 : 400, 'D')));
+    const int last = memo->Lines()->rowCount() - 1;
+    if (what == "edited tail" || what == "edited head") {
+        const QModelIndex index = memo->Lines()->index(what == "edited tail" ? last - 1 : 2);
+        QVERIFY(memo->Lines()->setData(index, QString(500, 'E')));
+        memo->ShowNewLines();
+    }
+
+    const QStringList rows = rowsOf(memo);
+    int widest = 0;
+    for (const QString& row : rows)
+        widest = std::max(widest, memo->fontMetrics().horizontalAdvance(row));
+    const QScrollBar* bar = memo->horizontalScrollBar();
+    const int reach = bar->maximum() + memo->viewport()->width();
+    // Every kept line can be scrolled to its end, and the range ends soon after the widest.
+    QVERIFY2(reach >= widest, qPrintable(QString("%1 < %2").arg(reach).arg(widest)));
+    QVERIFY2(reach <= widest + 4 * memo->fontMetrics().averageCharWidth(),
+             qPrintable(QString("%1 > %2").arg(reach).arg(widest)));
 }
 
 void LogMemoTests::markerRowCannotBeEdited() {
