@@ -2,7 +2,11 @@
 // it, typing goes in at the caret, lines are copied with Ctrl+C up to a size and saved to a
 // file beyond it, the view follows its newest line only from the bottom, the line store
 // keeps every line intact across its blocks, and a run whose log cannot be kept whole still
-// shows its start, the marker and its summary.
+// shows its start, the marker and its summary. Once the log no longer keeps every line: the
+// rows stay within their limit, the width follows the widest row kept, the marker counts the
+// missing lines in plain words and takes no edit, Save and Copy give the rows shown, Clear
+// leaves no marker behind, and the model stays sound while lines are dropped between two
+// publications. The copy limit holds the copied text, line breaks included, to the byte.
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
@@ -44,6 +48,7 @@ class LogMemoTests : public QObject {
     void horizontalRangeFollowsTheLongestKeptLine();
     void markerRowCannotBeEdited();
     void saveAndCopyOfAnIncompleteLogGiveTheRowsShown();
+    void copyLimitCountsTheLineBreaks();
     void clearAfterAnIncompleteRunLeavesNoMarker();
     void modelHoldsWhileLinesAreDroppedBetweenPublications();
     void viewStaysWhileTheUserHoldsIt_data();
@@ -532,6 +537,43 @@ void LogMemoTests::saveAndCopyOfAnIncompleteLogGiveTheRowsShown() {
         QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), rows.mid(4).join('\n'));
+}
+
+void LogMemoTests::copyLimitCountsTheLineBreaks() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    memo->Clear();
+    const QStringList lines{"first", "", "third line", "fourth"};
+    for (const QString& line : lines)
+        memo->Add(line.toStdString());
+    memo->ShowNewLines();
+    const QString copied = lines.join('\n');
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+
+    // Exactly the limit: copied.
+    memo->SetCopyLimit(static_cast<uint64_t>(copied.size()));
+    QGuiApplication::clipboard()->setText("before");
+    {
+        ModalAnswerer boxes;
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(boxes.Seen().size(), std::size_t{0});
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    }
+    // One byte over: refused, and Cancel opens no dialog.
+    memo->SetCopyLimit(static_cast<uint64_t>(copied.size() - 1));
+    QGuiApplication::clipboard()->setText("before");
+    ModalAnswerer boxes;
+    boxes.ThenClick(QMessageBox::Cancel);
+    boxes.Then([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        QFAIL(qPrintable(QString("a second modal window: ") + modal->metaObject()->className()));
+    });
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(boxes.Seen().size(), std::size_t{1});
+    QVERIFY(boxes.Seen().front().text.startsWith("The selection is too large to copy"));
+    QCOMPARE(boxes.Unanswered(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 void LogMemoTests::clearAfterAnIncompleteRunLeavesNoMarker() {
