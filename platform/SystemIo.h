@@ -1,4 +1,5 @@
-// The few system calls the file streams make, behind replaceable function pointers.
+// The few system calls the file streams and the scratch file make, behind replaceable
+// function pointers.
 // Production code never touches this table; tests swap entries to inject I/O faults
 // (a full disk on the Nth write, short writes, read errors, failing syncs) without
 // LD_PRELOAD or special files.
@@ -7,6 +8,7 @@
 #include <sys/types.h>
 
 struct SystemIo {
+    int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, size_t count);
     ssize_t (*write)(int fd, const void* buffer, size_t count);
     int (*fsync)(int fd);

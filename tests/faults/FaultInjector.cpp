@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct ActiveFault {
     bool fired = false;
     int64_t failedAt = -1;
     int64_t writeCalls = 0;
+    bool interruptNext = true;
 };
 
 ActiveFault active;
@@ -33,9 +35,24 @@ ssize_t failWith(int error) {
     return -1;
 }
 
+// For Interrupted: true on every other call, the first included.
+bool interruptThisCall() {
+    if (active.fault.kind != FaultKind::Interrupted) return false;
+    active.interruptNext = !active.interruptNext;
+    return !active.interruptNext;
+}
+
+int faultyOpen(const char* path, int flags, mode_t mode) {
+    const Fault& f = active.fault;
+    if (f.kind == FaultKind::TmpfileOpenError && (flags & O_TMPFILE) == O_TMPFILE)
+        return static_cast<int>(failWith(f.error));
+    return ::open(path, flags, mode);
+}
+
 ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
     const Fault& f = active.fault;
     ++active.writeCalls;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::WriteErrorAt: {
         const int64_t at = offsetOf(fd);
@@ -58,6 +75,7 @@ ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
 
 ssize_t faultyRead(int fd, void* buffer, size_t count) {
     const Fault& f = active.fault;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::ShortReads:
         return ::read(fd, buffer, std::min<size_t>(count, 1));
@@ -106,6 +124,7 @@ FaultInjector::FaultInjector(Fault fault) {
     active = ActiveFault{std::move(fault)};
     active.installed = true;
     SystemIo& io = CurrentSystemIo();
+    io.open = faultyOpen;
     io.read = faultyRead;
     io.write = faultyWrite;
     io.fsync = faultyFsync;
