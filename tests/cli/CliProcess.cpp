@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -103,6 +105,25 @@ CliProcess::~CliProcess() {
 
 void CliProcess::Signal(int signal) const {
     ::kill(FPid, signal);
+}
+
+bool CliProcess::WaitUntilCatching(int signal) const {
+    const std::string status = "/proc/" + std::to_string(FPid) + "/status";
+    for (int i = 0; i < 30'000; ++i) {
+        std::ifstream file(status);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos)
+                return false; // ended
+            if (line.rfind("SigCgt:", 0) == 0) {
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                if ((caught >> (signal - 1)) & 1) return true;
+            }
+        }
+        if (!file.eof()) return false; // gone
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 CliResult CliProcess::Wait() {

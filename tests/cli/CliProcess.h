@@ -26,6 +26,9 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Signal(int signal) const;
+    // Until the child has a handler for signal (so a signal now is caught, not fatal); false
+    // after 30 s or when the child has ended.
+    bool WaitUntilCatching(int signal) const;
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 
