@@ -34,6 +34,7 @@ TEST(Signals, ASecondSignalKeepsTheFirstOnesStatus) {
         // number first, so only SIGINT first is sure to be the first one seen.
         bool apart;
     } cases[] = {
+        {SIGINT, SIGTERM, 130, "stopped by SIGINT", false},
         {SIGINT, SIGTERM, 130, "stopped by SIGINT", true},
         {SIGTERM, SIGINT, 143, "stopped by SIGTERM", true},
     };
