@@ -18,8 +18,8 @@ const char* description =
     "Pattern i pairs with replacement i. Without a pattern the default table replaces\n"
     "\"Bonjour\" by \"Salut les coains\" and \"chien\" by \"loup\" (or by the replacements\n"
     "given). The earliest occurrence wins, at an equal start the first pattern; occurrences\n"
-    "never overlap, replacements are not searched again, and nothing that starts within the\n"
-    "input's last L bytes (L: the longest pattern) is replaced.\n";
+    "never overlap, replacements are not searched again, and every occurrence is replaced,\n"
+    "to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n";
 
 const char* footer =
     "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in a\n"
@@ -27,6 +27,7 @@ const char* footer =
     "written --pattern=-x. A patterns file holds one pair a line: the pattern, a tab, the\n"
     "replacement; a line starting with '#' is a comment.\n"
     "\n"
+    "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
     "Ctrl+C or SIGTERM stops the run between two passes: OUTPUT keeps what was done.\n"
     "\n"
     "Exit status:\n"
@@ -61,8 +62,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("-h,--help", "Print this help and exit");
 
     app.add_option("INPUT", settings.input, "The file to read")->required()->type_name("");
-    app.add_option("OUTPUT", settings.output, "The file to create, or to empty and rewrite")
-        ->type_name("");
+    app.add_option("OUTPUT", settings.output, "The file to create, or to replace")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")
         ->type_name("VALUE")
         ->take_all()

@@ -6,6 +6,7 @@
 #include "LogLine.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
+#include "TailSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -75,9 +76,11 @@ enum class RunEnd { Completed, Aborted, Failed };
 
 // Every way out of a run closes its files in this one order: the collected output written
 // out, the input closed, then, only for a run that went to its end, the completion window
-// shown while the output is flushed to the device, then the output closed (before the window
-// goes). After an error the first error is the one that leaves the call: what fails on the
-// way out is passed over.
+// shown while the output is flushed to the device, then the output published (it takes its
+// name: after an abort too, with what the finished passes wrote) and closed before the window
+// goes. A failed run never publishes: closing the output discards it, and the file that had
+// its name keeps every byte. After an error the first error is the one that leaves the call:
+// what fails on the way out is passed over.
 void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
               ApplicationHost* app) {
     auto step = [end](auto&& action) {
@@ -97,6 +100,7 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
         }
         output.Flush();
     }
+    if (end != RunEnd::Failed) output.Publish();
     step([&] { output.Close(); });
 }
 
@@ -133,7 +137,8 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
     }
 
     TFileStream input(inputName, fmOpenRead);
-    TFileStream output(outputName, fmCreate);
+    // A new output gets the input's permission bits: a patched program stays executable.
+    TFileStream output(outputName, fmCreate, CreateOptions{&input});
     OutputBuffer out(output, outputCapacity);
 
     try {
@@ -216,9 +221,34 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             }
         }
 
+        // The last bytes, at most L, where only the patterns that still fit can occur:
+        // replaced like the others, but without a pass of their own (no trace line, no
+        // dispatch, no progress step).
         if (P < S) {
             window.Ensure(P, S);
-            out.Append(window.Data() + (P - window.Start()), S - P);
+            const uint8_t* const tail = window.Data() + (P - window.Start());
+            const int64_t T = S - P;
+            std::vector<int32_t> winner;
+            TailSearch(tables->patterns, tail, T).Winners(winner);
+            int64_t written = 0; // tail[0, written) is in the output
+            for (int64_t j = 0; j < T;) {
+                const int32_t b = winner[static_cast<std::size_t>(j)];
+                if (b < 0) {
+                    ++j;
+                    continue;
+                }
+                if (log) {
+                    log->Add((line.Start() << "at " << P + j << ": pattern " << b << " replaced")
+                                 .Text());
+                    ++counters[b];
+                    log->Update();
+                }
+                out.Append(tail + written, j - written);
+                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                j += lengthOf[b];
+                written = j;
+            }
+            out.Append(tail + written, T - written);
         }
         if (log) {
             log->Add(" ");

@@ -65,7 +65,8 @@ std::unique_ptr<ScratchFile> OpenScratchFile(const std::string& folder, std::str
 #ifdef O_TMPFILE
     // A file that never has a name: nothing to remove, even after a crash.
     do {
-        fd = CurrentSystemIo().open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd =
+            CurrentSystemIo().openat(AT_FDCWD, where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return std::make_unique<PosixScratchFile>(fd);
     const int tmpfileError = errno;

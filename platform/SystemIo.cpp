@@ -1,16 +1,18 @@
 #include "SystemIo.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-int openFile(const char* path, int flags, mode_t mode) {
-    return ::open(path, flags, mode);
+// openat takes its mode through varargs; the table wants a plain signature.
+int openAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
 }
 
 SystemIo realSystemIo() {
-    return SystemIo{openFile, ::read, ::write, ::fsync, ::close};
+    return SystemIo{::read, ::write, ::fsync, ::close, openAt, ::linkat, ::renameat};
 }
 
 SystemIo currentTable = realSystemIo();

@@ -26,6 +26,7 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Signal(int signal) const;
+    pid_t Pid() const { return FPid; }
     // Until the child has a handler for signal (so a signal now is caught, not fatal); false
     // after 30 s or when the child has ended.
     bool WaitUntilCatching(int signal) const;

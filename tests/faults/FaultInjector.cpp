@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,13 +44,6 @@ bool interruptThisCall() {
     if (active.fault.kind != FaultKind::Interrupted) return false;
     active.interruptNext = !active.interruptNext;
     return !active.interruptNext;
-}
-
-int faultyOpen(const char* path, int flags, mode_t mode) {
-    const Fault& f = active.fault;
-    if (f.kind == FaultKind::TmpfileOpenError && (flags & O_TMPFILE) == O_TMPFILE)
-        return static_cast<int>(failWith(f.error));
-    return ::open(path, flags, mode);
 }
 
 ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
@@ -102,11 +99,16 @@ int faultyFsync(int fd) {
     return ::fsync(fd);
 }
 
+// A descriptor open for writing on a file in the target folder.
 bool isTarget(int fd) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::stat(active.fault.target.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    const std::string folder = active.fault.target + "/";
+    return length > 0 &&
+           std::string(target, static_cast<std::size_t>(length)).rfind(folder, 0) == 0;
 }
 
 int faultyClose(int fd) {
@@ -117,6 +119,28 @@ int faultyClose(int fd) {
     return ::close(fd);
 }
 
+int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
+    if (active.fault.noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (active.fault.kind == FaultKind::TmpfileOpenError && (flags & O_TMPFILE) == O_TMPFILE)
+        return static_cast<int>(failWith(active.fault.error));
+    return ::openat(folder, name, flags, mode);
+}
+
+int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (active.fault.kind == FaultKind::LinkError)
+        return static_cast<int>(failWith(active.fault.error));
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (active.fault.kind == FaultKind::RenameError)
+        return static_cast<int>(failWith(active.fault.error));
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
 } // namespace
 
 FaultInjector::FaultInjector(Fault fault) {
@@ -124,11 +148,13 @@ FaultInjector::FaultInjector(Fault fault) {
     active = ActiveFault{std::move(fault)};
     active.installed = true;
     SystemIo& io = CurrentSystemIo();
-    io.open = faultyOpen;
     io.read = faultyRead;
     io.write = faultyWrite;
     io.fsync = faultyFsync;
     io.close = faultyClose;
+    io.openat = faultyOpenat;
+    io.linkat = faultyLinkat;
+    io.renameat = faultyRenameat;
 }
 
 FaultInjector::~FaultInjector() {
