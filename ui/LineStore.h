@@ -123,6 +123,9 @@ class LineStore {
         uint64_t fileOffset;           // where it is in the temporary file, once moved there
         std::unique_ptr<char[]> bytes; // null once moved to the temporary file
         std::size_t capacity;
+        // The newest of its longest lines, for the blocks after the marker.
+        uint64_t longestId = 0;
+        std::size_t longestLength = 0;
     };
     // A block's bytes with the start of each of its lines.
     struct Decoded {

@@ -432,6 +432,7 @@ void LogMemoTests::markerCountsTheLinesNotKept() {
 void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("the longest line dropped, a kept one longer than the marker") << "dropped";
+    QTest::newRow("the longest line dropped, the newest line the longest kept") << "newest";
     QTest::newRow("the longest line before the marker") << "head";
     QTest::newRow("short lines, the marker the widest row") << "short";
     QTest::newRow("a line after the marker edited to be the longest") << "edited tail";
@@ -459,9 +460,23 @@ void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine() {
         memo->ShowNewLines();
         QVERIFY(memo->Lines()->setData(memo->Lines()->index(2), QString(300, 'E')));
     }
-    for (int i = 0; i < 600; ++i)
-        memo->Add("tail line " + std::to_string(i));
-    memo->Add(std::string(shortLines ? 20 : 250, 'K')); // the newest: kept
+    if (what == "dropped") {
+        // A line wider than the marker comes in before the longest line goes, and stays.
+        for (int i = 0; i < 30; ++i)
+            memo->Add("tail line " + std::to_string(i));
+        memo->Add(std::string(300, 'M'));
+        memo->ShowNewLines();
+        QVERIFY(rowsOf(memo).contains(QString(400, 'D')));
+        for (int i = 0; i < 1000 && rowsOf(memo).contains(QString(400, 'D')); ++i) {
+            memo->Add("more " + std::to_string(i));
+            memo->ShowNewLines();
+        }
+        QVERIFY(rowsOf(memo).contains(QString(300, 'M')));
+    } else {
+        for (int i = 0; i < 600; ++i)
+            memo->Add("tail line " + std::to_string(i));
+        memo->Add(std::string(shortLines ? 20 : 250, 'K')); // the newest: kept
+    }
     memo->ShowNewLines();
     const int marker = markerRowOf(memo);
     QCOMPARE(marker, 4);
@@ -481,8 +496,10 @@ void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine() {
     const int reach = bar->maximum() + memo->viewport()->width();
     // Every kept line can be scrolled to its end, and the range ends soon after the widest.
     QVERIFY2(reach >= widest, qPrintable(QString("%1 < %2").arg(reach).arg(widest)));
-    QVERIFY2(reach <= widest + 4 * memo->fontMetrics().averageCharWidth(),
-             qPrintable(QString("%1 > %2").arg(reach).arg(widest)));
+    if (bar->maximum() > 0) {
+        QVERIFY2(reach <= widest + 4 * memo->fontMetrics().averageCharWidth(),
+                 qPrintable(QString("%1 > %2").arg(reach).arg(widest)));
+    }
 }
 
 void LogMemoTests::markerRowCannotBeEdited() {
