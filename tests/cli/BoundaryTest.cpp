@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -121,6 +122,20 @@ std::string sparseBonjour(const TempDirectory& dir) {
     return name;
 }
 
+// Until the child has written some output (to /dev/null, so no file shows it): its first
+// passes, the replacement among them, are done. A hang guard, not a measure.
+bool waitForWrites(pid_t child) {
+    const std::string io = "/proc/" + std::to_string(child) + "/io";
+    for (int i = 0; i < 30'000; ++i) {
+        std::ifstream file(io);
+        std::string line;
+        while (std::getline(file, line))
+            if (line.rfind("wchar:", 0) == 0 && std::stoll(line.substr(6)) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST(CommandLineEdges, TheAbortedRecordCountsTheOutputThatAReplacementLengthened) {
     // "Bonjour" (7 bytes) became "Salut les coains" (16): the output runs 9 bytes ahead.
     const struct {
@@ -139,8 +154,7 @@ TEST(CommandLineEdges, TheAbortedRecordCountsTheOutputThatAReplacementLengthened
         CliProcess child(
             {"-q", "--log=" + dir.Name("log"), "--log-format", f.format, in, "/dev/null"});
         ASSERT_TRUE(child.WaitUntilCatching(SIGTERM));
-        // Past the first pass, where the replacement is.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(waitForWrites(child.Pid()));
         child.Signal(SIGTERM);
         const CliResult result = child.Wait();
         EXPECT_EQ(result.status, 143) << result.err;

@@ -130,7 +130,7 @@ CliResult CliProcess::Wait() {
     CliResult result;
     // A child still running at the deadline is killed: a test that waits for a stop that never
     // comes (a child blocked on a full terminal uses no processor time) fails instead of hanging.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto msLeft = [&] {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

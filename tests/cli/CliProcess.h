@@ -8,7 +8,7 @@
 
 struct CliResult {
     // The exit status, or 256 + the signal that killed the child (never an exit status). A
-    // child is killed (SIGKILL) when it has not ended 60 s after Wait began, and (SIGXFSZ,
+    // child is killed (SIGKILL) when it has not ended 30 s after Wait began, and (SIGXFSZ,
     // SIGXCPU) when it writes a file past 1 GiB or uses a minute of processor time.
     int status = -1;
     std::string out;

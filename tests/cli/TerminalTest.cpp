@@ -66,9 +66,11 @@ TEST(Signals, TwoInterruptsWhileTheLogWaitsOnASlowPipe) {
     child.Signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     child.Signal(SIGINT);
-    // Read slowly, a little at a time, to the end.
+    // Read slowly, a little at a time, to the end (which a run that goes on never reaches).
     std::string tail;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not stop";
         pollfd wait{reader, POLLIN, 0};
         ASSERT_GE(::poll(&wait, 1, 30'000), 1);
         char buffer[4096];
