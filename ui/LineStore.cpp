@@ -98,17 +98,6 @@ void LineStore::Seal() {
             MoveOldestToFile();
         return;
     }
-    // A tail block knows its longest line: when the log's longest goes with the oldest tail
-    // lines, the next longest is found among a few blocks rather than by reading them all.
-    uint64_t id = block.firstId;
-    for (std::size_t at = 0; at < block.encodedBytes; ++id) {
-        const std::string_view line = LineAt(block.bytes.get(), static_cast<uint32_t>(at));
-        at = static_cast<std::size_t>(line.data() - block.bytes.get()) + line.size();
-        if (line.size() >= block.longestLength) {
-            block.longestId = id;
-            block.longestLength = line.size();
-        }
-    }
     tailBytes += block.capacity;
     tail.push_back(std::move(block));
     bool longestGone = false;
@@ -123,12 +112,27 @@ void LineStore::Seal() {
 }
 
 void LineStore::FindLongestKept() {
-    // Lines before the marker stay; of the tail, the newest longest line of each block, the
-    // lines edited there and those of the open block.
+    // Lines before the marker stay; of the tail, the newest longest line of each block (the
+    // newest, so the one found stays longest), the lines edited there and those of the open
+    // block.
     longestId = headLongestId;
     longestLength = headLongestLength;
-    for (const Block& block : tail)
+    for (Block& block : tail) {
+        if (!block.longestKnown) {
+            // Read once in the block's life, and only when a longest line went.
+            uint64_t id = block.firstId;
+            for (std::size_t at = 0; at < block.encodedBytes; ++id) {
+                const std::string_view line = LineAt(block.bytes.get(), static_cast<uint32_t>(at));
+                at = static_cast<std::size_t>(line.data() - block.bytes.get()) + line.size();
+                if (line.size() >= block.longestLength) {
+                    block.longestId = id;
+                    block.longestLength = line.size();
+                }
+            }
+            block.longestKnown = true;
+        }
         if (block.longestLength >= longestLength) NoteLongest(block.longestId, block.longestLength);
+    }
     for (std::size_t i = 0; i < openStarts.size(); ++i) {
         const std::size_t length = LineAt(open.get(), openStarts[i]).size();
         if (length >= longestLength) NoteLongest(openFirstId + i, length);

@@ -123,7 +123,8 @@ class LineStore {
         uint64_t fileOffset;           // where it is in the temporary file, once moved there
         std::unique_ptr<char[]> bytes; // null once moved to the temporary file
         std::size_t capacity;
-        // The newest of its longest lines, for the blocks after the marker.
+        // The newest of its longest lines, for the blocks after the marker, once looked for.
+        bool longestKnown = false;
         uint64_t longestId = 0;
         std::size_t longestLength = 0;
     };
