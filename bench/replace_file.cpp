@@ -31,13 +31,18 @@ class StdoutError : public std::runtime_error {
 // run, so the stream is not locked per call (this program has one thread).
 class StdoutLog : public LogDisplay {
   public:
-    void Clear() override {}
-    void Add(const std::string& line) override {
+    void Clear(int64_t) override {}
+    void Add(const LogEvent& event) override {
+        line.clear();
+        AppendLogText(event, line);
         if (fwrite_unlocked(line.data(), 1, line.size(), stdout) != line.size() ||
             fputc_unlocked('\n', stdout) == EOF)
             throw StdoutError();
     }
     void Update() override {}
+
+  private:
+    std::string line;
 };
 
 // What is still buffered for standard output must reach it too.

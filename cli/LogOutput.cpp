@@ -1,56 +1,27 @@
 #include "LogOutput.h"
 
 #include "Exceptions.h"
+#include "LogFile.h"
+#include "Messages.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-bool sameFile(const struct stat& log, const std::string& name) {
-    struct stat other {};
-    return ::stat(name.c_str(), &other) == 0 && other.st_dev == log.st_dev &&
-           other.st_ino == log.st_ino;
+LogOutput::LogOutput(std::string target) : FTarget(std::move(target)) {
+    FName = FTarget == "-" ? "standard output" : "file " + Quoted(FTarget);
+    if (FTarget == "-") FFile = stdout;
 }
 
-} // namespace
-
-LogOutput::LogOutput(const std::string& target, const std::string& input,
-                     const std::string& output) {
-    if (target == "-") {
-        FName = "standard output";
-        FFile = stdout;
-    } else {
-        FName = "file \"" + target + "\"";
-        // Not truncated at open: a log name that reaches the input must leave it whole.
-        const int handle = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        if (handle < 0)
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
-        struct stat info {};
-        if (::fstat(handle, &info) != 0 || sameFile(info, input) ||
-            (!output.empty() && sameFile(info, output))) {
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target +
-                                "\". It is the input or the output of the run");
-        }
-        if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
-            const int error = errno;
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(error));
-        }
-        FFile = ::fdopen(handle, "w");
-        if (FFile == nullptr) {
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
-        }
-        FOwned = true;
-    }
+void LogOutput::Open(const std::vector<std::string>& runFiles) {
+    if (FFile != nullptr) return;
+    FFile = CreateLogFile(FTarget, runFiles);
+    FOwned = true;
     // Large blocks: a dense run writes a line per replacement. A terminal keeps its lines.
     if (!IsTerminal()) std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
+}
+
+void LogOutput::Check(const std::vector<std::string>& runFiles) const {
+    if (FTarget != "-") CheckLogFile(FTarget, runFiles);
 }
 
 LogOutput::~LogOutput() {
@@ -58,27 +29,41 @@ LogOutput::~LogOutput() {
 }
 
 bool LogOutput::IsTerminal() const {
-    return FFile != nullptr && ::isatty(::fileno(FFile)) == 1;
+    return IsTerminalStream(FFile);
 }
 
-void LogOutput::Fail(int error) const {
+void LogOutput::Fail(int error) {
+    FFailed = true;
     throw EWriteError("Error writing " + FName + ". " + std::strerror(error != 0 ? error : EIO));
 }
 
+bool LogOutput::ClosedByReader(int error) {
+    if (error != EPIPE) return false;
+    FClosed = true;
+    std::clearerr(FFile);
+    return true;
+}
+
 void LogOutput::WriteLine(std::string_view line) {
+    if (FClosed || FFailed || FFile == nullptr) return;
     // One thread writes the log: the unlocked calls spare a lock per line.
     errno = 0;
-    if (fwrite_unlocked(line.data(), 1, line.size(), FFile) != line.size() ||
-        fputc_unlocked('\n', FFile) == EOF)
+    if ((fwrite_unlocked(line.data(), 1, line.size(), FFile) != line.size() ||
+         fputc_unlocked('\n', FFile) == EOF) &&
+        !ClosedByReader(errno))
         Fail(errno);
 }
 
 void LogOutput::Finish() {
+    if (FFile == nullptr) return;
     errno = 0;
-    if (std::fflush(FFile) != 0 || std::ferror(FFile)) Fail(errno);
+    if (!FClosed && !FFailed && (std::fflush(FFile) != 0 || std::ferror(FFile)) &&
+        !ClosedByReader(errno))
+        Fail(errno);
     if (FOwned) {
         std::FILE* file = FFile;
         FFile = nullptr;
-        if (std::fclose(file) != 0) Fail(errno);
+        errno = 0;
+        if (std::fclose(file) != 0 && !FClosed && !FFailed && errno != EPIPE) Fail(errno);
     }
 }

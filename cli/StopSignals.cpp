@@ -1,35 +1,5 @@
 #include "StopSignals.h"
 
-#include <csignal>
-
-namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void recordStopSignal(int signal) {
-    if (stopSignal == 0) stopSignal = signal;
-}
-
-} // namespace
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = recordStopSignal;
-    // Both held off while either is recorded: when SIGINT and SIGTERM come together the kernel
-    // would otherwise run the second one's handler inside the first one's, before it records.
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    // Restarted calls keep a signal from turning into a read or write error.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int StopSignal() {
-    return stopSignal;
-}
-
 void StopSignalDispatch::ProcessMessages() {
-    if (stopSignal != 0) FAbortFlag = true;
+    if (StopSignal() != 0) FAbortFlag = true;
 }

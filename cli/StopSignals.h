@@ -1,16 +1,13 @@
 // Ctrl+C (SIGINT) and SIGTERM stop a run the way the window's Abort button does: the handler
-// only records the signal, and the engine's once-a-pass dispatch turns it into the abort
-// flag, so the run ends between two passes with both files closed. Further signals only
-// repeat the request; none of them kills the process while the files are open.
+// (platform/Signals) only records the signal, and the engine's once-a-pass dispatch turns it
+// into the abort flag, so the run ends between two passes with both files closed. Further
+// signals only repeat the request; none of them kills the process while the files are open.
 #pragma once
 
 #include "RunDisplays.h"
+#include "Signals.h"
 
 #include <memory>
-
-void InstallStopHandlers();
-// The first stop signal received, or 0.
-int StopSignal();
 
 // The engine's application for this program: no windows, and each dispatch raises the abort
 // flag once a stop signal has come.

@@ -4,3 +4,15 @@
 // A file-size limit (ulimit -f) must turn into a write error the engine reports, not a
 // SIGXFSZ that kills the process halfway through a file. Call once at start-up.
 void IgnoreFileSizeLimitSignal();
+
+// A reader that closes its pipe turns into a write error (EPIPE) on that stream, which the
+// program handles, instead of a SIGPIPE that ends the process with its files half written.
+void IgnoreBrokenPipeSignal();
+
+// Ctrl+C (SIGINT) and SIGTERM are recorded instead of ending the process; the program asks
+// StopSignal() at its own safe points. A signal the process was started with ignored (a
+// background job of a script, nohup) stays ignored, as the parent asked. Calls interrupted by
+// a recorded signal are restarted, except waits that look at StopSignal() themselves.
+void InstallStopHandlers();
+// The first stop signal recorded, or 0.
+int StopSignal();

@@ -151,8 +151,8 @@ TEST(CommandLineEdges, TheAbortedRecordCountsTheOutputThatAReplacementLengthened
         TempDirectory dir;
         const std::string in = sparseBonjour(dir);
         // The output's bytes are not looked at: /dev/null.
-        CliProcess child(
-            {"-q", "--log=" + dir.Name("log"), "--log-format", f.format, in, "/dev/null"});
+        CliProcess child(WithWindowTable(
+            {"-q", "--log=" + dir.Name("log"), "--log-format", f.format, in, "/dev/null"}));
         ASSERT_TRUE(child.WaitUntilCatching(SIGTERM));
         ASSERT_TRUE(waitForWrites(child.Pid()));
         child.Signal(SIGTERM);

@@ -19,11 +19,18 @@ class CliProcess {
   public:
     // stdoutFile: a file for standard output instead of the capture; stderrFd: a descriptor
     // for standard error instead of the capture (a terminal, for the progress line).
+    // stdinFd: a descriptor for standard input instead of /dev/null.
     explicit CliProcess(const std::vector<std::string>& arguments,
-                        const std::string& stdoutFile = "", int stderrFd = -1);
+                        const std::string& stdoutFile = "", int stderrFd = -1, int stdinFd = -1);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
+
+    // bash -c script, with the program's path in $CLI.
+    struct Shell {
+        std::string script;
+    };
+    explicit CliProcess(const Shell& shell);
 
     void Signal(int signal) const;
     pid_t Pid() const { return FPid; }
@@ -34,10 +41,24 @@ class CliProcess {
     CliResult Wait();
 
   private:
+    void Start(std::vector<std::string> all, const std::string& stdoutFile, int stderrFd,
+               int stdinFd);
+
     pid_t FPid = -1;
     int FOut = -1;
     int FErr = -1;
     bool FWaited = false;
 };
 
+// The window's two pairs (Bonjour and chien) ahead of the arguments: the program has no
+// default table.
+std::vector<std::string> WithWindowTable(std::vector<std::string> arguments);
+
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile = "");
+
+// A shell pipeline around the program ("$CLI" -p a -r b - - < in | head -c 1), as a user
+// types it; the status is the shell's.
+CliResult RunShell(const std::string& script);
+
+// With these bytes on standard input, through a pipe that is closed after the last one.
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::string& input);

@@ -41,7 +41,7 @@ TEST(Signals, ASecondSignalKeepsTheFirstOnesStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         TempDirectory dir;
-        CliProcess child({sparseInput(dir), "/dev/null"});
+        CliProcess child(WithWindowTable({sparseInput(dir), "/dev/null"}));
         ASSERT_TRUE(child.WaitUntilCatching(SIGINT) && child.WaitUntilCatching(SIGTERM));
         child.Signal(c.first);
         if (c.apart) std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -60,7 +60,7 @@ TEST(Signals, TwoInterruptsWhileTheLogWaitsOnASlowPipe) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    CliProcess child({"--log", "--trace", sparseInput(dir), "/dev/null"}, pipe);
+    CliProcess child(WithWindowTable({"--log", "--trace", sparseInput(dir), "/dev/null"}), pipe);
     ASSERT_TRUE(child.WaitUntilCatching(SIGINT));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // nothing read: the pipe fills
     child.Signal(SIGINT);
@@ -104,7 +104,7 @@ std::string onATerminal(std::vector<std::string> arguments, bool logToTerminal, 
     int master = -1, slave = -1;
     EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const std::string terminal = ::ttyname(slave);
-    CliProcess child(arguments, logToTerminal ? terminal : "", slave);
+    CliProcess child(WithWindowTable(arguments), logToTerminal ? terminal : "", slave);
     ::close(slave);
     std::string screen;
     char buffer[4096];
@@ -141,7 +141,7 @@ TEST(Terminal, WhatTheProgressLineSharesTheTerminalWith) {
         bool stoppedLine;
     } cases[] = {
         {"progress alone", {}, false, true, true},
-        {"a log on the same terminal", {"--log"}, true, false, true},
+        {"a log on the same terminal", {"--log=-"}, true, false, true},
         {"a log elsewhere", {"--log={log}"}, false, true, true},
         {"--no-progress", {"--no-progress"}, false, false, true},
         {"-q", {"-q"}, false, false, false},

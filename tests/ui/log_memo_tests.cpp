@@ -10,6 +10,8 @@
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
+#include "ScratchWithRoom.h"
+#include "ScratchWithRoom.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -151,9 +153,9 @@ void LogMemoTests::copiesTheSelectedLines() {
 void LogMemoTests::followsTheNewestLine() {
     auto window = ShowFreshWindow();
     LogMemoDisplay display(window->Memo1);
-    display.Clear();
+    display.Clear(0);
     for (int i = 0; i < 5000; ++i) {
-        display.Add("line " + std::to_string(i));
+        display.Add(LogEvent::Replacement(i, 0));
         display.Update();
     }
     display.Flush();
@@ -215,11 +217,11 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
     LogMemoDisplay display(memo);
-    display.Clear();
+    display.Clear(0);
     int next = 0;
     const auto addLines = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            display.Add("line " + std::to_string(next++));
+            display.Add(LogEvent::Replacement(next++, 0));
             display.Update();
         }
         display.Flush();
@@ -303,7 +305,7 @@ void LogMemoTests::saveLogWritesEveryLine() {
     limits.blockBytes = 256;
     limits.memoryBytes = 1024;
     memo->Lines()->Configure(limits, [](std::string& error) {
-        return OpenScratchFile(QDir::tempPath().toStdString(), error);
+        return OpenScratchWithRoom(QDir::tempPath().toStdString(), error);
     });
     QByteArray expected;
     for (int i = 0; i < 5000; ++i) {
@@ -598,21 +600,21 @@ void LogMemoTests::clearAfterAnIncompleteRunLeavesNoMarker() {
     LogMemo* memo = window->Memo1;
     configure(memo, rowLimitedLimits());
     LogMemoDisplay display(memo);
-    display.Clear();
+    display.Clear(0);
     for (int i = 0; i < 3000; ++i) {
-        display.Add("first run " + std::to_string(i));
+        display.Add(LogEvent::Replacement(i, 0));
         display.Update();
     }
     display.Flush();
     QVERIFY(markerRowOf(memo) > 0);
 
-    display.Clear();
-    for (const char* line : {"second run", "Found occurences:"}) {
-        display.Add(line);
+    display.Clear(0);
+    for (const LogEvent& event : {LogEvent::Replacement(5, 1), LogEvent::SummaryHeading()}) {
+        display.Add(event);
         display.Update();
     }
     display.Flush();
-    QCOMPARE(rowsOf(memo), (QStringList{"second run", "Found occurences:"}));
+    QCOMPARE(rowsOf(memo), (QStringList{"at 5: pattern 1 replaced", "Found occurences:"}));
     QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
 }
 
@@ -649,11 +651,11 @@ void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
     LogMemoDisplay display(memo);
-    display.Clear();
+    display.Clear(0);
     int next = 0;
     const auto addLines = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            display.Add("line " + std::to_string(next++));
+            display.Add(LogEvent::Replacement(next++, 0));
             display.Update();
         }
         display.Flush();
@@ -661,9 +663,11 @@ void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
     addLines(300);
     QScrollBar* bar = memo->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
+    QString typed;
     if (how == "thumb") {
         bar->setSliderDown(true);
     } else {
+        typed = memo->Lines()->Text(memo->Lines()->rowCount() - 3) + " typed";
         QLineEdit* editor = openEditor(memo, memo->Lines()->rowCount() - 3);
         QVERIFY(editor);
         editor->end(false);
@@ -678,7 +682,7 @@ void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
     if (how == "edit") {
         auto* editor = memo->findChild<QLineEdit*>();
         QVERIFY(editor);
-        QCOMPARE(editor->text(), QStringLiteral("line 297 typed"));
+        QCOMPARE(editor->text(), typed);
     }
     bar->setSliderDown(false);
 }
