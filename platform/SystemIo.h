@@ -1,4 +1,5 @@
-// The few system calls the file streams make, behind replaceable function pointers.
+// The few system calls the file streams and the scratch file make, behind replaceable
+// function pointers.
 // Production code never touches this table; tests swap entries to inject I/O faults
 // (a full disk on the Nth write, short writes, read errors, failing syncs, a file system
 // without nameless files, a failing rename) without LD_PRELOAD or special files.

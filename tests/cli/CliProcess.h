@@ -7,7 +7,9 @@
 #include <vector>
 
 struct CliResult {
-    // The exit status, or 256 + the signal that killed the child (never an exit status).
+    // The exit status, or 256 + the signal that killed the child (never an exit status). A
+    // child is killed (SIGKILL) when it has not ended 30 s after Wait began, and (SIGXFSZ,
+    // SIGXCPU) when it writes a file past 1 GiB or uses a minute of processor time.
     int status = -1;
     std::string out;
     std::string err;
@@ -32,6 +34,9 @@ class CliProcess {
 
     void Signal(int signal) const;
     pid_t Pid() const { return FPid; }
+    // Until the child has a handler for signal (so a signal now is caught, not fatal); false
+    // after 30 s or when the child has ended.
+    bool WaitUntilCatching(int signal) const;
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 

@@ -238,6 +238,7 @@ const FaultCase faultCases[] = {
     {"rename_enospc", FaultKind::RenameError, 0, ENOSPC},
     {"short_writes", FaultKind::ShortWrites, 0, 0},
     {"short_reads", FaultKind::ShortReads, 0, 0},
+    {"interrupted_calls", FaultKind::Interrupted, 0, 0},
 };
 
 bool isWriteFault(FaultKind k) {
@@ -247,7 +248,8 @@ bool isReadFault(FaultKind k) {
     return k == FaultKind::ReadErrorAt || k == FaultKind::EarlyEndAt;
 }
 bool isHarmless(FaultKind k) {
-    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads;
+    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads ||
+           k == FaultKind::Interrupted;
 }
 
 // What the output's name held before the run, and how the file system makes new files.

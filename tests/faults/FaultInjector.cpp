@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ struct ActiveFault {
     bool fired = false;
     int64_t failedAt = -1;
     int64_t writeCalls = 0;
+    bool interruptNext = true;
 };
 
 ActiveFault active;
@@ -37,9 +39,17 @@ ssize_t failWith(int error) {
     return -1;
 }
 
+// For Interrupted: true on every other call, the first included.
+bool interruptThisCall() {
+    if (active.fault.kind != FaultKind::Interrupted) return false;
+    active.interruptNext = !active.interruptNext;
+    return !active.interruptNext;
+}
+
 ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
     const Fault& f = active.fault;
     ++active.writeCalls;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::WriteErrorAt: {
         const int64_t at = offsetOf(fd);
@@ -62,6 +72,7 @@ ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
 
 ssize_t faultyRead(int fd, void* buffer, size_t count) {
     const Fault& f = active.fault;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::ShortReads:
         return ::read(fd, buffer, std::min<size_t>(count, 1));
@@ -113,6 +124,8 @@ int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    if (active.fault.kind == FaultKind::TmpfileOpenError && (flags & O_TMPFILE) == O_TMPFILE)
+        return static_cast<int>(failWith(active.fault.error));
     return ::openat(folder, name, flags, mode);
 }
 
