@@ -1,23 +1,11 @@
 #include "LogOutput.h"
 
+#include "Console.h"
 #include "Exceptions.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-bool sameFile(const struct stat& log, const std::string& name) {
-    struct stat other {};
-    return ::stat(name.c_str(), &other) == 0 && other.st_dev == log.st_dev &&
-           other.st_ino == log.st_ino;
-}
-
-} // namespace
 
 LogOutput::LogOutput(const std::string& target, const std::string& input,
                      const std::string& output) {
@@ -26,27 +14,7 @@ LogOutput::LogOutput(const std::string& target, const std::string& input,
         FFile = stdout;
     } else {
         FName = "file \"" + target + "\"";
-        // Not truncated at open: a log name that reaches the input must leave it whole.
-        const int handle = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        if (handle < 0)
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
-        struct stat info {};
-        if (::fstat(handle, &info) != 0 || sameFile(info, input) ||
-            (!output.empty() && sameFile(info, output))) {
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target +
-                                "\". It is the input or the output of the run");
-        }
-        if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
-            const int error = errno;
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(error));
-        }
-        FFile = ::fdopen(handle, "w");
-        if (FFile == nullptr) {
-            ::close(handle);
-            throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
-        }
+        FFile = CreateLogFile(target, {input, output});
         FOwned = true;
     }
     // Large blocks: a dense run writes a line per replacement. A terminal keeps its lines.
@@ -58,7 +26,7 @@ LogOutput::~LogOutput() {
 }
 
 bool LogOutput::IsTerminal() const {
-    return FFile != nullptr && ::isatty(::fileno(FFile)) == 1;
+    return IsConsole(FFile);
 }
 
 void LogOutput::Fail(int error) const {
@@ -68,8 +36,8 @@ void LogOutput::Fail(int error) const {
 void LogOutput::WriteLine(std::string_view line) {
     // One thread writes the log: the unlocked calls spare a lock per line.
     errno = 0;
-    if (fwrite_unlocked(line.data(), 1, line.size(), FFile) != line.size() ||
-        fputc_unlocked('\n', FFile) == EOF)
+    if (WriteUnlocked(line.data(), line.size(), FFile) != line.size() ||
+        PutUnlocked('\n', FFile) == EOF)
         Fail(errno);
 }
 

@@ -1,31 +1,7 @@
 #include "StopSignals.h"
 
-#include <csignal>
-
-namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void recordStopSignal(int signal) {
-    if (stopSignal == 0) stopSignal = signal;
-}
-
-} // namespace
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = recordStopSignal;
-    sigemptyset(&action.sa_mask);
-    // Restarted calls keep a signal from turning into a read or write error.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int StopSignal() {
-    return stopSignal;
-}
+#include "Signals.h"
 
 void StopSignalDispatch::ProcessMessages() {
-    if (stopSignal != 0) FAbortFlag = true;
+    if (ReceivedStopRequest() != StopRequest::None) FAbortFlag = true;
 }

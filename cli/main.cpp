@@ -1,6 +1,7 @@
 // bytereplace-cli: the replacement engine of the window program, as a command-line tool.
 #include "ArrayObject.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "Exceptions.h"
 #include "ExitStatus.h"
 #include "LogOutput.h"
@@ -10,28 +11,19 @@
 #include "RunLog.h"
 #include "RunTables.h"
 #include "Signals.h"
+#include "StdioFile.h"
 #include "StopSignals.h"
 
-#include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
 // A dry run writes to a device that takes every byte and keeps none.
-const char* const nowhere = "/dev/null";
+const char* const nowhere = NullDeviceName();
 
 void fail(const std::string& message) {
     std::cerr << "bytereplace-cli: " << message << "\n";
-}
-
-int64_t inputSize(const std::string& name) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(name, error);
-    return error ? 0 : static_cast<int64_t>(size);
 }
 
 void printSummary(const CommandLine& settings, const RunLog& log, int64_t size) {
@@ -73,9 +65,9 @@ int run(const CommandLine& settings) {
     }
     RunLog log(lengthChanges, settings.logFormat, logOutput.get());
 
-    const int64_t size = inputSize(settings.input);
+    const int64_t size = NamedFileSize(settings.input);
     // Not over a log that shares the terminal: the two would break each other's lines.
-    const bool showProgress = settings.progress && !settings.quiet && ::isatty(STDERR_FILENO) &&
+    const bool showProgress = settings.progress && !settings.quiet && IsConsole(stderr) &&
                               !(logOutput && logOutput->IsTerminal());
     ProgressLine progress(stderr, size);
 
@@ -110,9 +102,10 @@ int run(const CommandLine& settings) {
     progress.Finish();
 
     if (!done && abortFlag) {
-        const bool terminated = StopSignal() == SIGTERM;
+        const StopRequest request = ReceivedStopRequest();
+        const bool terminated = request == StopRequest::Terminate;
         if (!settings.quiet)
-            fail(std::string("stopped by ") + (terminated ? "SIGTERM" : "SIGINT") +
+            fail(std::string("stopped by ") + StopRequestName(request) +
                  " at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
                  (settings.dryRun ? "" : "; " + settings.output + " holds the result before it"));
         return terminated ? exitTerminated : exitInterrupted;
@@ -130,8 +123,13 @@ int run(const CommandLine& settings) {
 int main(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
     // A log piped into a reader that quits is a write error with its message and status 2.
-    std::signal(SIGPIPE, SIG_IGN);
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    IgnoreBrokenPipeSignal();
+    SetBinaryStandardStreams();
+    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
     if (!parsed.settings) return parsed.exitStatus;
     return run(*parsed.settings);
 }

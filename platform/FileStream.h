@@ -1,9 +1,11 @@
-// File streams with the two open modes the engine uses, on POSIX descriptors.
+// File streams with the two open modes the engine uses, on POSIX descriptors or Win32
+// handles.
 //
-// fmOpenRead: an existing file, read only, held without sharing: an exclusive advisory
-// lock (flock) is taken, so a second opening by this program fails (character devices such
-// as /dev/null, shared by every process, are not locked). The open itself never blocks, and
-// folders, FIFOs and sockets are refused.
+// fmOpenRead: an existing file, read only, held without sharing: on POSIX an exclusive
+// advisory lock (flock) is taken, on Windows the file is opened with no share mode, so a
+// second opening by this program fails (character devices such as /dev/null or NUL, shared
+// by every process, are not locked). The open itself never blocks, and folders, FIFOs,
+// pipes and sockets are refused.
 //
 // fmCreate: created when missing, read-write, held without sharing. It is refused, and left
 // untouched, when it is a file this process already holds open through another stream
@@ -15,11 +17,10 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "FileHandle.h"
 
 #include <cstdint>
 #include <string>
-
-#include <sys/types.h>
 
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmCreate = 0xFFFF;
@@ -32,7 +33,7 @@ class TFileStream {
     TFileStream& operator=(const TFileStream&) = delete;
 
     const std::string& FileName() const { return FFileName; }
-    int Handle() const { return FHandle; }
+    FileHandle Handle() const { return FHandle; }
 
     int64_t Size() const;
     int64_t Position() const { return FPosition; }
@@ -53,13 +54,15 @@ class TFileStream {
     EWriteError WriteError(int error) const;
 
   private:
-    // Forgets the file as held and hands back its descriptor, which the caller closes.
-    int Detach() noexcept;
+    // Forgets the file as held and hands back its handle, which the caller closes.
+    FileHandle Detach() noexcept;
     void Release() noexcept;
 
     std::string FFileName;
-    int FHandle = -1;
+    FileHandle FHandle = noFileHandle;
     int64_t FPosition = 0;
-    dev_t FDevice = 0;
-    ino_t FInode = 0;
+    // The file's identity whatever name reached it: device and inode, or volume serial and
+    // file index; both 0 for a device that is not held.
+    uint64_t FVolume = 0;
+    uint64_t FFileIndex = 0;
 };

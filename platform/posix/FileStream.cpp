@@ -20,7 +20,7 @@ namespace {
 // second opening, but some file systems emulate flock with per-process locks, and the
 // output must never be emptied while it is the open input.
 std::mutex heldFilesMutex;
-std::set<std::pair<dev_t, ino_t>> heldFiles;
+std::set<std::pair<uint64_t, uint64_t>> heldFiles;
 
 std::string reasonText(int error) {
     return std::strerror(error);
@@ -64,17 +64,17 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(reasonText(errno));
     if (refusedKind(info.st_mode)) fail(kindReason(info.st_mode));
-    FDevice = info.st_dev;
-    FInode = info.st_ino;
+    FVolume = info.st_dev;
+    FFileIndex = info.st_ino;
 
     {
         std::lock_guard lock(heldFilesMutex);
-        if (heldFiles.count({FDevice, FInode}) != 0) fail(inUseReason);
+        if (heldFiles.count({FVolume, FFileIndex}) != 0) fail(inUseReason);
         // A character device (/dev/null, /dev/full, a terminal) is shared by every process
         // on the machine; locking it would make two unrelated runs refuse each other.
         if (!S_ISCHR(info.st_mode) && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0)
             fail(errno == EWOULDBLOCK ? std::string(inUseReason) : reasonText(errno));
-        heldFiles.insert({FDevice, FInode});
+        heldFiles.insert({FVolume, FFileIndex});
     }
 
     const int status = ::fcntl(FHandle, F_GETFL);
@@ -94,10 +94,10 @@ TFileStream::~TFileStream() {
     Release();
 }
 
-int TFileStream::Detach() noexcept {
+FileHandle TFileStream::Detach() noexcept {
     {
         std::lock_guard lock(heldFilesMutex);
-        heldFiles.erase({FDevice, FInode});
+        heldFiles.erase({FVolume, FFileIndex});
     }
     return std::exchange(FHandle, -1);
 }

@@ -2,6 +2,45 @@
 
 #include <csignal>
 
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void recordStopSignal(int signal) {
+    if (stopSignal == 0) stopSignal = signal;
+}
+
+} // namespace
+
 void IgnoreFileSizeLimitSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void IgnoreBrokenPipeSignal() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = recordStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls keep a signal from turning into a read or write error.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+StopRequest ReceivedStopRequest() {
+    switch (stopSignal) {
+    case 0:
+        return StopRequest::None;
+    case SIGTERM:
+        return StopRequest::Terminate;
+    default:
+        return StopRequest::Interrupt;
+    }
+}
+
+const char* StopRequestName(StopRequest request) {
+    return request == StopRequest::Terminate ? "SIGTERM" : "SIGINT";
 }

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,9 +20,11 @@ struct ActiveFault {
 };
 
 ActiveFault active;
+// The calls a fault passes through to.
+const SystemIo real = RealSystemIo();
 
-int64_t offsetOf(int fd) {
-    return ::lseek(fd, 0, SEEK_CUR);
+int64_t offsetOf(FileHandle fd) {
+    return CurrentOffset(fd);
 }
 
 ssize_t failWith(int error) {
@@ -33,14 +33,14 @@ ssize_t failWith(int error) {
     return -1;
 }
 
-ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
+ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
     const Fault& f = active.fault;
     ++active.writeCalls;
     switch (f.kind) {
     case FaultKind::WriteErrorAt: {
         const int64_t at = offsetOf(fd);
         if (active.fired || at + static_cast<int64_t>(count) <= f.offset) break;
-        if (at < f.offset) return ::write(fd, buffer, static_cast<size_t>(f.offset - at));
+        if (at < f.offset) return real.write(fd, buffer, static_cast<size_t>(f.offset - at));
         active.failedAt = at;
         return failWith(f.error);
     }
@@ -49,23 +49,23 @@ ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
         active.failedAt = offsetOf(fd);
         return failWith(f.error);
     case FaultKind::ShortWrites:
-        return ::write(fd, buffer, std::min<size_t>(count, 1));
+        return real.write(fd, buffer, std::min<size_t>(count, 1));
     default:
         break;
     }
-    return ::write(fd, buffer, count);
+    return real.write(fd, buffer, count);
 }
 
-ssize_t faultyRead(int fd, void* buffer, size_t count) {
+ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
     const Fault& f = active.fault;
     switch (f.kind) {
     case FaultKind::ShortReads:
-        return ::read(fd, buffer, std::min<size_t>(count, 1));
+        return real.read(fd, buffer, std::min<size_t>(count, 1));
     case FaultKind::ReadErrorAt:
     case FaultKind::EarlyEndAt: {
         const int64_t at = offsetOf(fd);
         if (at + static_cast<int64_t>(count) <= f.offset) break;
-        if (at < f.offset) return ::read(fd, buffer, static_cast<size_t>(f.offset - at));
+        if (at < f.offset) return real.read(fd, buffer, static_cast<size_t>(f.offset - at));
         if (f.kind == FaultKind::EarlyEndAt) {
             active.fired = true;
             return 0;
@@ -75,28 +75,25 @@ ssize_t faultyRead(int fd, void* buffer, size_t count) {
     default:
         break;
     }
-    return ::read(fd, buffer, count);
+    return real.read(fd, buffer, count);
 }
 
-int faultyFsync(int fd) {
+int faultyFsync(FileHandle fd) {
     if (active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::fsync(fd);
+    return real.fsync(fd);
 }
 
-bool isTarget(int fd) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::stat(active.fault.target.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+bool isTarget(FileHandle fd) {
+    return IsSameFile(fd, active.fault.target.c_str());
 }
 
-int faultyClose(int fd) {
+int faultyClose(FileHandle fd) {
     if (active.fault.kind == FaultKind::CloseError && !active.fired && isTarget(fd)) {
-        ::close(fd);
+        real.close(fd);
         return static_cast<int>(failWith(active.fault.error));
     }
-    return ::close(fd);
+    return real.close(fd);
 }
 
 } // namespace

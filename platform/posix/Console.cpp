@@ -1,0 +1,17 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void SetBinaryStandardStreams() {}
+
+bool IsConsole(std::FILE* stream) {
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
+}
+
+bool EnableConsoleSequences(std::FILE* stream) {
+    return IsConsole(stream);
+}
