@@ -7,7 +7,9 @@
 #include "ArrayObject.h"
 #include "Exceptions.h"
 #include "ReplaceEngine.h"
+#include "Console.h"
 #include "Signals.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,8 +34,8 @@ class StdoutLog : public LogDisplay {
   public:
     void Clear() override {}
     void Add(const std::string& line) override {
-        if (fwrite_unlocked(line.data(), 1, line.size(), stdout) != line.size() ||
-            fputc_unlocked('\n', stdout) == EOF)
+        if (WriteUnlocked(line.data(), line.size(), stdout) != line.size() ||
+            PutUnlocked('\n', stdout) == EOF)
             throw StdoutError();
     }
     void Update() override {}
@@ -78,6 +79,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
+    SetBinaryStandardStreams();
     bool withLog = false, trace = false, hex = false;
     std::vector<std::string> patterns, replacements, names;
     for (int i = 1; i < argc; ++i) {
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
     replacementTable.LoadFromStrings(replacements);
 
     // A terminal keeps its line buffering; a file or a pipe gets large blocks.
-    if (withLog && !isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    if (withLog && !IsConsole(stdout)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     StdoutLog log;
     const bool abortFlag = false;
     const bool traceFlag = trace;

@@ -46,7 +46,9 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    FPid = pid;
     posix_spawn_file_actions_destroy(&actions);
     for (int end : {out[1], err[1]})
         if (end >= 0) ::close(end);
@@ -57,23 +59,23 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
 
 CliProcess::~CliProcess() {
     if (!FWaited && FPid > 0) {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, nullptr, 0);
+        ::kill(static_cast<pid_t>(FPid), SIGKILL);
+        ::waitpid(static_cast<pid_t>(FPid), nullptr, 0);
     }
-    for (int end : {FOut, FErr})
-        if (end >= 0) ::close(end);
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) ::close(static_cast<int>(end));
 }
 
 void CliProcess::Signal(int signal) const {
-    ::kill(FPid, signal);
+    ::kill(static_cast<pid_t>(FPid), signal);
 }
 
 CliResult CliProcess::Wait() {
     CliResult result;
     // Both pipes at once: a child that fills one while the other is read would never end.
     std::vector<pollfd> open;
-    for (int end : {FOut, FErr})
-        if (end >= 0) open.push_back({end, POLLIN, 0});
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) open.push_back({static_cast<int>(end), POLLIN, 0});
     while (!open.empty()) {
         if (::poll(open.data(), open.size(), -1) < 0) {
             if (errno == EINTR) continue;
@@ -92,7 +94,7 @@ CliResult CliProcess::Wait() {
         }
     }
     int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(static_cast<pid_t>(FPid), &status, 0) < 0 && errno == EINTR) {
     }
     FWaited = true;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);

@@ -1,9 +1,10 @@
 // bytereplace-cli in a child process, as a shell would start it: its arguments, standard
-// input from /dev/null, standard output and error captured (or sent to a given file).
+// input from the null device, standard output and error captured (or sent to a given file).
+// posix_spawn on POSIX, CreateProcessW on Windows.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct CliResult {
@@ -23,14 +24,17 @@ class CliProcess {
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
+#ifndef _WIN32
     void Signal(int signal) const;
+#endif
     // Waits for the end, collecting what the child printed.
     CliResult Wait();
 
   private:
-    pid_t FPid = -1;
-    int FOut = -1;
-    int FErr = -1;
+    // A process id and pipe descriptors, or a process handle and pipe handles.
+    intptr_t FPid = -1;
+    intptr_t FOut = -1;
+    intptr_t FErr = -1;
     bool FWaited = false;
 };
 

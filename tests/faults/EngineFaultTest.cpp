@@ -7,6 +7,7 @@
 #include "FaultInjector.h"
 #include "FileStream.h"
 #include "ReplaceEngine.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -247,9 +246,7 @@ bool isHarmless(FaultKind k) {
 class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/engine-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-faults-");
         inputPath = dir / "input.bin";
         outputPath = dir / "output.bin";
         std::ofstream(inputPath, std::ios::binary) << theInput();
