@@ -172,11 +172,14 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
     };
     const std::vector<Case> cases = {
         {"the same name", [](const TempDirectory&, const std::string& in) { return in; }},
+// Symbolic links need a privilege on Windows, and wine cannot make them.
+#ifndef _WIN32
         {"a symbolic link",
          [](const TempDirectory& d, const std::string& in) {
              fs::create_symlink(in, d.Name("link.bin"));
              return d.Name("link.bin");
          }},
+#endif
         {"a hard link",
          [](const TempDirectory& d, const std::string& in) {
              fs::create_hard_link(in, d.Name("hard.bin"));
@@ -187,11 +190,13 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
              fs::create_directory(d.Name("sub"));
              return d.Name("sub/../input.bin");
          }},
+#ifndef _WIN32
         {"a symbolic link to the folder",
          [](const TempDirectory& d, const std::string&) {
              fs::create_directory_symlink(d.Path(), d.Name("again"));
              return d.Name("again/input.bin");
          }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

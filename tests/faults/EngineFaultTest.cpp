@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -97,8 +101,23 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef _WIN32
+// What is held open in the test's folder: the files that refuse an opening without sharing.
+std::vector<std::string> openFiles(const fs::path& folder) {
+    std::vector<std::string> held;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        HANDLE file = ::CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            held.push_back(entry.path().string());
+        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+}
+#else
 // What the process has open: the targets of /proc/self/fd.
-std::vector<std::string> openFiles() {
+std::vector<std::string> openFiles(const fs::path&) {
     std::vector<std::string> targets;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code ignored;
@@ -107,6 +126,7 @@ std::vector<std::string> openFiles() {
     std::sort(targets.begin(), targets.end());
     return targets;
 }
+#endif
 
 std::string errorClass(const std::exception_ptr& error) {
     if (!error) return "none";
@@ -275,7 +295,7 @@ class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
 TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
     const FaultCase& c = GetParam();
     const std::string& expected = theExpected().output;
-    const std::vector<std::string> filesBefore = openFiles();
+    const std::vector<std::string> filesBefore = openFiles(dir);
 
     TByteArray patterns;
     TStringArray replacements;
@@ -304,7 +324,7 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
 
     // Both files closed, on every path: nothing of ours is still open, and the input's
     // exclusive hold is gone.
-    const std::vector<std::string> filesAfter = openFiles();
+    const std::vector<std::string> filesAfter = openFiles(dir);
     EXPECT_EQ(filesAfter, filesBefore);
     for (const auto& target : filesAfter) {
         EXPECT_NE(target, inputPath.string());
