@@ -9,7 +9,11 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know where ${dll} is")
     endif()
     file(COPY ${dll_path} DESTINATION ${BYTEREPLACE_RUNTIME_DIR})
-    list(APPEND BYTEREPLACE_RUNTIME_DLLS ${dll_path})
+    # Debian's DLLs carry their symbols (libstdc++ is 23 MB with them, 2 MB without).
+    if(CMAKE_STRIP)
+        execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded ${BYTEREPLACE_RUNTIME_DIR}/${dll})
+    endif()
+    list(APPEND BYTEREPLACE_RUNTIME_DLLS ${BYTEREPLACE_RUNTIME_DIR}/${dll})
 endforeach()
 
 if(CMAKE_CROSSCOMPILING)
