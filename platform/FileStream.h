@@ -3,14 +3,15 @@
 //
 // fmOpenRead: an existing file, read only, held without sharing: on POSIX an exclusive
 // advisory lock (flock) is taken, on Windows the file is opened with no share mode, so a
-// second opening by this program fails (character devices such as /dev/null or NUL, shared
-// by every process, are not locked). The open itself never blocks, and folders, FIFOs,
-// pipes and sockets are refused.
+// second opening by this program or another fails (character devices such as /dev/null or
+// NUL, shared by every process and with no content to lose, are neither locked nor held).
+// The open itself never blocks, and folders, FIFOs, pipes and sockets are refused.
 //
 // fmCreate: created when missing, read-write, held without sharing. It is refused, and left
 // untouched, when it is a file this process already holds open through another stream
-// (whatever name reaches it: a symlink, a hard link, a relative path), a folder, a FIFO or a
-// socket, or when its lock cannot be taken; only then is it emptied.
+// (whatever name reaches it: a symlink, a hard link, a relative path; the device and inode,
+// or the volume serial and file index, tell), a folder, a FIFO, a pipe or a socket, or when
+// its lock cannot be taken (another process holds it); only then is it emptied.
 //
 // Write stores every byte or raises EWriteError; Read returns fewer bytes than asked only at
 // the end of the file, and raises EReadError on a failure. Destroying a stream closes it.

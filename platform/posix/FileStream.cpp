@@ -64,16 +64,16 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(reasonText(errno));
     if (refusedKind(info.st_mode)) fail(kindReason(info.st_mode));
-    FVolume = info.st_dev;
-    FFileIndex = info.st_ino;
-
-    {
+    // A character device (/dev/null, /dev/full, a terminal) is shared by every process on
+    // the machine and has no content to lose: it is neither locked nor held, so a dry run
+    // may read /dev/null and write to it too.
+    if (!S_ISCHR(info.st_mode)) {
         std::lock_guard lock(heldFilesMutex);
-        if (heldFiles.count({FVolume, FFileIndex}) != 0) fail(inUseReason);
-        // A character device (/dev/null, /dev/full, a terminal) is shared by every process
-        // on the machine; locking it would make two unrelated runs refuse each other.
-        if (!S_ISCHR(info.st_mode) && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0)
+        if (heldFiles.count({info.st_dev, info.st_ino}) != 0) fail(inUseReason);
+        if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0)
             fail(errno == EWOULDBLOCK ? std::string(inUseReason) : reasonText(errno));
+        FVolume = info.st_dev;
+        FFileIndex = info.st_ino;
         heldFiles.insert({FVolume, FFileIndex});
     }
 
@@ -95,7 +95,7 @@ TFileStream::~TFileStream() {
 }
 
 FileHandle TFileStream::Detach() noexcept {
-    {
+    if (FVolume != 0 || FFileIndex != 0) {
         std::lock_guard lock(heldFilesMutex);
         heldFiles.erase({FVolume, FFileIndex});
     }
