@@ -53,6 +53,8 @@ class HelpFormatter : public CLI::Formatter {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine settings;
     CLI::App app(description, "bytereplace-cli");
+    // "/name" is a file (a path from the drive's root), never an option, on Windows too.
+    app.allow_windows_style_options(false);
     app.footer(footer);
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(26);
