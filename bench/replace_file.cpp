@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "ReplaceEngine.h"
 #include "Console.h"
+#include "LogFile.h"
 #include "Signals.h"
 #include "StdioFile.h"
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     replacementTable.LoadFromStrings(replacements);
 
     // A terminal keeps its line buffering; a file or a pipe gets large blocks.
-    if (withLog && !IsConsole(stdout)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    if (withLog && !IsTerminalStream(stdout)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     StdoutLog log;
     const bool abortFlag = false;
     const bool traceFlag = trace;

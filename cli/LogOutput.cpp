@@ -1,7 +1,7 @@
 #include "LogOutput.h"
 
-#include "Console.h"
 #include "Exceptions.h"
+#include "LogFile.h"
 #include "StdioFile.h"
 
 #include <cerrno>
@@ -26,7 +26,7 @@ LogOutput::~LogOutput() {
 }
 
 bool LogOutput::IsTerminal() const {
-    return IsConsole(FFile);
+    return IsTerminalStream(FFile);
 }
 
 void LogOutput::Fail(int error) const {

@@ -1,7 +1,5 @@
 #include "StopSignals.h"
 
-#include "Signals.h"
-
 void StopSignalDispatch::ProcessMessages() {
-    if (ReceivedStopRequest() != StopRequest::None) FAbortFlag = true;
+    if (StopSignal() != 0) FAbortFlag = true;
 }

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "Exceptions.h"
 #include "ExitStatus.h"
+#include "LogFile.h"
 #include "LogOutput.h"
 #include "PatternsFile.h"
 #include "ProgressLine.h"
@@ -14,6 +15,7 @@
 #include "StdioFile.h"
 #include "StopSignals.h"
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -67,7 +69,7 @@ int run(const CommandLine& settings) {
 
     const int64_t size = NamedFileSize(settings.input);
     // Not over a log that shares the terminal: the two would break each other's lines.
-    const bool showProgress = settings.progress && !settings.quiet && IsConsole(stderr) &&
+    const bool showProgress = settings.progress && !settings.quiet && IsTerminalStream(stderr) &&
                               !(logOutput && logOutput->IsTerminal());
     ProgressLine progress(stderr, size);
 
@@ -102,10 +104,9 @@ int run(const CommandLine& settings) {
     progress.Finish();
 
     if (!done && abortFlag) {
-        const StopRequest request = ReceivedStopRequest();
-        const bool terminated = request == StopRequest::Terminate;
+        const bool terminated = StopSignal() == SIGTERM;
         if (!settings.quiet)
-            fail(std::string("stopped by ") + StopRequestName(request) +
+            fail(std::string("stopped by ") + StopSignalName(StopSignal()) +
                  " at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
                  (settings.dryRun ? "" : "; " + settings.output + " holds the result before it"));
         return terminated ? exitTerminated : exitInterrupted;

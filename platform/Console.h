@@ -1,6 +1,6 @@
 // What a command-line program needs of its standard streams and arguments on each system:
-// arguments in UTF-8, binary streams, and telling an interactive console from a file, a
-// pipe or the null device.
+// arguments in UTF-8, binary streams, escape sequences on a console. (Whether a stream is a
+// terminal: LogFile.h.)
 #pragma once
 
 #include <cstdio>
@@ -14,10 +14,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Standard input, output and error pass bytes unchanged: no CR added before LF, no Ctrl+Z
 // taken for the end (Windows); nothing to do on POSIX.
 void SetBinaryStandardStreams();
-
-// True when the stream is an interactive terminal or console; false for a file, a pipe and
-// the null device.
-bool IsConsole(std::FILE* stream);
 
 // Lets a console stream interpret escape sequences (erase to the end of the line); false
 // where it cannot, and the caller draws without them.

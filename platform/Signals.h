@@ -1,25 +1,20 @@
-// Process-wide signal set-up shared by every program of the project, and the stop requests
-// a command-line run obeys: Ctrl+C and SIGTERM on POSIX; Ctrl+C, Ctrl+Break and the closing
-// of the console on Windows.
+// Process-wide signal set-up shared by every program of the project, and the stop requests a
+// command-line run obeys: Ctrl+C (SIGINT) and SIGTERM on POSIX; on Windows Ctrl+C, recorded
+// as SIGINT, and Ctrl+Break or the closing of the console, recorded as SIGTERM.
 #pragma once
 
 // A file-size limit (ulimit -f) must turn into a write error the engine reports, not a
 // SIGXFSZ that kills the process halfway through a file. Call once at start-up.
 void IgnoreFileSizeLimitSignal();
 
-// A reader that quits (a closed pipe) must turn into a write error too, not a SIGPIPE.
+// A reader that closes its pipe turns into a write error (EPIPE) on that stream, which the
+// program handles, instead of a SIGPIPE that ends the process with its files half written.
 void IgnoreBrokenPipeSignal();
 
-enum class StopRequest {
-    None,
-    Interrupt, // SIGINT, Ctrl+C
-    Terminate, // SIGTERM; Ctrl+Break or the console closed
-};
-
-// From here on a stop request is only recorded (an atomic flag), never kills the process;
-// further requests only repeat the first.
+// Stop requests are recorded (an atomic flag) instead of ending the process; the program asks
+// StopSignal() at its own safe points. Further requests only repeat the first.
 void InstallStopHandlers();
-// The first stop request received.
-StopRequest ReceivedStopRequest();
-// How the user sent it, for messages: "SIGINT", "SIGTERM", "Ctrl+C", "Ctrl+Break".
-const char* StopRequestName(StopRequest request);
+// The first stop signal recorded (SIGINT or SIGTERM), or 0.
+int StopSignal();
+// How the user sent it, for messages: "SIGINT", "SIGTERM"; "Ctrl+C", "Ctrl+Break".
+const char* StopSignalName(int signal);

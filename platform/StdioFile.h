@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 // fopen with a UTF-8 name, in binary mode and not inherited by child processes; null with
 // errno set on failure.
@@ -16,10 +15,6 @@ const char* NullDeviceName();
 
 // The size of the named file in bytes, 0 when it has none or cannot be read.
 int64_t NamedFileSize(const std::string& name);
-
-// Creates, or opens and empties, a file to write a log to. It is refused, untouched, when it
-// is the same file as one of `others` (whatever names reach them): EFCreateError.
-std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>& others);
 
 // Writes to a stream only this thread uses, without the per-call lock; both return what the
 // stdio calls they stand for return.

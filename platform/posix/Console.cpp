@@ -8,10 +8,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void SetBinaryStandardStreams() {}
 
-bool IsConsole(std::FILE* stream) {
-    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
-}
-
 bool EnableConsoleSequences(std::FILE* stream) {
-    return IsConsole(stream);
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
 }

@@ -30,17 +30,10 @@ void InstallStopHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-StopRequest ReceivedStopRequest() {
-    switch (stopSignal) {
-    case 0:
-        return StopRequest::None;
-    case SIGTERM:
-        return StopRequest::Terminate;
-    default:
-        return StopRequest::Interrupt;
-    }
+int StopSignal() {
+    return stopSignal;
 }
 
-const char* StopRequestName(StopRequest request) {
-    return request == StopRequest::Terminate ? "SIGTERM" : "SIGINT";
+const char* StopSignalName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
 }

@@ -33,12 +33,6 @@ void SetBinaryStandardStreams() {
     ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
-// Not _isatty: it is true for every character device, NUL included.
-bool IsConsole(std::FILE* stream) {
-    DWORD mode = 0;
-    return ::GetConsoleMode(streamHandle(stream), &mode) != 0;
-}
-
 bool EnableConsoleSequences(std::FILE* stream) {
     const HANDLE console = streamHandle(stream);
     DWORD mode = 0;

@@ -1,29 +1,30 @@
 #include "Signals.h"
 
 #include <atomic>
+#include <csignal>
 
 #include <windows.h>
 
 namespace {
 
-std::atomic<int> stopRequest{static_cast<int>(StopRequest::None)};
+std::atomic<int> stopSignal{0};
 
-// Runs on a thread of its own that the system starts: it only records the request. For the
-// console's closing, returning lets the system end the process after a grace time; the run
-// has until then to stop between two passes.
+// Runs on a thread the system starts for it, and only records the request. For the closing
+// of the console the system ends the process once the handler returns (or after a grace
+// time): waiting here gives the run that time to stop between two passes and close its
+// files; the process ends as soon as the program returns from main.
 BOOL WINAPI recordStopRequest(DWORD event) {
-    const StopRequest request =
-        event == CTRL_C_EVENT ? StopRequest::Interrupt : StopRequest::Terminate;
-    int none = static_cast<int>(StopRequest::None);
-    stopRequest.compare_exchange_strong(none, static_cast<int>(request));
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, event == CTRL_C_EVENT ? SIGINT : SIGTERM);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        ::Sleep(INFINITE); // the process ends once the run has returned or the grace time is up
+        ::Sleep(INFINITE);
     return TRUE;
 }
 
 } // namespace
 
-// Windows has no file-size limit signal and no SIGPIPE: a write to a closed pipe fails.
+// Windows has no file-size limit signal, and a write to a closed pipe fails with an error
+// there (no SIGPIPE).
 void IgnoreFileSizeLimitSignal() {}
 void IgnoreBrokenPipeSignal() {}
 
@@ -31,10 +32,10 @@ void InstallStopHandlers() {
     ::SetConsoleCtrlHandler(recordStopRequest, TRUE);
 }
 
-StopRequest ReceivedStopRequest() {
-    return static_cast<StopRequest>(stopRequest.load());
+int StopSignal() {
+    return stopSignal.load();
 }
 
-const char* StopRequestName(StopRequest request) {
-    return request == StopRequest::Terminate ? "Ctrl+Break" : "Ctrl+C";
+const char* StopSignalName(int signal) {
+    return signal == SIGTERM ? "Ctrl+Break" : "Ctrl+C";
 }

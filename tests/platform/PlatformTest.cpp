@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "FileNames.h"
 #include "FileStream.h"
+#include "LogFile.h"
 #include "ScratchFile.h"
 #include "StdioFile.h"
 #include "TempDirectory.h"
@@ -89,12 +90,12 @@ TEST(Platform, TheNullDeviceTakesBytesAndIsNoConsole) {
     TFileStream second(NullDeviceName(), fmCreate);
     std::FILE* device = OpenStdioFile(NullDeviceName(), "w");
     ASSERT_NE(device, nullptr);
-    EXPECT_FALSE(IsConsole(device));
+    EXPECT_FALSE(IsTerminalStream(device));
     std::fclose(device);
     TempDirectory folder;
     std::FILE* file = OpenStdioFile(folder.Name("plain"), "w");
     ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(IsConsole(file));
+    EXPECT_FALSE(IsTerminalStream(file));
     std::fclose(file);
 }
 
