@@ -19,8 +19,7 @@
 //                                           k spread up to 32000, longest first, then "a"
 //   make-workload same BYTES BYTE OUTPUT    BYTES times the character BYTE
 //
-// Text inputs end with a line of filler bytes, so no occurrence starts in the last bytes,
-// where the engine leaves them alone and sed does not: the outputs can then be compared.
+// Text inputs end with a line of filler bytes that brings them to the exact size asked for.
 // Tables are read by replace-table: one pattern and its replacement a line, a tab between.
 #include <algorithm>
 #include <cerrno>

@@ -383,12 +383,8 @@ echo
 echo "Adversarial tables: $(mib "$same_size") of \"a\", patterns \"a\" x k + \"b\" (k up to 32000) before \"a\""
 "$workload" same "$same_size" a "$s/same"
 printf 'a\tA\n' >"$s/adversarial1"
-local longest=32001
-"$workload" same $((same_size - longest)) A "$s/same.expected"
-"$workload" same "$longest" a "$s/same.tail"
-cat "$s/same.tail" >>"$s/same.expected"
-"$workload" same $((same_size - 1)) A "$s/same.expected1"
-printf a >>"$s/same.expected1"
+# Every "a" is replaced, to the last byte, whatever the long patterns.
+"$workload" same "$same_size" A "$s/same.expected"
 for count in 17 100 1000; do "$workload" adversarial $count "$s/adversarial$count"; done
 for ((r = 0; r < runs; r++)); do
     for count in 1 17 100 1000; do
@@ -399,11 +395,11 @@ for count in 1 17 100 1000; do
     rm -f "$s/same.out"
     "$table" "$s/adversarial$count" "$s/same" "$s/same.out"
     if [ "$count" = 1 ]; then
-        check_same "$s/same.out" "$s/same.expected1" "the single pattern \"a\": every \"a\" but the last replaced"
+        check_same "$s/same.out" "$s/same.expected" "the single pattern \"a\": every \"a\" replaced"
         row adv1 "the single pattern \"a\"" "$same_size"
     else
         read -r ms mib method_name <<<"$(search_stats "$s/adversarial$count")"
-        check_same "$s/same.out" "$s/same.expected" "$count patterns: every \"a\" but the last $longest replaced"
+        check_same "$s/same.out" "$s/same.expected" "$count patterns: every \"a\" replaced"
         row "adv$count" "$count patterns ($method_name, built in $ms ms, $mib MiB)" "$same_size"
         echo "    ratio to the single pattern: $(ratio "adv$count" adv1) - goal <= 3"
     fi

@@ -18,8 +18,8 @@ const char* description =
     "Pattern i pairs with replacement i. Without a pattern the default table replaces\n"
     "\"Bonjour\" by \"Salut les coains\" and \"chien\" by \"loup\" (or by the replacements\n"
     "given). The earliest occurrence wins, at an equal start the first pattern; occurrences\n"
-    "never overlap, replacements are not searched again, and nothing that starts within the\n"
-    "input's last L bytes (L: the longest pattern) is replaced.\n";
+    "never overlap, replacements are not searched again, and every occurrence is replaced,\n"
+    "to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n";
 
 const char* footer =
     "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in a\n"

@@ -22,21 +22,27 @@ bool isPrefix(const std::string& prefix, const std::string& of) {
 } // namespace
 
 PatternTrie::PatternTrie(const std::vector<std::string>& patterns) {
+    std::vector<int32_t> all(patterns.size());
+    std::iota(all.begin(), all.end(), 0);
+    Build(patterns, CanWin(patterns, std::move(all)));
+}
+
+std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& patterns,
+                                         std::vector<int32_t> indexes) {
     // In byte order the patterns that are prefixes of one come right before it, on a stack;
     // each entry carries the lowest index among itself and its own prefixes.
-    std::vector<int32_t> order(patterns.size());
-    std::iota(order.begin(), order.end(), 0);
-    sortByString(patterns, order);
+    sortByString(patterns, indexes);
     std::vector<std::pair<int32_t, int32_t>> prefixes; // (pattern, lowest index so far)
     std::vector<int32_t> kept;
-    for (const int32_t index : order) {
+    for (const int32_t index : indexes) {
         while (!prefixes.empty() && !isPrefix(patterns[prefixes.back().first], patterns[index]))
             prefixes.pop_back();
         const int32_t lowest = prefixes.empty() ? index : std::min(index, prefixes.back().second);
         if (lowest == index) kept.push_back(index);
         prefixes.emplace_back(index, lowest);
     }
-    Build(patterns, std::move(kept));
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,

@@ -23,6 +23,10 @@ class PatternTrie {
     // The patterns in priority order. One that has an earlier pattern as a prefix (or
     // repeats one) can never win at any start: it is left out.
     explicit PatternTrie(const std::vector<std::string>& patterns);
+    // Among the patterns at indexes, those that can win at some start: not one that has an
+    // earlier pattern among them as a prefix, nor a repeat. Ascending.
+    static std::vector<int32_t> CanWin(const std::vector<std::string>& patterns,
+                                       std::vector<int32_t> indexes);
     // The given patterns written backwards, every one kept (a repeated one once).
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes);

@@ -6,6 +6,7 @@
 #include "LogLine.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
+#include "TailSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -216,9 +217,34 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             }
         }
 
+        // The last bytes, at most L, where only the patterns that still fit can occur:
+        // replaced like the others, but without a pass of their own (no trace line, no
+        // dispatch, no progress step).
         if (P < S) {
             window.Ensure(P, S);
-            out.Append(window.Data() + (P - window.Start()), S - P);
+            const uint8_t* const tail = window.Data() + (P - window.Start());
+            const int64_t T = S - P;
+            std::vector<int32_t> winner;
+            TailSearch(tables->patterns, tail, T).Winners(winner);
+            int64_t written = 0; // tail[0, written) is in the output
+            for (int64_t j = 0; j < T;) {
+                const int32_t b = winner[static_cast<std::size_t>(j)];
+                if (b < 0) {
+                    ++j;
+                    continue;
+                }
+                if (log) {
+                    log->Add((line.Start() << "at " << P + j << ": pattern " << b << " replaced")
+                                 .Text());
+                    ++counters[b];
+                    log->Update();
+                }
+                out.Append(tail + written, j - written);
+                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                j += lengthOf[b];
+                written = j;
+            }
+            out.Append(tail + written, T - written);
         }
         if (log) {
             log->Add(" ");

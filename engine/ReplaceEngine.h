@@ -6,13 +6,20 @@
 //  - at an equal start, the pattern with the lowest index wins;
 //  - no overlap: the search goes on right after a replaced occurrence;
 //  - replacements are written out and never searched;
-//  - nothing starting in the input's last L bytes is replaced (L: the longest pattern).
+//  - every occurrence that lies wholly inside the input counts, to the input's last byte:
+//    near the end only the patterns that still fit can occur, and the lowest-indexed of
+//    those wins.
 //
 // The run is observed as a sequence of passes over windows of 32768 bytes: each pass handles
-// either one occurrence or, without one, 32768 - L bytes, and gets its trace lines, its abort
-// test, one dispatch of pending messages and one progress step. Internally the input is read
-// once through a large buffer and searched once, so the time is linear in the file's size at
-// any density of occurrences.
+// either one occurrence or, without one, 32768 - L bytes (L: the longest pattern), and gets
+// its trace lines, its abort test, one dispatch of pending messages and one progress step.
+// The passes stop short of the last L bytes or fewer, which no pass can test whole; those are
+// searched after the passes, and their occurrences get their log lines and counts but no
+// trace line, dispatch or progress step. Internally the input is read once through a large
+// buffer and searched once, so the time is linear in the file's size at any density of
+// occurrences; the last bytes add O(L + n) steps for n patterns, and the building of their
+// search over the patterns that may occur there (TailSearch.h: on the worst tables measured,
+// up to 1.6 times the building of the passes' search).
 //
 // Result: true when every byte was handled and the output was flushed and closed; false when
 // the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a

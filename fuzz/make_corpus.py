@@ -69,6 +69,16 @@ SEEDS = {
                              b"..\x10\x11.." + bytes(range(256)) + b"\x00\x01\xff" + bytes(range(256)) + b"...."),
     # As the fuzzer found it: one pattern holding every byte value, nothing else.
     "every_byte_value_tiny": b"\xd9\x0f\xff",
+    # Occurrences in the last bytes, which no pass tests: they are replaced after the passes.
+    "tail_exact_end": case(BJ, BR, b"..chien"),
+    "tail_prefers_fitting": case([b"abcd", b"abc", b"ab"], [b"4", b"3", b"2"], b"xxabc"),
+    "tail_across_window_edge": case(BJ, BR, b"", segments=[(32766, b"chien")]),
+    "tail_after_first_window": case(BJ, BR, b"", segments=[(32768, b"Bonjour")]),
+    "tail_longest_pattern_longer_than_input": case(
+        [(b"qrs", 32767), b"ab", b"b"], [b"L", b"X", b""], b"ab" * 2000 + b"a",
+        segments=[(10000, b"")]),
+    "tail_behind_long_pattern": case([(b"qq", 1000), b"q"], [b"L", b"s"], b"q" * 999,
+                                     segments=[(2000, b"")]),
     "medium_patterns": case([(b"0123456789", 100), b"0123456789ab"], [b"#", b"@"],
                             b"0123456789" * 40),
 }

@@ -69,3 +69,38 @@ std::string DecodeHex(std::string_view text) {
 std::string DecodeValue(std::string_view text, bool hex) {
     return hex ? DecodeHex(text) : DecodeEscapes(text);
 }
+
+std::string EncodeEscapes(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\0':
+            text += "\\0";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                text += "\\x";
+                text += digits[byte >> 4];
+                text += digits[byte & 15];
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
+}

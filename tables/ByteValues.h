@@ -26,3 +26,7 @@ std::string DecodeHex(std::string_view text);
 
 // DecodeHex with --hex, DecodeEscapes otherwise.
 std::string DecodeValue(std::string_view text, bool hex);
+
+// The text that DecodeEscapes turns back into these bytes: \\ \n \r \t \0 for those bytes,
+// \xHH for the other control bytes (below 0x20, and 0x7F), every other byte as itself.
+std::string EncodeEscapes(std::string_view bytes);

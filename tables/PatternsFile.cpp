@@ -59,3 +59,27 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex)
     }
     return pairs;
 }
+
+std::string PatternsFileText(const std::vector<PatternPair>& pairs) {
+    std::string text;
+    for (const auto& [pattern, replacement] : pairs) {
+        std::string escaped = EncodeEscapes(pattern);
+        if (!escaped.empty() && escaped[0] == '#') escaped.replace(0, 1, "\\x23");
+        text += escaped;
+        text += '\t';
+        text += EncodeEscapes(replacement);
+        text += '\n';
+    }
+    return text;
+}
+
+void WritePatternsFile(const std::string& fileName, const std::vector<PatternPair>& pairs) {
+    const std::string text = PatternsFileText(pairs);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wbe"));
+    if (!file)
+        throw PatternsFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const int closed = std::fclose(file.release());
+    if (!written || closed != 0)
+        throw PatternsFileError("Error writing file \"" + fileName + "\". " + std::strerror(errno));
+}

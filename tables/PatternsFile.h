@@ -21,3 +21,10 @@ class PatternsFileError : public std::runtime_error {
 };
 
 std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex);
+
+// The lines that ReadPatternsFile (without hex) reads back as these pairs, each ending in a
+// line feed. A pattern that starts with '#' has it written as \x23, so it is not a comment.
+std::string PatternsFileText(const std::vector<PatternPair>& pairs);
+
+// Writes PatternsFileText(pairs) to the file, created or emptied; raises PatternsFileError.
+void WritePatternsFile(const std::string& fileName, const std::vector<PatternPair>& pairs);

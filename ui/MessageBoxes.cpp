@@ -17,3 +17,11 @@ DialogAnswer MessageDlg(const QString& message) {
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? DialogAnswer::Ok : DialogAnswer::Cancel;
 }
+
+bool AskYesNo(const QString& message) {
+    ProgramBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), message,
+                   QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

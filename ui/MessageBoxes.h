@@ -1,5 +1,5 @@
-// The two message boxes of the window's commands: a plain notice and the error-style
-// OK/Cancel question.
+// The message boxes of the window's commands: a plain notice, the error-style OK/Cancel
+// question and a Yes/No question.
 #pragma once
 
 #include <QString>
@@ -12,3 +12,7 @@ enum class DialogAnswer { Ok, Cancel };
 // Modal error box (error icon, caption "Error") with OK and Cancel; OK is the default and
 // Esc or closing the box answers Cancel.
 DialogAnswer MessageDlg(const QString& message);
+
+// Modal question box (question icon, the application's title as caption) with Yes and No;
+// No is the default, and Esc or closing the box answers No. True for Yes.
+bool AskYesNo(const QString& message);

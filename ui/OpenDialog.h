@@ -15,8 +15,15 @@ class OpenDialog : public QObject {
     // Modal; true when the user confirmed a name, which FileName then holds as a full path.
     bool Execute();
     const QString& FileName() const { return fileName; }
+    // The folder the dialog opens in when no name was confirmed yet; the folder of the last
+    // confirmed name afterwards.
+    const QString& Folder() const { return folder; }
+    void SetFolder(const QString& name) { folder = name; }
+    // A name chosen elsewhere (a file given at start-up), preset as a confirmed one.
+    void SetFileName(const QString& name);
 
   private:
     QWidget* owner;
     QString fileName;
+    QString folder;
 };

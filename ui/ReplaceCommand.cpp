@@ -2,6 +2,7 @@
 
 #include "ArrayObject.h"
 #include "FileNames.h"
+#include "MemoValues.h"
 #include "MessageBoxes.h"
 #include "ReplaceEngine.h"
 
@@ -57,7 +58,18 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         ShowMessage(QStringLiteral("Unput and output files CANNOT be identical !"));
         return;
     }
-    if (const QString problem = patternProblem(request.patternLines); !problem.isEmpty()) {
+    std::vector<std::string> patternValues = request.patternLines;
+    std::vector<std::string> replacementValues = request.replacementLines;
+    if (request.escapes) {
+        QString problem = DecodeMemoValues(patternValues, QStringLiteral("Old patters:"));
+        if (problem.isEmpty())
+            problem = DecodeMemoValues(replacementValues, QStringLiteral("New patterns:"));
+        if (!problem.isEmpty()) {
+            ShowMessage(problem);
+            return;
+        }
+    }
+    if (const QString problem = patternProblem(patternValues); !problem.isEmpty()) {
         ShowMessage(problem);
         return;
     }
@@ -69,9 +81,9 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     *targets.traceFlag = false;
 
     TByteArray patterns;
-    LoadPatternTable(patterns, request.patternLines);
+    LoadPatternTable(patterns, patternValues);
     TStringArray replacements;
-    replacements.LoadFromStrings(request.replacementLines);
+    replacements.LoadFromStrings(replacementValues);
 
     bool finished = false;
     {
@@ -80,6 +92,7 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
             ReplacePatterns(targets.progress, request.inputName, request.outputName, patterns,
                             replacements, targets.log, targets.abortFlag, targets.traceFlag);
     }
+    if (targets.closing && targets.closing()) return;
     ShowMessage(finished ? QStringLiteral("Correctly finished")
                          : QStringLiteral("Error during operation"));
 }

@@ -14,6 +14,7 @@ struct ReplaceRequest {
     std::string outputName;                    // as typed, in the file system's encoding
     std::vector<std::string> patternLines;     // one search pattern per line
     std::vector<std::string> replacementLines; // one replacement per line
+    bool escapes = false;                      // the lines hold bytereplace-cli's escapes
 };
 
 struct ReplaceTargets {
@@ -23,6 +24,8 @@ struct ReplaceTargets {
     bool* traceFlag = nullptr;
     // Told true just before the engine runs and false once it has returned, however.
     std::function<void(bool running)> running;
+    // True when the window is to close once the run has ended: no result box then.
+    std::function<bool()> closing;
 };
 
 void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets);

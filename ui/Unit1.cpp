@@ -2,20 +2,29 @@
 
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
+#include "GrowingLayout.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
+#include "MessageBoxes.h"
 #include "OpenDialog.h"
 #include "OuterSize.h"
 #include "OutputName.h"
 #include "ProgressBarDisplay.h"
 #include "ReplaceCommand.h"
+#include "TableFiles.h"
 #include "ui_Unit1.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include <initializer_list>
 #include <utility>
@@ -73,6 +82,9 @@ TForm1::TForm1(QWidget* parent)
     Label4 = form->Label4;
     OldMemo = form->OldMemo;
     NewMemo = form->NewMemo;
+    EscapesBox = form->EscapesBox;
+    LoadTableButton = form->LoadTableButton;
+    SaveTableButton = form->SaveTableButton;
     progressDisplay = std::make_unique<ProgressBarDisplay>(ProgressBar1);
     logDisplay = std::make_unique<LogMemoDisplay>(Memo1);
 
@@ -83,6 +95,14 @@ TForm1::TForm1(QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     fitCaptions({{Label1, InputFile}, {Label2, OutputFile}, {Label3, OldMemo}, {Label4, NewMemo}});
+    // Enlarged, the window gives half its extra width to the names, the bar and "...", the
+    // other half and all its extra height to the log; the memos keep their size.
+    GrowWithWindow(this, QSize(928, 480),
+                   {{InputFile, 0, 0.5},
+                    {OutputFile, 0, 0.5},
+                    {ProgressBar1, 0, 0.5},
+                    {Button1, 0.5, 0},
+                    {Memo1, 0.5, 0.5, true}});
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 
@@ -98,6 +118,23 @@ TForm1::TForm1(QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, showingErrors(&TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, showingErrors(&TForm1::Button3Click));
     connect(Button4, &QPushButton::clicked, this, showingErrors(&TForm1::Button4Click));
+    // The memos' own menu carries the table's buttons and the escapes box too.
+    for (QPlainTextEdit* memo : {OldMemo, NewMemo}) {
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](QPoint at) {
+            const std::unique_ptr<QMenu> menu(memo->createStandardContextMenu(at));
+            menu->addSeparator();
+            menu->addAction(LoadTableButton->text(), LoadTableButton, &QPushButton::click);
+            menu->addAction(SaveTableButton->text(), SaveTableButton, &QPushButton::click);
+            QAction* escapes = menu->addAction(EscapesBox->text());
+            escapes->setCheckable(true);
+            escapes->setChecked(EscapesBox->isChecked());
+            connect(escapes, &QAction::toggled, EscapesBox, &QCheckBox::setChecked);
+            menu->exec(memo->viewport()->mapToGlobal(at));
+        });
+    }
+    connect(LoadTableButton, &QPushButton::clicked, this, showingErrors(&TForm1::LoadTableClick));
+    connect(SaveTableButton, &QPushButton::clicked, this, showingErrors(&TForm1::SaveTableClick));
 }
 
 TForm1::~TForm1() {
@@ -114,7 +151,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     const ReplaceRequest request{fileName(InputFile), fileName(OutputFile), MemoLines(OldMemo),
-                                 MemoLines(NewMemo)};
+                                 MemoLines(NewMemo), EscapesBox->isChecked()};
     ReplaceTargets targets;
     targets.progress = progressDisplay.get();
     targets.log = logDisplay.get();
@@ -126,6 +163,7 @@ void TForm1::Button2Click() {
     QPointer<QWidget> focusBefore;
     QPointer<QWidget> focusMoved;
     targets.running = [&, this](bool running) {
+        this->running = running;
         if (running) {
             focusBefore = focusWidget();
             Button2->setEnabled(false);
@@ -136,7 +174,9 @@ void TForm1::Button2Click() {
         if (focusBefore && focusWidget() == focusMoved) focusBefore->setFocus(Qt::OtherFocusReason);
         progressDisplay->Flush();
         logDisplay->Flush();
+        if (closeAfterRun) QTimer::singleShot(0, this, &QWidget::close);
     };
+    targets.closing = [this] { return closeAfterRun; };
     ReplaceCommand(request, targets);
 }
 
@@ -147,4 +187,54 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() {
     TraceFlag = !TraceFlag;
     logDisplay->Add(" ");
+}
+
+void TForm1::LoadTableClick() {
+    QString folder = OpenDialog1->Folder();
+    const QString name = AskTableToLoad(this, folder);
+    if (name.isEmpty()) return;
+    OpenDialog1->SetFolder(folder);
+    LoadTable(name);
+}
+
+void TForm1::SaveTableClick() {
+    QString folder = OpenDialog1->Folder();
+    const QString name = AskTableToSave(this, folder);
+    if (name.isEmpty()) return;
+    OpenDialog1->SetFolder(folder);
+    SaveTable(name);
+}
+
+bool TForm1::LoadTable(const QString& fileName) {
+    const std::optional<MemoTable> table = LoadMemoTable(fileName, EscapesBox->isChecked());
+    if (!table) return false;
+    EscapesBox->setChecked(table->escapes);
+    OldMemo->setPlainText(table->patterns);
+    NewMemo->setPlainText(table->replacements);
+    return true;
+}
+
+bool TForm1::SaveTable(const QString& fileName) {
+    return SaveMemoTable(fileName,
+                         {OldMemo->toPlainText(), NewMemo->toPlainText(), EscapesBox->isChecked()});
+}
+
+void TForm1::OpenInput(const QString& fileName) {
+    const QString name = QFileInfo(fileName).absoluteFilePath();
+    OpenDialog1->SetFileName(name);
+    showChosenInput(InputFile, OutputFile, name);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!running) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The run cannot see the request; it is stopped as Abort stops it, and the window goes
+    // when the Replace handler has returned.
+    event->ignore();
+    if (closeAfterRun) return;
+    if (!AskYesNo(QStringLiteral("A replacement is running. Stop it and close?"))) return;
+    AbortFlag = true;
+    closeAfterRun = true;
 }

@@ -1,5 +1,6 @@
 // The program's one window, TForm1, with its controls, its four click handlers and the two
-// run flags that the Abort and Trace buttons set while a run goes on.
+// run flags that the Abort and Trace buttons set while a run goes on; beside them the
+// escapes box and the table buttons of the pattern memos, and the close question of a run.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +11,8 @@ class LogMemo;
 class LogMemoDisplay;
 class OpenDialog;
 class ProgressBarDisplay;
+class QCheckBox;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,7 +53,28 @@ class TForm1 : public QWidget {
     void Button3Click(); // Abort
     void Button4Click(); // Trace
 
+    // Beside the pattern memos: whether both take escapes, and the table in a file.
+    QCheckBox* EscapesBox;
+    QPushButton* LoadTableButton;
+    QPushButton* SaveTableButton;
+    void LoadTableClick();
+    void SaveTableClick();
+    // What the buttons do once a file is chosen; false after a box, the memos unchanged.
+    bool LoadTable(const QString& fileName);
+    bool SaveTable(const QString& fileName);
+
+    // A file given at start-up: the input, with its proposed output name, as "..." sets them.
+    void OpenInput(const QString& fileName);
+
+  protected:
+    // A close request during a run asks whether to stop it; the window closes once the run
+    // has ended.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    bool running = false;
+    bool closeAfterRun = false;
+
     // What the engine sees of ProgressBar1 and Memo1 during a run.
     std::unique_ptr<ProgressBarDisplay> progressDisplay;
     std::unique_ptr<LogMemoDisplay> logDisplay;

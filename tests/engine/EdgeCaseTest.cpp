@@ -80,32 +80,33 @@ std::vector<Edge> edges() {
 
     e.push_back({"empty input: empty output, no pass", defaults(""), true, "", summary({0, 0}),
                  progress(0, {}), 1, 1});
-    e.push_back({"exactly the longest pattern: copied by the tail", defaults("Bonjour"), true,
-                 "Bonjour", summary({0, 0}), progress(0, {}), 1, 1});
+    e.push_back({"exactly the longest pattern: replaced without a pass", defaults("Bonjour"), true,
+                 "Salut les coains", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+                 progress(0, {}), 1, 1});
     e.push_back({"the shorter pattern alone, within L bytes",
                  defaults("chien"),
                  true,
-                 "chien",
-                 summary({0, 0}),
+                 "loup",
+                 Lines{"at 0: pattern 1 replaced"} + summary({0, 1}),
                  {},
                  1,
                  {}});
     e.push_back({"L + 1 bytes, occurrence at the one tested offset", defaults("Bonjourx"), true,
                  "Salut les coainsx", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
                  progress(0, {0}), 2, 1});
-    e.push_back({"L + 1 bytes, occurrence at offset 1 is not tested",
+    e.push_back({"L + 1 bytes, occurrence at offset 1 replaced after the one pass",
                  defaults("xBonjour"),
                  true,
-                 "xBonjour",
-                 summary({0, 0}),
+                 "xSalut les coains",
+                 Lines{"at 1: pattern 0 replaced"} + summary({1, 0}),
                  progress(0, {0}),
                  2,
                  {}});
-    e.push_back({"longest pattern with one byte after it",
+    e.push_back({"longest pattern with one byte after it, then the shorter one in the last bytes",
                  defaults("Bonjour chien!"),
                  true,
-                 "Salut les coains chien!",
-                 Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+                 "Salut les coains loup!",
+                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + summary({1, 1}),
                  {},
                  {},
                  {}});
@@ -117,19 +118,19 @@ std::vector<Edge> edges() {
                  {},
                  {},
                  {}});
-    e.push_back({"shorter pattern with two bytes after it stays, uncounted",
+    e.push_back({"shorter pattern with two bytes after it, in the bytes no pass tests",
                  defaults("..chien.."),
                  true,
-                 "..chien..",
-                 summary({0, 0}),
+                 "..loup..",
+                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}),
                  {},
                  2,
                  {}});
-    e.push_back({"input ending with its longest pattern keeps it",
+    e.push_back({"input ending with its longest pattern replaces it",
                  defaults("x chien Bonjour"),
                  true,
-                 "x loup Bonjour",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}),
+                 "x loup Salut les coains",
+                 Lines{"at 2: pattern 1 replaced", "at 8: pattern 0 replaced"} + summary({1, 1}),
                  {},
                  3,
                  {}});
@@ -165,14 +166,16 @@ std::vector<Edge> edges() {
                  {},
                  {},
                  {}});
-    e.push_back({"third occurrence starts at S - L and is not tested",
-                 with("aaaaaa", {"aa"}, {"X"}),
-                 true,
-                 "XXaa",
-                 Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced"} + summary({2}),
-                 {},
-                 {},
-                 {}});
+    e.push_back(
+        {"third occurrence starts at S - L, after the passes",
+         with("aaaaaa", {"aa"}, {"X"}),
+         true,
+         "XXX",
+         Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced", "at 4: pattern 0 replaced"} +
+             summary({3}),
+         {},
+         3,
+         {}});
     e.push_back({"two patterns overlapping: the earlier start wins, the other is lost",
                  with("xabcde", {"ab", "bc"}, {"1", "2"}),
                  true,

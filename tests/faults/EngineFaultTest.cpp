@@ -35,10 +35,10 @@ namespace {
 const std::vector<std::string> patternBytes = {"Bonjour", "chien"};
 const std::vector<std::string> replacementBytes = {"Salut les coains", "loup"};
 
-// The whole-input rule, written as plainly as possible: at each position up to S - L - 1 the
-// lowest-indexed pattern found there is replaced and reading goes on after it. Also records,
-// for every input position where the scan stood, how much output it had produced, so the
-// result of "the passes up to input position P" can be read off.
+// The whole-input rule, written as plainly as possible: at each position the lowest-indexed
+// pattern found there, wholly inside the input, is replaced and reading goes on after it.
+// Also records, for every input position where the scan stood, how much output it had
+// produced, so the result of "the passes up to input position P" can be read off.
 struct Expected {
     std::string output;
     std::vector<int64_t> outputAt; // -1 where the scan never stood
@@ -46,16 +46,13 @@ struct Expected {
 
 Expected expectedFor(const std::string& input) {
     const int64_t S = static_cast<int64_t>(input.size());
-    int64_t L = 0;
-    for (const auto& p : patternBytes)
-        L = std::max<int64_t>(L, static_cast<int64_t>(p.size()));
     Expected e;
     e.outputAt.assign(static_cast<std::size_t>(S + 1), -1);
     int64_t p = 0;
     while (p < S) {
         e.outputAt[p] = static_cast<int64_t>(e.output.size());
         bool replaced = false;
-        for (std::size_t i = 0; i < patternBytes.size() && p <= S - L - 1; ++i) {
+        for (std::size_t i = 0; i < patternBytes.size(); ++i) {
             if (input.compare(p, patternBytes[i].size(), patternBytes[i]) == 0) {
                 e.output += replacementBytes[i];
                 p += static_cast<int64_t>(patternBytes[i].size());
@@ -70,7 +67,7 @@ Expected expectedFor(const std::string& input) {
 }
 
 // Dense in near-misses and occurrences, with occurrences across the first window edges and
-// the longest pattern at the very end (which must stay). Larger than the engine's big
+// the longest pattern at the very end (replaced like the others). Larger than the engine's big
 // buffer, so even that build reads and writes more than once.
 std::string makeInput() {
     std::mt19937 random(4);

@@ -64,14 +64,16 @@ struct Planted {
     int pattern;
 };
 
-// Everything else in the input is zero bytes. The last one starts at S - 8, the last start
-// offset that is still tested; the ones around 4 GiB touch each other and straddle 2^32.
+// Everything else in the input is zero bytes. The ones around 4 GiB touch each other and
+// straddle 2^32; the last pass ends on the one at S - 13, and the last one ends at the
+// input's last byte, in the bytes that no pass tests.
 const std::vector<Planted> planted = {
     {(int64_t{1} << 31) - 3, 0},
     {(int64_t{1} << 32) - 6, 1},
     {(int64_t{1} << 32) - 1, 0},
     {(int64_t{1} << 32) + 6, 1},
-    {S - 8, 0},
+    {S - 13, 0},
+    {S - 5, 1},
 };
 
 int32_t units(int64_t bytes) {
@@ -97,7 +99,7 @@ class KeepingProgress : public ProgressDisplay {
 
 // The input positions after each pass, from the pass rule: a pass reads up to 32768 bytes,
 // tests all but the last L start offsets, and ends after its first occurrence or after the
-// bytes it tested.
+// bytes it tested. The occurrences in the last L bytes are replaced without a pass.
 std::vector<int64_t> expectedPassEnds() {
     std::vector<int64_t> ends;
     std::size_t next = 0;
@@ -237,7 +239,7 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
         expectedLines.push_back("at " + std::to_string(p.at) + ": pattern " +
                                 std::to_string(p.pattern) + " replaced");
     expectedLines.insert(expectedLines.end(),
-                         {" ", "Found occurences:", "3 pattern 0", "2 pattern 1"});
+                         {" ", "Found occurences:", "3 pattern 0", "3 pattern 1"});
     EXPECT_EQ(log.lines, expectedLines);
 
     EXPECT_EQ(progress.min, std::vector<int32_t>{0});
@@ -280,14 +282,15 @@ TEST(LargeFile, CountPastTwoToTheThirtyOne) {
 #endif
 #endif
     // Zero bytes, each one an occurrence of the pattern "\0" replaced by nothing: one pass
-    // each, all but the last byte, which no pass tests. The output is that last byte.
-    constexpr int64_t count = (int64_t{1} << 31) + 15;
+    // each, all but the last byte, which no pass tests and which is replaced after the
+    // passes. The output is empty.
+    constexpr int64_t count = (int64_t{1} << 31) + 16;
     const DiskFolder scratch("large-count");
     ASSERT_FALSE(scratch.dir.empty());
     const std::string inputName = scratch.Name("input.bin");
     const std::string outputName = scratch.Name("output.bin");
     {
-        const int fd = scratch.CreateSparse(inputName, count + 1);
+        const int fd = scratch.CreateSparse(inputName, count);
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
@@ -303,7 +306,7 @@ TEST(LargeFile, CountPastTwoToTheThirtyOne) {
     EXPECT_EQ(log.replacementLines, count);
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              " ", "Found occurences:", std::to_string(count) + " pattern 0"}));
-    EXPECT_EQ(fs::file_size(outputName), 1u);
+    EXPECT_EQ(fs::file_size(outputName), 0u);
 }
 
 } // namespace

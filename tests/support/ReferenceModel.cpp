@@ -186,10 +186,38 @@ bool ReferenceReplacePatterns(ProgressDisplay* progress, const std::string& inpu
         }
     }
 
-    // Tail.
+    // Tail: the bytes no pass tested, searched start by start among the patterns that still
+    // fit, the lowest index first; no pass of its own, so no trace line and no progress.
     if (P < S) {
         const int32_t got = input.Read(window.data(), windowSize);
-        if (got > 0) write(out, window.data(), got);
+        int32_t j = 0;
+        while (j < got) {
+            int32_t chosen = -1;
+            for (int32_t i = 0; i < n && chosen < 0; ++i) {
+                if (j + patternLength[i] > got || window[j] != pattern[i][0]) continue;
+                bool differs = false;
+                for (int32_t k = 1; k < patternLength[i]; ++k) {
+                    if (window[j + k] != pattern[i][k]) {
+                        differs = true;
+                        break;
+                    }
+                }
+                if (!differs) chosen = i;
+            }
+            if (chosen < 0) {
+                write(out, window.data() + j, 1);
+                ++j;
+                continue;
+            }
+            if (log) {
+                log->Add("at " + str(P + j) + ": pattern " + str(chosen) + " replaced");
+                counter[chosen] += 1;
+                log->Update();
+            }
+            if (replacementLength[chosen] > 0)
+                write(out, replacement[chosen].data(), replacementLength[chosen]);
+            j += patternLength[chosen];
+        }
     }
 
     // Summary.

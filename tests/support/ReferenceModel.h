@@ -1,9 +1,9 @@
 // A deliberately literal model of the replacement run, used as the oracle the real engine is
 // compared against. It does the work the slow, obvious way: a fixed 32768-byte window read
 // again after every occurrence, a first-byte-then-compare search per pattern, the choice
-// loop, the tail copy and the summary. It works on an in-memory input instead of files, and
-// reports through the same displays, flags and application interfaces as the engine, so
-// every call it makes can be recorded and compared call for call.
+// loop, the tail searched start by start, and the summary. It works on an in-memory input
+// instead of files, and reports through the same displays, flags and application interfaces
+// as the engine, so every call it makes can be recorded and compared call for call.
 #pragma once
 
 #include "ArrayObject.h"

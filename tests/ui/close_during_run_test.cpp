@@ -1,57 +1,100 @@
-// Closing the window while a run goes on: the run finishes with a complete output, then the
-// program's loop ends with exit code 0. Runs the program's own start-up sequence and loop.
-#include "ByteReplaceApplication.h"
+// Closing the window while a run goes on asks whether to stop it. No: the run goes on to a
+// complete output and the window stays. Yes: the run stops as Abort stops it, no result box
+// follows, the window closes and the program's loop ends with exit code 0.
 #include "ModalAnswerer.h"
-#include "QtApplicationHost.h"
-#include "RunDisplays.h"
-#include "Unit1.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
+namespace {
 
-int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    KeepSettingsFromTheUser();
-    ByteReplaceApplication application(argc, argv);
-    QtApplicationHost host;
-    SetApplication(&host);
+const QString question = QStringLiteral("A replacement is running. Stop it and close?");
+// Many engine windows, so that the run is still going at its first dispatch.
+const QByteArray content = QByteArray(2'000'000, 'x') + "Bonjour" + QByteArray(100, 'y');
+const QByteArray complete = QByteArray(2'000'000, 'x') + "Salut les coains" + QByteArray(100, 'y');
+
+} // namespace
+
+class CloseDuringRunTests : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void noLetsTheRunFinishAndKeepsTheWindow();
+    void yesStopsTheRunAndCloses();
+};
+
+void CloseDuringRunTests::noLetsTheRunFinishAndKeepsTheWindow() {
     QTemporaryDir dir;
-    const QString input = dir.filePath("in");
     const QString output = dir.filePath("out");
-    const QByteArray content = QByteArray(2'000'000, 'x') + "Bonjour" + QByteArray(100, 'y');
-    WriteFile(input, content);
-
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->show();
-    window->InputFile->setText(input);
+    WriteFile(dir.filePath("in"), content);
+    auto window = ShowFreshWindow();
+    window->InputFile->setText(dir.filePath("in"));
     window->OutputFile->setText(output);
 
+    ModalAnswerer boxes;
+    boxes.ThenClick(QMessageBox::No);
     bool closedDuringRun = false;
+    bool shownAtTheResult = false;
+    boxes.Then([&](QWidget* box) {
+        shownAtTheResult = window->isVisible();
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+        // Closing the idle window afterwards ends the loop at once.
+        QTimer::singleShot(0, window.get(), [&] { window->close(); });
+    });
     QTimer::singleShot(0, window.get(), [&] {
-        // Closing at the run's first dispatch; the result box that follows is not waited for.
+        // Closing at the run's first dispatch.
         QTimer::singleShot(0, window.get(), [&] {
             closedDuringRun = !window->Button2->isEnabled();
             window->close();
         });
         QTest::mouseClick(window->Button2, Qt::LeftButton);
     });
-    ModalAnswerer boxes; // should the result box still show, it gets its OK
-    const int exitCode = application.exec();
+    QCOMPARE(QApplication::exec(), 0);
 
-    Form1 = nullptr;
-    window.reset();
-    SetApplication(nullptr);
-    const QByteArray expected =
-        QByteArray(2'000'000, 'x') + "Salut les coains" + QByteArray(100, 'y');
-    const bool complete = ReadFile(output) == expected;
-    std::printf("exit code %d, closed during run %d, output complete %d, boxes after closing: %s\n",
-                exitCode, closedDuringRun, complete, qPrintable(boxes.SeenTexts().join(", ")));
-    return exitCode == 0 && closedDuringRun && complete ? 0 : 1;
+    QVERIFY(closedDuringRun);
+    QCOMPARE(boxes.SeenTexts(), (QStringList{question, "Correctly finished"}));
+    QCOMPARE(boxes.Seen().front().icon, QMessageBox::Question);
+    QCOMPARE(boxes.Seen().front().buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(shownAtTheResult);
+    QVERIFY(!AbortFlag);
+    QVERIFY(ReadFile(output) == complete);
 }
+
+void CloseDuringRunTests::yesStopsTheRunAndCloses() {
+    QTemporaryDir dir;
+    const QString output = dir.filePath("out");
+    WriteFile(dir.filePath("in"), content);
+    auto window = ShowFreshWindow();
+    window->InputFile->setText(dir.filePath("in"));
+    window->OutputFile->setText(output);
+
+    ModalAnswerer boxes;
+    boxes.ThenClick(QMessageBox::Yes);
+    bool stillShownAfterYes = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTimer::singleShot(0, window.get(), [&] {
+            window->close();
+            // The run goes on to its next check of the abort flag; the window waits for it.
+            stillShownAfterYes = window->isVisible();
+        });
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+    });
+    QCOMPARE(QApplication::exec(), 0);
+
+    QVERIFY(stillShownAfterYes);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(boxes.SeenTexts(), QStringList{question});
+    QVERIFY(AbortFlag);
+    // Stopped before the end: the output holds only a first part of the input.
+    const QByteArray written = ReadFile(output);
+    QVERIFY2(written.size() < content.size() - 200, qPrintable(QString::number(written.size())));
+    QVERIFY(content.startsWith(written));
+}
+
+WINDOW_TEST_MAIN(CloseDuringRunTests)
+#include "close_during_run_test.moc"

@@ -67,8 +67,8 @@ void LogMemoTests::typedTextStaysUntilTheNextRun() {
     ModalAnswerer boxes;
     QTest::mouseClick(window->Button2, Qt::LeftButton);
     QCOMPARE(boxes.SeenTexts(), QStringList{"Correctly finished"});
-    QCOMPARE(LogLinesOf(*window),
-             (QStringList{" ", "Found occurences:", "0 pattern 0", "0 pattern 1"}));
+    QCOMPARE(LogLinesOf(*window), (QStringList{"at 3: pattern 1 replaced", " ",
+                                               "Found occurences:", "0 pattern 0", "1 pattern 1"}));
 }
 
 void LogMemoTests::copiesTheSelectedLines() {

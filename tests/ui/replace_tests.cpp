@@ -117,9 +117,10 @@ void ReplaceTests::checksComeInOrderWithTheirMessage_data() {
                                           << "Pattern in line 2 is too long !" << QByteArray();
     QTest::newRow("bad pattern before the overwrite question") << "in" << "existing" << "Bonjour\n\n"
                                           << "Empty pattern in line 2 !" << QByteArray();
-    // A pattern longer than the input: nothing can match, the input is copied.
+    // A pattern longer than the input cannot occur, and keeps no other from matching.
     QTest::newRow("longest pattern runs") << "in" << "out" << longest + "\nchien"
-                                          << correctlyFinished << QByteArray(::input);
+                                          << correctlyFinished
+                                          << QByteArray("Bonjour le loup, oui");
     QTest::newRow("final line break adds no pattern") << "in" << "out" << "Bonjour\nchien\n"
                                           << correctlyFinished << replaced;
     // clang-format on
@@ -207,7 +208,7 @@ void ReplaceTests::acceptedOverwriteReplacesTheOutput() {
 
     QCOMPARE(boxes.SeenTexts(),
              (QStringList{"Output file already exists ! Replace it ?", correctlyFinished}));
-    QCOMPARE(ReadFile(path("out")), QByteArray("un chien")); // within the last 7 bytes
+    QCOMPARE(ReadFile(path("out")), QByteArray("un loup")); // ending at the last byte
 }
 
 void ReplaceTests::replacementCountMismatchFailsWithoutOutput() {
@@ -228,9 +229,9 @@ void ReplaceTests::replacementCountMismatchFailsWithoutOutput() {
 }
 
 void ReplaceTests::initialTextsRunEndToEnd() {
-    // 100 000 bytes, so the bar has a range; occurrences at both ends, one inside the tail.
-    QByteArray input = "Bonjour, chien! " + QByteArray(100000 - 16 - 12, '.') + "chien Bonjour";
-    input.chop(1);
+    // 100 000 bytes, so the bar has a range; occurrences at both ends, the last one in the
+    // bytes after the last pass.
+    QByteArray input = "Bonjour, chien! " + QByteArray(100000 - 16 - 13, '.') + "chien Bonjour";
     QCOMPARE(input.size(), 100000);
     WriteFile(path("in"), input);
     window->InputFile->setText(path("in"));
@@ -261,12 +262,12 @@ void ReplaceTests::initialTextsRunEndToEnd() {
 
     QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
     QByteArray expected =
-        "Salut les coains, loup! " + QByteArray(100000 - 16 - 12, '.') + "loup Bonjou";
+        "Salut les coains, loup! " + QByteArray(100000 - 16 - 13, '.') + "loup Salut les coains";
     QCOMPARE(ReadFile(path("out")), expected);
     QCOMPARE(LogLinesOf(*window),
              (QStringList{"at 0: pattern 0 replaced", "at 9: pattern 1 replaced",
-                          "at 99988: pattern 1 replaced", " ", "Found occurences:", "1 pattern 0",
-                          "2 pattern 1"}));
+                          "at 99987: pattern 1 replaced", "at 99993: pattern 0 replaced", " ",
+                          "Found occurences:", "2 pattern 0", "2 pattern 1"}));
     // The last state shown: the range in thousands of bytes, the position of the last pass.
     QCOMPARE(window->ProgressBar1->maximum(), 100);
     QCOMPARE(window->ProgressBar1->value(), 99);

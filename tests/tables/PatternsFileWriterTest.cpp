@@ -1,0 +1,62 @@
+// A table written with WritePatternsFile reads back as the same table, whatever its bytes,
+// and the text it writes is the one a person would write by hand.
+#include "ByteValues.h"
+#include "PatternsFile.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string everyByte() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+TEST(EncodeEscapes, DecodesBackToEveryByte) {
+    const std::string bytes = everyByte();
+    EXPECT_EQ(DecodeEscapes(EncodeEscapes(bytes)), bytes);
+    EXPECT_EQ(EncodeEscapes("a\\b\r\n\t\0\x01\x7f\xff"s), "a\\\\b\\r\\n\\t\\0\\x01\\x7F\xff");
+}
+
+TEST(PatternsFile, WrittenTableReadsBackTheSame) {
+    const std::vector<PatternPair> pairs{
+        {"Bonjour", "Salut les coains"},
+        {"#not a comment", ""},      // a pattern that starts like a comment, an empty value
+        {"\r\n", "\n"},              // line ends in values
+        {"a\tb", "\\"},              // a tab and a backslash
+        {"\0"s, everyByte()},        // NUL and every byte
+        {"\xff\xfe", "caf\xc3\xa9"}, // bytes that are no text, and UTF-8 text
+    };
+    TempDirectory dir;
+    const std::string name = dir.Name("table.tsv");
+    WritePatternsFile(name, pairs);
+    EXPECT_EQ(ReadPatternsFile(name, false), pairs);
+    const std::string start = "Bonjour\tSalut les coains\n\\x23not a comment\t\n\\r\\n\t\\n\n";
+    EXPECT_EQ(ReadWholeFile(name).substr(0, start.size()), start);
+}
+
+TEST(PatternsFile, EmptyTableIsAnEmptyFile) {
+    TempDirectory dir;
+    const std::string name = dir.Name("empty.tsv");
+    WritePatternsFile(name, {});
+    EXPECT_EQ(ReadWholeFile(name), "");
+    EXPECT_TRUE(ReadPatternsFile(name, false).empty());
+}
+
+TEST(PatternsFile, UnwritableFileNamesIt) {
+    TempDirectory dir;
+    const std::string name = dir.Name("no such folder/table.tsv");
+    try {
+        WritePatternsFile(name, {{"a", "b"}});
+        FAIL() << "no error";
+    } catch (const PatternsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
