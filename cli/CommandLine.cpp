@@ -1,11 +1,14 @@
 #include "CommandLine.h"
 
 #include "ExitStatus.h"
+#include "Signals.h"
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #ifndef BYTEREPLACE_VERSION
 #define BYTEREPLACE_VERSION "unknown"
@@ -21,21 +24,30 @@ const char* description =
     "never overlap, replacements are not searched again, and every occurrence is replaced,\n"
     "to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n";
 
-const char* footer =
-    "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in a\n"
-    "patterns file too, is hexadecimal, two digits a byte. A value that starts with '-' is\n"
-    "written --pattern=-x. A patterns file holds one pair a line: the pattern, a tab, the\n"
-    "replacement; a line starting with '#' is a comment.\n"
-    "\n"
-    "Ctrl+C or SIGTERM stops the run between two passes: OUTPUT keeps what was done.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    done\n"
-    "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
-    "       empty pattern, a pattern of 32768 bytes or more)\n"
-    "  2    an error: a file that cannot be read or written, the log included\n"
-    "  3    a usage error\n"
-    "  130  stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM\n";
+// The stop requests by their names on this system (Ctrl+Break on Windows, SIGTERM on POSIX).
+std::string footer() {
+    return std::string("Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every "
+                       "value, in a\n"
+                       "patterns file too, is hexadecimal, two digits a byte. A value that starts "
+                       "with '-' is\n"
+                       "written --pattern=-x. A patterns file holds one pair a line: the pattern, "
+                       "a tab, the\n"
+                       "replacement; a line starting with '#' is a comment.\n"
+                       "\n"
+                       "Ctrl+C or ") +
+           StopSignalName(SIGTERM) +
+           " stops the run between two passes: OUTPUT keeps what was done.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    done\n"
+           "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
+           "       empty pattern, a pattern of 32768 bytes or more)\n"
+           "  2    an error: a file that cannot be read or written, the log included\n"
+           "  3    a usage error\n"
+           "  130  stopped by " +
+           StopSignalDescription(SIGINT) + "; 143 stopped by " + StopSignalDescription(SIGTERM) +
+           "\n";
+}
 
 // CLI11 shows a flag's value when given bare, as in "--log{-}"; the help leaves it out.
 class HelpFormatter : public CLI::Formatter {
@@ -55,7 +67,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app(description, "bytereplace-cli");
     // "/name" is a file (a path from the drive's root), never an option, on Windows too.
     app.allow_windows_style_options(false);
-    app.footer(footer);
+    app.footer(footer());
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(26);
     app.set_version_flag("--version", std::string("bytereplace-cli ") + BYTEREPLACE_VERSION,

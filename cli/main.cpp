@@ -106,8 +106,8 @@ int run(const CommandLine& settings) {
     if (!done && abortFlag) {
         const bool terminated = StopSignal() == SIGTERM;
         if (!settings.quiet)
-            fail(std::string("stopped by ") + StopSignalName(StopSignal()) +
-                 " at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
+            fail(std::string("stopped by ") + StopSignalName(StopSignal()) + " at input offset " +
+                 std::to_string(log.AbortedAt().value_or(0)) +
                  (settings.dryRun ? "" : "; " + settings.output + " holds the result before it"));
         return terminated ? exitTerminated : exitInterrupted;
     }
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     SetBinaryStandardStreams();
     const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
     std::vector<const char*> pointers;
-    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
     const ParsedCommandLine parsed =
         ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
     if (!parsed.settings) return parsed.exitStatus;

@@ -18,3 +18,6 @@ void InstallStopHandlers();
 int StopSignal();
 // How the user sent it, for messages: "SIGINT", "SIGTERM"; "Ctrl+C", "Ctrl+Break".
 const char* StopSignalName(int signal);
+// The same for the help: "SIGINT (Ctrl+C)", "SIGTERM"; "Ctrl+C", "Ctrl+Break or the closing of
+// the console".
+const char* StopSignalDescription(int signal);

@@ -37,3 +37,7 @@ int StopSignal() {
 const char* StopSignalName(int signal) {
     return signal == SIGTERM ? "SIGTERM" : "SIGINT";
 }
+
+const char* StopSignalDescription(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT (Ctrl+C)";
+}

@@ -22,7 +22,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(Utf8Text(wide[i]));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8Text(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }

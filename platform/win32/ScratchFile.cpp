@@ -85,8 +85,8 @@ std::unique_ptr<ScratchFile> OpenScratchFile(const std::string& folder, std::str
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) return std::make_unique<WindowsScratchFile>(file);
         if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-        error = "could not be created in " + where + " (" +
-                std::strerror(SetErrnoFromLastError()) + ")";
+        error = "could not be created in " + where + " (" + std::strerror(SetErrnoFromLastError()) +
+                ")";
         return nullptr;
     }
     error = "could not be created in " + where + " (" + std::strerror(EEXIST) + ")";

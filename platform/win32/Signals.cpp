@@ -39,3 +39,7 @@ int StopSignal() {
 const char* StopSignalName(int signal) {
     return signal == SIGTERM ? "Ctrl+Break" : "Ctrl+C";
 }
+
+const char* StopSignalDescription(int signal) {
+    return signal == SIGTERM ? "Ctrl+Break or the closing of the console" : "Ctrl+C";
+}

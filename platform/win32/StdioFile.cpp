@@ -2,7 +2,6 @@
 
 #include "WinText.h"
 
-
 std::FILE* OpenStdioFile(const std::string& name, const char* mode) {
     std::string flags = mode;
     if (flags.find('b') == std::string::npos) flags += 'b';

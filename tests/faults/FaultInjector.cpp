@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <stdexcept>
 
-
 namespace {
 
 struct ActiveFault {
