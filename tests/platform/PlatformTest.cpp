@@ -1,6 +1,7 @@
 // The platform layer's promises that differ most between the systems: UTF-8 names that are
-// not ASCII and paths longer than MAX_PATH reach the file, the scratch file leaves nothing
-// behind, and the null device is neither a console nor a held file.
+// not ASCII and paths longer than MAX_PATH reach the file, sizes and positions are 64-bit,
+// the scratch file leaves nothing behind, and the null device is neither a console nor a
+// held file.
 #include "Console.h"
 #include "FileNames.h"
 #include "FileStream.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,31 @@ TEST(Platform, NamesOutsideAsciiAndLongerThanMaxPathReachTheirFiles) {
         std::fclose(file);
         EXPECT_EQ(std::string(first), "Bonjour");
     }
+}
+
+TEST(Platform, SizesAndPositionsPastFourGiBAreExact) {
+    TempDirectory folder;
+    const std::string name = folder.Name("sparse.bin");
+    const int64_t size = (int64_t(5) << 30) + 7;
+    const int64_t at = (int64_t(1) << 32) + 10;
+    {
+        std::ofstream(pathOf(name), std::ios::binary).put('B');
+        fs::resize_file(pathOf(name), static_cast<std::uintmax_t>(size));
+        std::fstream file(pathOf(name), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(at);
+        file.write("chien", 5);
+        ASSERT_TRUE(file.good());
+    }
+    EXPECT_EQ(NamedFileSize(name), size);
+    TFileStream in(name, fmOpenRead);
+    EXPECT_EQ(in.Size(), size);
+    in.SetPosition(at - 1);
+    char bytes[8] = {};
+    EXPECT_EQ(in.Read(bytes, 7), 7);
+    EXPECT_EQ(std::string(bytes, 7), std::string("\0chien\0", 7));
+    EXPECT_EQ(in.Position(), at + 6);
+    in.SetPosition(size - 2);
+    EXPECT_EQ(in.Read(bytes, 8), 2) << "past the end";
 }
 
 TEST(Platform, AHeldInputRefusesASecondStreamUntilItIsClosed) {
