@@ -34,6 +34,8 @@ std::string footer() {
                        "a tab, the\n"
                        "replacement; a line starting with '#' is a comment.\n"
                        "\n"
+                       "OUTPUT takes its name only when whole: after an error it is as it was "
+                       "before.\n"
                        "Ctrl+C or ") +
            StopSignalName(SIGTERM) +
            " stops the run between two passes: OUTPUT keeps what was done.\n"
@@ -75,8 +77,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("-h,--help", "Print this help and exit");
 
     app.add_option("INPUT", settings.input, "The file to read")->required()->type_name("");
-    app.add_option("OUTPUT", settings.output, "The file to create, or to empty and rewrite")
-        ->type_name("");
+    app.add_option("OUTPUT", settings.output, "The file to create, or to replace")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")
         ->type_name("VALUE")
         ->take_all()

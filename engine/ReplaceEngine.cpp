@@ -76,9 +76,11 @@ enum class RunEnd { Completed, Aborted, Failed };
 
 // Every way out of a run closes its files in this one order: the collected output written
 // out, the input closed, then, only for a run that went to its end, the completion window
-// shown while the output is flushed to the device, then the output closed (before the window
-// goes). After an error the first error is the one that leaves the call: what fails on the
-// way out is passed over.
+// shown while the output is flushed to the device, then the output published (it takes its
+// name: after an abort too, with what the finished passes wrote) and closed before the window
+// goes. A failed run never publishes: closing the output discards it, and the file that had
+// its name keeps every byte. After an error the first error is the one that leaves the call:
+// what fails on the way out is passed over.
 void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
               ApplicationHost* app) {
     auto step = [end](auto&& action) {
@@ -98,6 +100,7 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
         }
         output.Flush();
     }
+    if (end != RunEnd::Failed) output.Publish();
     step([&] { output.Close(); });
 }
 
@@ -134,7 +137,8 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
     }
 
     TFileStream input(inputName, fmOpenRead);
-    TFileStream output(outputName, fmCreate);
+    // A new output gets the input's permission bits: a patched program stays executable.
+    TFileStream output(outputName, fmCreate, CreateOptions{&input});
     OutputBuffer out(output, outputCapacity);
 
     try {

@@ -26,7 +26,9 @@
 // pattern of 32768 bytes or more: nothing is opened then) or when the run was aborted (both
 // files closed, the output holding exactly the result for the input before the abort point).
 // Errors of the platform layer (EFOpenError, EFCreateError, EReadError, EWriteError) leave
-// the call after both files are closed; the output keeps what was written before the error.
+// the call after both files are closed; the output's name then keeps the file it had before
+// the run (or none), byte for byte. The output takes its name only when the run went to its
+// end or was aborted (see TFileStream's fmCreate).
 #pragma once
 
 #include "ArrayObject.h"

@@ -1,40 +1,72 @@
-// File streams with the two open modes the engine uses, on POSIX descriptors or Win32
-// handles.
+// File streams with the two open modes the engine uses.
 //
-// fmOpenRead: an existing file, read only, held without sharing: on POSIX an exclusive
-// advisory lock (flock) is taken, on Windows the file is opened with no share mode, so a
-// second opening by this program or another fails (character devices such as /dev/null or
-// NUL, shared by every process and with no content to lose, are neither locked nor held).
-// The open itself never blocks, and folders, FIFOs, pipes and sockets are refused.
+// fmOpenRead: an existing file, read only, held without sharing: no other stream of this
+// process opens it again (whatever name reaches it), and another program's stream cannot
+// take it either (character devices such as /dev/null, shared by every process, are not
+// held against other programs). The open never blocks; folders, FIFOs and sockets are
+// refused.
 //
-// fmCreate: created when missing, read-write, held without sharing. It is refused, and left
-// untouched, when it is a file this process already holds open through another stream
-// (whatever name reaches it: a symlink, a hard link, a relative path; the device and inode,
-// or the volume serial and file index, tell), a folder, a FIFO, a pipe or a socket, or when
-// its lock cannot be taken (another process holds it); only then is it emptied.
+// fmCreate: an output that never destroys the file it replaces.
+//  - A regular file, or a name that does not exist yet, is written to a new file in the same
+//    folder that has no name yet (or, where the file system cannot make such files, a hidden
+//    temporary name). Publish() makes the data durable, gives the new file the output's name
+//    in one step, replacing the old file if there is one, and makes the folder durable.
+//    Closing or destroying a stream that was not published discards the new file: the old
+//    file keeps every byte and nothing is left in the folder. (A process that is killed
+//    leaves nothing either, except a hidden temporary name where nameless files could not
+//    be made, or when it dies in the instant between the two steps of Publish.)
+//  - A replaced file is a new file: it gets the old file's permission bits and, where the
+//    process may set them, its owner and group; other hard links to the old file keep the
+//    old content. A new file gets the permission bits (read, write, execute) of
+//    CreateOptions::permissionsFrom, less the umask, or 0666 less the umask.
+//  - A name that is a symbolic link (or a chain of them) stands for the file it points to:
+//    that file is replaced and the link stays a link. A dangling link creates its target.
+//  - Anything else that takes bytes (a character or block device, a terminal, a FIFO that
+//    has a reader, and /dev/stdout, /dev/fd/N or /proc/self/fd/N, which name descriptors
+//    this process already has) is written directly where it stands: never emptied, never
+//    renamed. Publish() does nothing more there.
+//  Refused with EFCreateError before anything is created: a name that reaches a file this
+//  process holds through another stream (the input under another name, a hard link to it,
+//  a link), unless CreateOptions::mayReplaceHeld; a folder, a socket, a FIFO without a
+//  reader; an existing file this user may not write or that another program's stream holds;
+//  a folder where no file can be created.
 //
 // Write stores every byte or raises EWriteError; Read returns fewer bytes than asked only at
-// the end of the file, and raises EReadError on a failure. Destroying a stream closes it.
+// the end of the file, and raises EReadError on a failure.
 #pragma once
 
 #include "Exceptions.h"
-#include "FileHandle.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmCreate = 0xFFFF;
 
+class TFileStream;
+
+// How an fmCreate stream makes its file.
+struct CreateOptions {
+    // A new file (the name did not exist) takes this open stream's permission bits, less the
+    // umask: a patched copy of a program stays executable. Null: 0666 less the umask.
+    const TFileStream* permissionsFrom = nullptr;
+    // The existing file may be one this process holds through another stream (an in-place
+    // edit: the input is the output). It is replaced only by Publish(), and the holding
+    // stream goes on reading the old content.
+    bool mayReplaceHeld = false;
+};
+
 class TFileStream {
   public:
     TFileStream(const std::string& fileName, uint16_t mode);
+    // fmCreate only.
+    TFileStream(const std::string& fileName, uint16_t mode, const CreateOptions& options);
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
     const std::string& FileName() const { return FFileName; }
-    FileHandle Handle() const { return FHandle; }
 
     int64_t Size() const;
     int64_t Position() const { return FPosition; }
@@ -47,23 +79,23 @@ class TFileStream {
     // Makes the written data durable on the device. A file that cannot be synced at all
     // (a character device, a pipe) is fine; a sync that reports lost data raises.
     void Flush();
-    // Closes the file and reports a failure; a later destructor does nothing more.
+    // fmCreate: the written bytes take the output's name (see above), flushed first. Raises
+    // EWriteError when they cannot; the old file is then unchanged and the new one is
+    // discarded when the stream is closed. Nothing can be written after it.
+    void Publish();
+    // Closes the file and reports a failure; a later destructor does nothing more. An
+    // fmCreate stream that was not published is discarded, never reporting anything.
     void Close();
 
     // The errors this stream raises, naming its file.
     EReadError ReadError(const std::string& reason) const;
     EWriteError WriteError(int error) const;
 
-  private:
-    // Forgets the file as held and hands back its handle, which the caller closes.
-    FileHandle Detach() noexcept;
-    void Release() noexcept;
+    // What the system keeps per stream (descriptors, identity, the new file's name).
+    struct State;
 
+  private:
     std::string FFileName;
-    FileHandle FHandle = noFileHandle;
     int64_t FPosition = 0;
-    // The file's identity whatever name reached it: device and inode, or volume serial and
-    // file index; both 0 for a device that is not held.
-    uint64_t FVolume = 0;
-    uint64_t FFileIndex = 0;
+    std::unique_ptr<State> FState;
 };

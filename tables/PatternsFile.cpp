@@ -1,6 +1,8 @@
 #include "PatternsFile.h"
 
 #include "ByteValues.h"
+#include "Exceptions.h"
+#include "FileStream.h"
 #include "StdioFile.h"
 
 #include <cerrno>
@@ -75,11 +77,12 @@ std::string PatternsFileText(const std::vector<PatternPair>& pairs) {
 
 void WritePatternsFile(const std::string& fileName, const std::vector<PatternPair>& pairs) {
     const std::string text = PatternsFileText(pairs);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wbe"));
-    if (!file)
-        throw PatternsFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    const int closed = std::fclose(file.release());
-    if (!written || closed != 0)
-        throw PatternsFileError("Error writing file \"" + fileName + "\". " + std::strerror(errno));
+    // The file takes its name only when whole: a full disk leaves the old table as it was.
+    try {
+        TFileStream file(fileName, fmCreate);
+        file.Write(text.data(), static_cast<int64_t>(text.size()));
+        file.Publish();
+    } catch (const Exception& error) {
+        throw PatternsFileError(error.Message());
+    }
 }

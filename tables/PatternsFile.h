@@ -26,5 +26,7 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex)
 // line feed. A pattern that starts with '#' has it written as \x23, so it is not a comment.
 std::string PatternsFileText(const std::vector<PatternPair>& pairs);
 
-// Writes PatternsFileText(pairs) to the file, created or emptied; raises PatternsFileError.
+// Writes PatternsFileText(pairs) to the file, created or replaced only once it is whole (an
+// output stream of the platform: on an error the old file is kept as it was); raises
+// PatternsFileError.
 void WritePatternsFile(const std::string& fileName, const std::vector<PatternPair>& pairs);

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 struct CliResult {
     // The exit status, or 256 + the signal that killed the child (never an exit status).
     int status = -1;
@@ -26,6 +30,7 @@ class CliProcess {
 
 #ifndef _WIN32
     void Signal(int signal) const;
+    pid_t Pid() const { return static_cast<pid_t>(FPid); }
 #endif
     // Waits for the end, collecting what the child printed.
     CliResult Wait();

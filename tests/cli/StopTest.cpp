@@ -1,18 +1,18 @@
 // Ctrl+C and SIGTERM during a long run, and the progress line on a terminal. The long run
 // reads a large sparse file: nothing to find, and far too long to end on its own first.
+#include "ChildFiles.h"
 #include "CliProcess.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -26,15 +26,22 @@ std::string sparseInput(const TempDirectory& dir) {
     return name;
 }
 
-// Until the run has written its first bytes; a hang guard, not a measure.
-bool waitForOutput(const std::string& name) {
-    for (int i = 0; i < 6000; ++i) {
-        std::error_code error;
-        if (std::filesystem::file_size(name, error) > 0 && !error) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A run that is never stopped would fill its output's folder, a memory file system by
+// default: while this lives, children get a file-size limit, past which their writes fail
+// (the limit binds this process too: the sparse input is made before).
+class ChildFileSizeLimit {
+  public:
+    ChildFileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &FBefore);
+        rlimit limited = FBefore;
+        limited.rlim_cur = std::min<rlim_t>(FBefore.rlim_max, rlim_t{1} << 30);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
     }
-    return false;
-}
+    ~ChildFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FBefore); }
+
+  private:
+    rlimit FBefore{};
+};
 
 struct StopCase {
     const char* name;
@@ -56,9 +63,10 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         const std::string in = sparseInput(dir);
+        const ChildFileSizeLimit limit;
         const std::string out = dir.Name("out");
         CliProcess child({"--log=" + dir.Name("log"), "--log-format", c.format, in, out});
-        ASSERT_TRUE(waitForOutput(out));
+        ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
         // The second signal comes while the first is being handled: it must not kill.
         child.Signal(c.signal);
         child.Signal(c.signal);
@@ -81,6 +89,8 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
         EXPECT_GT(position, 0);
         EXPECT_EQ(position % (32768 - 7), 0);
 
+        // The finished passes took the output's name; nothing else is left beside it.
+        EXPECT_EQ(EntriesOf(dir.Path().string()), (std::vector<std::string>{"in", "log", "out"}));
         const std::string output = ReadWholeFile(out);
         EXPECT_EQ(static_cast<int64_t>(output.size()), position);
         EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos);
@@ -92,6 +102,7 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
 TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
     TempDirectory dir;
     const std::string in = sparseInput(dir);
+    const ChildFileSizeLimit limit;
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     CliProcess child({in, dir.Name("out")}, "", slave);

@@ -2,6 +2,7 @@
 // files, missing files and folders, an output that refuses bytes, a file-size limit, a held
 // input, and an abort. Whatever goes wrong, the input stays as it was, the run never reports
 // success for bytes that were refused, and no file is left open.
+#include "ChildFiles.h"
 #include "EngineRuns.h"
 #include "Exceptions.h"
 #include "FileStream.h"
@@ -203,8 +204,11 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
         TempDirectory folder;
         const std::string input = folder.Write("input.bin", sampleText());
         const std::string output = c.outputName(folder, folder.Path().string() + "/./input.bin");
+        const std::vector<std::string> entriesBefore = EntriesOf(folder.Path().string());
         Outcome outcome;
         replace(folder.Path().string() + "/./input.bin", output, outcome);
+        // Refused before anything was created, and no file of the folder was replaced.
+        EXPECT_EQ(EntriesOf(folder.Path().string()), entriesBefore);
         EXPECT_EQ(outcome.errorClass, "EFCreateError") << outcome.message;
         EXPECT_NE(outcome.message.find(output), std::string::npos) << outcome.message;
         EXPECT_EQ(ReadWholeFile(input), sampleText());
@@ -298,7 +302,7 @@ TEST(EngineFiles, OutputsThatCannotBeCreatedReleaseTheInput) {
     }
 }
 
-TEST(EngineFiles, ExistingLongerOutputIsEmptiedFirst) {
+TEST(EngineFiles, ExistingLongerOutputIsReplacedWhole) {
     TempDirectory folder;
     const std::string input = folder.Write("input.bin", sampleText());
     const std::string output = folder.Write("output.bin", std::string(200'000, '#'));
@@ -475,7 +479,10 @@ TEST(EngineFiles, FileSizeLimitIsAWriteErrorOfTheDriver) {
     EXPECT_EQ(runDriverLimited("64", input, output, errors), 2) << "killed by the limit?";
     const std::string message = ReadWholeFile(errors);
     EXPECT_NE(message.find("Error writing file \"" + output + "\""), std::string::npos) << message;
-    EXPECT_LE(fs::file_size(output), 64u * 1024u);
+    // The first run's output is kept whole, and the refused one left nothing behind.
+    EXPECT_EQ(ReadWholeFile(output), text);
+    EXPECT_EQ(EntriesOf(folder.Path().string()),
+              (std::vector<std::string>{"errors.txt", "input.bin", "output.bin"}));
     EXPECT_EQ(ReadWholeFile(input), text);
 }
 

@@ -1,7 +1,9 @@
 // The engine under injected I/O faults: every fault must leave the call as the right error
-// class with both files closed and the input untouched, and the output may hold only bytes
-// the run had really finished. Transfers that merely come in small pieces must not matter.
-// Built once per engine library, so the large-buffer and the direct-write paths both run.
+// class with both files closed and the input untouched, and the output's name as it was
+// before the run: an old output keeps every byte, a new one never appears, and nothing else
+// is left in the folder, whether the new file had no name or a hidden one. Transfers that
+// merely come in small pieces must not matter. Built once per engine library, so the
+// large-buffer and the direct-write paths both run.
 #include "ArrayObject.h"
 #include "Exceptions.h"
 #include "FaultInjector.h"
@@ -22,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef _WIN32
@@ -37,20 +40,15 @@ const std::vector<std::string> replacementBytes = {"Salut les coains", "loup"};
 
 // The whole-input rule, written as plainly as possible: at each position the lowest-indexed
 // pattern found there, wholly inside the input, is replaced and reading goes on after it.
-// Also records, for every input position where the scan stood, how much output it had
-// produced, so the result of "the passes up to input position P" can be read off.
 struct Expected {
     std::string output;
-    std::vector<int64_t> outputAt; // -1 where the scan never stood
 };
 
 Expected expectedFor(const std::string& input) {
     const int64_t S = static_cast<int64_t>(input.size());
     Expected e;
-    e.outputAt.assign(static_cast<std::size_t>(S + 1), -1);
     int64_t p = 0;
     while (p < S) {
-        e.outputAt[p] = static_cast<int64_t>(e.output.size());
         bool replaced = false;
         for (std::size_t i = 0; i < patternBytes.size(); ++i) {
             if (input.compare(p, patternBytes[i].size(), patternBytes[i]) == 0) {
@@ -62,7 +60,6 @@ Expected expectedFor(const std::string& input) {
         }
         if (!replaced) e.output += input[p++];
     }
-    e.outputAt[S] = static_cast<int64_t>(e.output.size());
     return e;
 }
 
@@ -124,6 +121,15 @@ std::vector<std::string> openFiles(const fs::path&) {
     return targets;
 }
 #endif
+
+// The entries of a folder, hidden ones included, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string errorClass(const std::exception_ptr& error) {
     if (!error) return "none";
@@ -246,6 +252,9 @@ const FaultCase faultCases[] = {
     {"fsync_eio", FaultKind::FsyncError, 0, EIO},
     {"fsync_enospc", FaultKind::FsyncError, 0, ENOSPC},
     {"output_close_eio", FaultKind::CloseError, 0, EIO},
+    {"link_eio", FaultKind::LinkError, 0, EIO},
+    {"rename_eio", FaultKind::RenameError, 0, EIO},
+    {"rename_enospc", FaultKind::RenameError, 0, ENOSPC},
     {"short_writes", FaultKind::ShortWrites, 0, 0},
     {"short_reads", FaultKind::ShortReads, 0, 0},
 };
@@ -260,15 +269,47 @@ bool isHarmless(FaultKind k) {
     return k == FaultKind::ShortWrites || k == FaultKind::ShortReads;
 }
 
-class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
+// What the output's name held before the run, and how the file system makes new files.
+enum class Before { NoOutput, OldOutput, OldOutputHiddenName };
+
+const char* nameOf(Before before) {
+    switch (before) {
+    case Before::NoOutput:
+        return "new_output";
+    case Before::OldOutput:
+        return "old_output";
+    case Before::OldOutputHiddenName:
+        return "old_output_hidden_name";
+    }
+    return "";
+}
+
+void PrintTo(Before before, std::ostream* os) {
+    *os << nameOf(before);
+}
+
+const std::string& oldOutput() {
+    static const std::string bytes = [] {
+        std::string text;
+        while (text.size() < 100'000)
+            text += "the old output, which no failure may touch\n";
+        return text;
+    }();
+    return bytes;
+}
+
+class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, Before>> {
   protected:
     void SetUp() override {
         dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-faults-");
         inputPath = dir / "input.bin";
         outputPath = dir / "output.bin";
         std::ofstream(inputPath, std::ios::binary) << theInput();
+        if (before() != Before::NoOutput)
+            std::ofstream(outputPath, std::ios::binary) << oldOutput();
         SetApplication(&host);
     }
+    Before before() const { return std::get<1>(GetParam()); }
     void TearDown() override {
         SetApplication(nullptr);
         fs::remove_all(dir);
@@ -280,7 +321,8 @@ class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
             offset = static_cast<int64_t>(isWriteFault(c.kind) ? theExpected().output.size()
                                                                : theInput().size()) -
                      1;
-        return Fault{c.kind, offset, c.error, outputPath.string()};
+        return Fault{c.kind, offset, c.error, dir.string(),
+                     before() == Before::OldOutputHiddenName};
     }
 
     fs::path dir, inputPath, outputPath;
@@ -289,8 +331,10 @@ class EngineUnderFault : public ::testing::TestWithParam<FaultCase> {
     CountingProgress progress;
 };
 
-TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
-    const FaultCase& c = GetParam();
+TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
+    const FaultCase& c = std::get<0>(GetParam());
+    if (c.kind == FaultKind::LinkError && before() == Before::OldOutputHiddenName)
+        GTEST_SKIP() << "a new file that has a hidden name is renamed, never linked";
     const std::string& expected = theExpected().output;
     const std::vector<std::string> filesBefore = openFiles(dir);
 
@@ -331,10 +375,15 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
     EXPECT_EQ(host.windowsOpen, 0) << "completion window left standing";
     EXPECT_EQ(readFile(inputPath), theInput()) << "input changed";
 
-    const std::string output = readFile(outputPath);
+    // Only the input and the output's name: no temporary file stays behind.
+    const bool hadOutput = before() != Before::NoOutput;
+    if (isHarmless(c.kind) || hadOutput) {
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+    }
     if (isHarmless(c.kind)) {
         EXPECT_EQ(errorClass(error), "none");
         EXPECT_EQ(result, std::optional<bool>(true));
+        const std::string output = readFile(outputPath);
         EXPECT_TRUE(output == expected)
             << "output differs; " << output.size() << " bytes of " << expected.size();
         return;
@@ -343,32 +392,33 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndKeepsOnlyFinishedWork) {
     ASSERT_TRUE(fired) << "the fault was never delivered; the case proves nothing";
     EXPECT_FALSE(result.has_value()) << "returned " << *result << " instead of raising";
     EXPECT_EQ(errorClass(error), isReadFault(c.kind) ? "EReadError" : "EWriteError");
-    ASSERT_LE(output.size(), expected.size());
-    EXPECT_TRUE(expected.compare(0, output.size(), output) == 0) << "output is not a prefix";
+    if (hadOutput) {
+        EXPECT_TRUE(readFile(outputPath) == oldOutput()) << "the old output was changed";
+    } else {
+        EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"input.bin"});
+    }
 
     if (isWriteFault(c.kind)) {
-        // Everything the device accepted before the fault is there, and nothing after it.
-        EXPECT_EQ(static_cast<int64_t>(output.size()), failedAt);
+        EXPECT_GE(failedAt, 0);
     } else if (isReadFault(c.kind)) {
         int passes = 0;
         const int64_t P = positionAfterFinishedPasses(log.lines, passes);
         EXPECT_EQ(progress.positions, 1 + passes); // the start, then one step per finished pass
         EXPECT_LE(P, faultFor(c).offset) << "a pass finished on bytes that were never read";
-        const int64_t produced = theExpected().outputAt[P];
-        ASSERT_GE(produced, 0) << "no pass can end at input position " << P;
-        EXPECT_EQ(static_cast<int64_t>(output.size()), produced)
-            << "the output should hold exactly the passes finished before the fault, up to input "
-               "position "
-            << P;
     } else {
-        // Sync and close come after the last byte: the output is complete, the completion
-        // window was up during the sync and is gone with the error.
-        EXPECT_TRUE(output == expected);
+        // Sync, close, link and rename come after the last byte: the completion window was
+        // up while they ran and is gone with the error.
         EXPECT_EQ(host.windowsShown, 1);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault, ::testing::ValuesIn(faultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
+                         ::testing::Combine(::testing::ValuesIn(faultCases),
+                                            ::testing::Values(Before::NoOutput, Before::OldOutput,
+                                                              Before::OldOutputHiddenName)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    nameOf(std::get<1>(info.param));
+                         });
 
 } // namespace

@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -83,9 +92,38 @@ int faultyFsync(FileHandle fd) {
     return real.fsync(fd);
 }
 
+#ifdef _WIN32
+// A handle open for writing (a null write goes through) on a file in the target folder.
 bool isTarget(FileHandle fd) {
-    return IsSameFile(fd, active.fault.target.c_str());
+    DWORD ignored = 0;
+    if (!::WriteFile(fd, "", 0, &ignored, nullptr)) return false;
+    wchar_t path[4096];
+    const DWORD length = ::GetFinalPathNameByHandleW(fd, path, 4096, FILE_NAME_NORMALIZED);
+    wchar_t folder[4096];
+    const std::wstring target(active.fault.target.begin(), active.fault.target.end());
+    const DWORD folderLength = ::GetFullPathNameW(target.c_str(), 4096, folder, nullptr);
+    if (length == 0 || length >= 4096 || folderLength == 0 || folderLength >= 4096) return false;
+    // The final path comes as \\?\C:\...; the folder as C:\....
+    std::wstring file(path, length);
+    if (file.rfind(L"\\\\?\\", 0) == 0) file.erase(0, 4);
+    const std::wstring prefix = std::wstring(folder, folderLength) + L"\\";
+    return file.size() > prefix.size() &&
+           ::CompareStringOrdinal(file.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
+#else
+// A descriptor open for writing on a file in the target folder.
+bool isTarget(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    const std::string folder = active.fault.target + "/";
+    return length > 0 &&
+           std::string(target, static_cast<std::size_t>(length)).rfind(folder, 0) == 0;
+}
+#endif
 
 int faultyClose(FileHandle fd) {
     if (active.fault.kind == FaultKind::CloseError && !active.fired && isTarget(fd)) {
@@ -94,6 +132,34 @@ int faultyClose(FileHandle fd) {
     }
     return real.close(fd);
 }
+
+#ifdef _WIN32
+int faultyRename(const wchar_t* from, const wchar_t* to) {
+    if (active.fault.kind == FaultKind::RenameError)
+        return static_cast<int>(failWith(active.fault.error));
+    return real.rename(from, to);
+}
+#else
+int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
+    if (active.fault.noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(folder, name, flags, mode);
+}
+
+int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (active.fault.kind == FaultKind::LinkError)
+        return static_cast<int>(failWith(active.fault.error));
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (active.fault.kind == FaultKind::RenameError)
+        return static_cast<int>(failWith(active.fault.error));
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+#endif
 
 } // namespace
 
@@ -106,6 +172,13 @@ FaultInjector::FaultInjector(Fault fault) {
     io.write = faultyWrite;
     io.fsync = faultyFsync;
     io.close = faultyClose;
+#ifdef _WIN32
+    io.rename = faultyRename;
+#else
+    io.openat = faultyOpenat;
+    io.linkat = faultyLinkat;
+    io.renameat = faultyRenameat;
+#endif
 }
 
 FaultInjector::~FaultInjector() {

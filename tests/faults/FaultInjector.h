@@ -17,8 +17,10 @@ enum class FaultKind {
                    // the next read at that offset fails with `error`
     EarlyEndAt,    // the input ends at byte `offset`, before its measured size
     FsyncError,    // fsync fails with `error`
-    CloseError,    // closing the file named by `target` fails with `error` (the descriptor
-                   // is released anyway, as close does on Linux)
+    CloseError,    // closing a file open for writing in the folder `target` fails with
+                   // `error` (the descriptor is released anyway, as close does on Linux)
+    LinkError,     // giving a nameless file a name fails with `error`
+    RenameError,   // renaming fails with `error`
 };
 
 struct Fault {
@@ -26,6 +28,9 @@ struct Fault {
     int64_t offset = 0;
     int error = 0;
     std::string target; // CloseError only
+    // Whatever the kind: the file system makes no nameless files (O_TMPFILE), so a new file
+    // gets a hidden name in its folder.
+    bool noUnnamedFiles = false;
 };
 
 class FaultInjector {

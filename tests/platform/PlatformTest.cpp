@@ -56,7 +56,7 @@ TEST(Platform, NamesOutsideAsciiAndLongerThanMaxPathReachTheirFiles) {
         {
             TFileStream out(c.name, fmCreate);
             out.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-            out.Flush();
+            out.Publish();
             out.Close();
         }
         EXPECT_TRUE(fs::exists(pathOf(c.name)));
@@ -107,14 +107,11 @@ TEST(Platform, AHeldInputRefusesASecondStreamUntilItIsClosed) {
     EXPECT_EQ(readThroughStream(name), "abc");
 }
 
-TEST(Platform, TheNullDeviceTakesBytesAndIsNoConsole) {
+TEST(Platform, TheNullDeviceTakesBytesAndIsNoTerminal) {
     TFileStream sink(NullDeviceName(), fmCreate);
     sink.Write("abc", 3);
-    sink.Flush();
+    sink.Publish();
     sink.Close();
-    // Both null-device streams at once: a device is never held.
-    TFileStream first(NullDeviceName(), fmCreate);
-    TFileStream second(NullDeviceName(), fmCreate);
     std::FILE* device = OpenStdioFile(NullDeviceName(), "w");
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(IsTerminalStream(device));

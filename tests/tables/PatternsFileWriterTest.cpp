@@ -1,10 +1,15 @@
 // A table written with WritePatternsFile reads back as the same table, whatever its bytes,
-// and the text it writes is the one a person would write by hand.
+// and the text it writes is the one a person would write by hand; a save that fails keeps the
+// table file that was there.
 #include "ByteValues.h"
+#include "ChildFiles.h"
 #include "PatternsFile.h"
+#include "SystemIo.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -57,6 +62,28 @@ TEST(PatternsFile, UnwritableFileNamesIt) {
     } catch (const PatternsFileError& error) {
         EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
     }
+}
+
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST(PatternsFile, SaveOnAFullDiskKeepsTheOldTable) {
+    TempDirectory dir;
+    const std::string name = dir.Write("table.tsv", "old\ttable\n");
+    CurrentSystemIo().write = diskFull;
+    try {
+        WritePatternsFile(name, {{"a", "b"}});
+        ADD_FAILURE() << "no error";
+    } catch (const PatternsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("Error writing file \"" + name + "\""),
+                  std::string::npos)
+            << error.what();
+    }
+    ResetSystemIo();
+    EXPECT_EQ(ReadWholeFile(name), "old\ttable\n");
+    EXPECT_EQ(EntriesOf(dir.Path().string()), std::vector<std::string>{"table.tsv"});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The window when a run goes wrong: outputs that refuse bytes or are the input under another
 // name, an input that is a FIFO, an Abort click halfway, a sync that fails while the
 // "Please wait ..." window stands. Each must end in the error box or "Error during
-// operation", never in "Correctly finished", leave the input as it was and the window ready
-// for the next click.
+// operation", never in "Correctly finished", leave the input as it was (and an output that
+// failed, as it was before the run) and the window ready for the next click.
 #include "DispatchScript.h"
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
@@ -16,6 +16,7 @@
 #include "WindowTables.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -205,18 +206,25 @@ void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
 
 void WindowFaultTests::failedSyncShowsTheErrorBoxAndClosesTheCompletionWindow() {
     const QByteArray input = inputWithOccurrences();
+    const QByteArray oldOutput("the output of an earlier run, kept whole");
     WriteFile(path("in"), input);
+    WriteFile(path("out"), oldOutput);
     window->InputFile->setText(path("in"));
     window->OutputFile->setText(path("out"));
     pleaseWaitShownDuringSync = false;
     CurrentSystemIo().fsync = failingSync;
 
-    ModalAnswerer boxes;
+    ModalAnswerer boxes; // the overwrite question is answered OK
     clickReplace();
 
     QVERIFY2(pleaseWaitShownDuringSync, "the sync ran without the completion window on screen");
     expectErrorBoxAbout(boxes, path("out"));
+    QCOMPARE(boxes.SeenTexts().front(), overwriteQuestion);
     QCOMPARE(ReadFile(path("in")), input);
+    // The run failed: the old output keeps its bytes and nothing else is left beside it.
+    QCOMPARE(ReadFile(path("out")), oldOutput);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"in", "out"}));
 }
 
 WINDOW_TEST_MAIN(WindowFaultTests)

@@ -1,0 +1,21 @@
+// What another process is writing: the new file an output is written to before it takes its
+// name has no name (or a hidden one), so a test that waits for a run to get going looks at
+// the descriptors of the child instead of at the output's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// The size of the largest file that process has open for writing in folder, or -1 when it
+// has none (or has ended).
+int64_t WrittenSizeIn(pid_t process, const std::string& folder);
+
+// Waits until that process has written at least one byte there; false after about a
+// minute (a hang guard, not a measure).
+bool WaitForWrittenBytes(pid_t process, const std::string& folder);
+
+// The entries of a folder, sorted, hidden ones included.
+std::vector<std::string> EntriesOf(const std::string& folder);
