@@ -42,6 +42,12 @@ int closeFile(FileHandle file) {
     return -1;
 }
 
+int moveFile(const wchar_t* from, const wchar_t* to) {
+    if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    SetErrnoFromLastError();
+    return -1;
+}
+
 SystemIo currentTable = RealSystemIo();
 
 bool fileIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
@@ -51,7 +57,7 @@ bool fileIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
 } // namespace
 
 SystemIo RealSystemIo() {
-    return SystemIo{readFile, writeFile, flushFile, closeFile};
+    return SystemIo{readFile, writeFile, flushFile, closeFile, moveFile};
 }
 
 SystemIo& CurrentSystemIo() {

@@ -252,7 +252,10 @@ const FaultCase faultCases[] = {
     {"fsync_eio", FaultKind::FsyncError, 0, EIO},
     {"fsync_enospc", FaultKind::FsyncError, 0, ENOSPC},
     {"output_close_eio", FaultKind::CloseError, 0, EIO},
+// A new file on Windows always has a hidden name, which is renamed, never linked.
+#ifndef _WIN32
     {"link_eio", FaultKind::LinkError, 0, EIO},
+#endif
     {"rename_eio", FaultKind::RenameError, 0, EIO},
     {"rename_enospc", FaultKind::RenameError, 0, ENOSPC},
     {"short_writes", FaultKind::ShortWrites, 0, 0},
