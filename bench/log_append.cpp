@@ -4,13 +4,12 @@
 //
 // Shows the program's window (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise)
 // and feeds LINES replacement lines (default 10 M) to its log the way the engine does: the
-// line built in a reused string, added to the log display, the display asked to update, and
-// the application's dispatch called, once per line. The same loop without the display is the
+// replacement's event added to the log display, the display asked to update, and the
+// application's dispatch called, once per line. The same loop without the display is the
 // reference. Prints one line:
 //   <lines> <ns per line> <ns per line of the reference> <peak resident KiB>
 //   <log store bytes in memory> <log bytes in its temporary file>
 #include "ByteReplaceApplication.h"
-#include "LogLine.h"
 #include "LogLines.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
@@ -29,14 +28,11 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock;
 
-// Builds the engine's replacement lines, handing each to sink.
+// Makes the engine's replacement events, handing each to sink.
 template <typename Sink> double nanosecondsPerLine(long count, Sink sink) {
-    LogLine line;
     const SteadyTime::time_point start = SteadyTime::now();
     for (long i = 0; i < count; ++i)
-        sink((line.Start() << "at " << int64_t{i} * 29 << ": pattern " << int64_t{i & 1}
-                           << " replaced")
-                 .Text());
+        sink(LogEvent::Replacement(int64_t{i} * 29, static_cast<int32_t>(i & 1)));
     return std::chrono::duration<double, std::nano>(SteadyTime::now() - start).count() /
            static_cast<double>(count);
 }
@@ -51,14 +47,14 @@ int main(int argc, char* argv[]) {
     TForm1* const window = program.window.get();
 
     volatile std::size_t sum = 0; // keeps the reference's lines from being optimised away
-    const double reference = nanosecondsPerLine(count, [&](const std::string& text) {
-        sum = sum + text.size();
+    const double reference = nanosecondsPerLine(count, [&](const LogEvent& event) {
+        sum = sum + static_cast<std::size_t>(event.position);
         program.host.ProcessMessages();
     });
     LogMemoDisplay display(window->Memo1);
-    display.Clear();
-    const double perLine = nanosecondsPerLine(count, [&](const std::string& text) {
-        display.Add(text);
+    display.Clear(int64_t{count} * 29);
+    const double perLine = nanosecondsPerLine(count, [&](const LogEvent& event) {
+        display.Add(event);
         display.Update();
         program.host.ProcessMessages();
     });

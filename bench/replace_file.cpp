@@ -5,10 +5,10 @@
 // Exit status: 0 when the run returned true, 1 when it returned false, 2 when an error left
 // it (its message on standard error) or the command line is wrong.
 #include "ArrayObject.h"
-#include "Console.h"
 #include "Exceptions.h"
-#include "LogFile.h"
 #include "ReplaceEngine.h"
+#include "Console.h"
+#include "LogFile.h"
 #include "Signals.h"
 #include "StdioFile.h"
 
@@ -33,13 +33,18 @@ class StdoutError : public std::runtime_error {
 // run, so the stream is not locked per call (this program has one thread).
 class StdoutLog : public LogDisplay {
   public:
-    void Clear() override {}
-    void Add(const std::string& line) override {
+    void Clear(int64_t) override {}
+    void Add(const LogEvent& event) override {
+        line.clear();
+        AppendLogText(event, line);
         if (WriteUnlocked(line.data(), line.size(), stdout) != line.size() ||
             PutUnlocked('\n', stdout) == EOF)
             throw StdoutError();
     }
     void Update() override {}
+
+  private:
+    std::string line;
 };
 
 // What is still buffered for standard output must reach it too.

@@ -96,8 +96,9 @@ base_need_kib=$(((3 * w1_size + sparse_size + 256 * MiB) / 1024))
 [ "$engine_part" = 0 ] && base_need_kib=$(((4 * w1_size + 256 * MiB) / 1024))
 need_kib=$base_need_kib
 [ "$engine_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((2 * 4 * GiB + 2 * GiB) / 1024))
-# The window's 4 GiB run: input, output and its log's temporary file (about 4.6 GiB) at once.
-[ "$window_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((4 * 4 * GiB) / 1024))
+# The window's 4 GiB run: input and output at once (its log's temporary file is about 0.3 GiB),
+# and the log spills only while its disk keeps 10 % of its size free besides.
+[ "$window_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((3 * 4 * GiB) / 1024))
 avail_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 if [ "$avail_kib" -lt "$need_kib" ]; then
     if [ "$dense4g" = 1 ] && [ "$avail_kib" -ge "$base_need_kib" ]; then
@@ -236,6 +237,16 @@ row w2.rflog "replace-file --log -> file (log to /dev/null)" "$w2_size"
 echo "  ratio replace-file / sed: $(ratio w2.rf w2.sed) (to file), $(ratio w2.rflog w2.sed) (with --log)," \
     "$(ratio w2.rf w2.sed.sync) and $(ratio w2.rflog w2.sed.sync) (sed flushed too)," \
     "$(ratio w2.rf.null w2.sed.null) and $(ratio w2.rflog.null w2.sed.null) (to /dev/null) - goal <= 0.1"
+# The headless goal holds run for run: five pairs, each replace-file run beside the sed run
+# just before it.
+pair_ratios=()
+for ((r = 0; r < 5; r++)); do
+    unset 'best[w2.pair.sed]' 'best[w2.pair.rf]'
+    run_case w2.pair.sed /dev/null - sed "${sed_args[@]}" "$s/w2"
+    run_case w2.pair.rf /dev/null - "$replace" "$s/w2" /dev/null
+    pair_ratios+=("$(ratio w2.pair.rf w2.pair.sed)")
+done
+echo "  replace-file / sed to /dev/null, five runs each beside its own sed run: ${pair_ratios[*]} - goal <= 0.1 in each"
 check_same "$s/w2.rf" "$s/w2.sed" "W2 replace-file output = sed output"
 check_same "$s/w2.rflog" "$s/w2.sed" "W2 replace-file --log output = sed output"
 "$replace" --log "$s/w2" "$s/w2.rf" >"$s/w2.log"
@@ -439,14 +450,17 @@ run_window() {
 # log_row KEY: the log after the run: its lines, its memory, its temporary file.
 log_row() {
     awk -v n="${log_lines[$1]}" -v b="${log_bytes[$1]}" -v f="${log_scratch[$1]}" 'BEGIN {
-        printf "  %-46s %d lines, %.1f MiB in memory, %.1f MiB in the temporary file (%.1f bytes per line there)\n",
-            "  its log", n, b / 1048576, f / 1048576, f / n }'
+        printf "  %-46s %d lines, %.1f MiB in memory, %.1f MiB in the temporary file (%.1f bytes per line in both, fixed memory included) - goal <= 4\n",
+            "  its log", n, b / 1048576, f / 1048576, (b + f) / n }'
 }
 
-# Where the log's temporary file goes, and on what kind of file system.
+# Where the log's temporary file goes, on what kind of file system, and whether the log may
+# spill there: only while the disk keeps the largest of 1 GiB, a tenth of its size and what the
+# output still needs free (below that the log keeps its first and newest lines only).
 temporary_folder() {
     local folder=${TMPDIR:-/tmp}
-    echo "$folder ($(stat -f -c %T "$folder") file system)"
+    echo "$folder ($(stat -f -c %T "$folder") file system," \
+        "$(df -Pk "$folder" | awk 'NR == 2 { printf "%.1f GiB free of %.1f GiB, the log spills while %.1f GiB stay free", $4 / 1048576, $2 / 1048576, ($2 / 10 > 1048576 ? $2 / 10 : 1048576) / 1048576 }'))"
 }
 
 window_benchmarks() {
@@ -494,7 +508,7 @@ window_benchmarks() {
     row win.w2.rflog "replace-file --log -> file" "$w2_size"
     row win.w2.sed "sed > file" "$w2_size"
     row win.w2.sed.sync "sed > file + fsync" "$w2_size"
-    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 0.5;" \
+    echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 0.4;" \
         "$(ratio win.w2 win.w2.sed.sync) against sed flushed; $(ratio win.w2 win.w2.rflog) against replace-file --log"
     awk -v g="${copy_growth[win.w2.copy]}" -v b="${copy_bytes[win.w2.copy]}" 'BEGIN {
         printf "  copy of the whole log (Ctrl+A, Ctrl+C): %.1f MiB put on the clipboard, peak memory growth %.1f MiB = %.2f x the text - goal <= 2\n",
@@ -509,7 +523,7 @@ window_benchmarks() {
     # One log line in the window, as the engine adds it, against building the line alone.
     local appended=$((quick == 1 ? 100000 : 10000000)) lines per_line reference kib bytes scratch_bytes
     read -r lines per_line reference kib bytes scratch_bytes < <("$build/bench/log-append" "$appended" 2>/dev/null)
-    echo "One log line in the window, over $lines lines: $per_line ns (building the line alone: $reference ns) - goal <= 250 ns;" \
+    echo "One log line in the window, over $lines lines: $per_line ns (the same loop without the log: $reference ns) - goal <= 250 ns;" \
         "peak $(awk -v k="$kib" 'BEGIN { printf "%.1f MiB", k / 1024 }'), $(awk -v f="$scratch_bytes" -v n="$lines" 'BEGIN { printf "%.1f bytes per line", f / n }') in the temporary file"
 
     # Dense text at growing sizes: the time per MiB stays flat and the memory with it.

@@ -2,13 +2,18 @@
 
 #include "ExitStatus.h"
 #include "Signals.h"
+#include "Messages.h"
 
 #include <CLI/CLI.hpp>
 
 #include <csignal>
-#include <iostream>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
-#include <string>
+#include <stdexcept>
+#include <string_view>
 
 #ifndef BYTEREPLACE_VERSION
 #define BYTEREPLACE_VERSION "unknown"
@@ -17,38 +22,138 @@
 namespace {
 
 const char* description =
-    "Copies INPUT to OUTPUT, replacing every occurrence of each pattern by its replacement.\n"
-    "Pattern i pairs with replacement i. Without a pattern the default table replaces\n"
-    "\"Bonjour\" by \"Salut les coains\" and \"chien\" by \"loup\" (or by the replacements\n"
-    "given). The earliest occurrence wins, at an equal start the first pattern; occurrences\n"
-    "never overlap, replacements are not searched again, and every occurrence is replaced,\n"
-    "to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n";
+    "Copies INPUT to OUTPUT, replacing every occurrence of each pattern by its replacement;\n"
+    "with -i, replaces the content of each FILE by its result. Pattern i pairs with\n"
+    "replacement i. The earliest occurrence wins, at an equal start the first pattern;\n"
+    "occurrences never overlap, replacements are not searched again, and every occurrence\n"
+    "is replaced, to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n"
+    "'-' as INPUT is standard input, as OUTPUT standard output; with INPUT '-' and no OUTPUT\n"
+    "the result goes to standard output. Pipes, FIFOs and devices are read to their end.\n";
 
 // The stop requests by their names on this system (Ctrl+Break on Windows, SIGTERM on POSIX).
 std::string footer() {
-    return std::string("Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every "
-                       "value, in a\n"
-                       "patterns file too, is hexadecimal, two digits a byte. A value that starts "
-                       "with '-' is\n"
-                       "written --pattern=-x. A patterns file holds one pair a line: the pattern, "
-                       "a tab, the\n"
-                       "replacement; a line starting with '#' is a comment.\n"
-                       "\n"
-                       "OUTPUT takes its name only when whole: after an error it is as it was "
-                       "before.\n"
-                       "Ctrl+C or ") +
-           StopSignalName(SIGTERM) +
+    return std::string(
+    "A value is the next argument or is attached: --pattern=VALUE, -pVALUE; an attached\n"
+    "value may be empty (--replacement= deletes). A next argument that starts with '-' is\n"
+    "never a value: write a value that starts with '-' attached, --pattern=-x. --log and -i\n"
+    "take their value only attached: --log=FILE, -i.bak or --in-place=.bak.\n"
+    "\n"
+    "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in a\n"
+    "patterns file too, is hexadecimal, two digits a byte, bytes optionally separated by\n"
+    "spaces or colons (\"47 4e\", \"47:4e\"). A patterns file holds one pair a line: the\n"
+    "pattern, a tab, the replacement; a line starting with '#' is a comment. A UTF-8 byte\n"
+    "order mark at its start is skipped and CR LF ends a line (a CR meant goes in as \\r).\n"
+    "\n"
+    "Examples:\n"
+    "  bytereplace-cli -p colour -r color in.txt out.txt\n"
+    "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
+    "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
+    "\n"
+    "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
+    "Ctrl+C or ") + StopSignalName(SIGTERM) +
            " stops the run between two passes: OUTPUT keeps what was done.\n"
-           "\n"
-           "Exit status:\n"
-           "  0    done\n"
-           "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
-           "       empty pattern, a pattern of 32768 bytes or more)\n"
-           "  2    an error: a file that cannot be read or written, the log included\n"
-           "  3    a usage error\n"
-           "  130  stopped by " +
-           StopSignalDescription(SIGINT) + "; 143 stopped by " + StopSignalDescription(SIGTERM) +
-           "\n";
+    "\n"
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
+    "       empty pattern, a pattern of 32768 bytes or more)\n"
+    "  2    an error: a file that cannot be read or written, the log included; with -i,\n"
+    "       a FILE that could not be rewritten (it is left as it was)\n"
+    "  3    a usage error\n"
+    "  130  stopped by " + StopSignalDescription(SIGINT) + "; 143 stopped by " +
+           StopSignalDescription(SIGTERM) + "\n";
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The options that take a value, short and long.
+struct ValueOption {
+    const char* shortName;
+    const char* longName;
+};
+const ValueOption valueOptions[] = {
+    {"-p", "--pattern"}, {"-r", "--replacement"}, {"-f", "--patterns"}, {nullptr, "--log-format"}};
+
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Holds the arguments to the one rule for values before CLI11 sees them, and takes out -i,
+// whose suffix CLI11 cannot read attached to the short name. Raises UsageError.
+std::vector<std::string> checkValues(int argc, const char* const* argv, CommandLine& settings) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") {
+            out.insert(out.end(), argv + i, argv + argc);
+            break;
+        }
+        if (argument == "-i" || argument == "--in-place" || startsWith(argument, "--in-place=") ||
+            (startsWith(argument, "-i") && !startsWith(argument, "--"))) {
+            settings.inPlace = true;
+            settings.backupSuffix = startsWith(argument, "--in-place=") ? argument.substr(11)
+                                    : argument == "--in-place"          ? ""
+                                                                        : argument.substr(2);
+            continue;
+        }
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        const bool nextIsName = next != nullptr && (next[0] != '-' || std::string(next) == "-");
+        if (argument == "--log" && nextIsName)
+            throw UsageError("--log " + Quoted(next) + ": to write the log to a file, write --log=" +
+                             std::string(next) + "; for the log on standard output, put --log " +
+                             "after the names or write --log=-");
+        if (argument == "--log=") throw UsageError("--log=: the file name is missing");
+        bool handled = false;
+        for (const ValueOption& option : valueOptions) {
+            const std::string longName = option.longName;
+            const bool separate = argument == longName ||
+                                  (option.shortName != nullptr && argument == option.shortName);
+            if (separate) {
+                // "-f -" reads the pairs from standard input, as grep -f - does.
+                const bool standardInput =
+                    longName == "--patterns" && next != nullptr && std::string(next) == "-";
+                if (next != nullptr && next[0] == '-' && !standardInput)
+                    throw UsageError(argument + ": " + Quoted(next) +
+                                     " looks like an option, not a value; a value that starts "
+                                     "with '-' is written " +
+                                     longName + "=" + next);
+                out.push_back(argument);
+                if (next != nullptr) out.emplace_back(next);
+                ++i;
+                handled = true;
+                break;
+            }
+            if (argument == longName + "=") {
+                // CLI11 would take the next argument for an empty attached value.
+                out.push_back(longName);
+                out.emplace_back();
+                handled = true;
+                break;
+            }
+            if (option.shortName != nullptr &&
+                startsWith(argument, std::string(option.shortName) + "="))
+                throw UsageError(Quoted(argument) + ": write " + option.shortName + " VALUE or " +
+                                 longName + "=VALUE (a value that starts with " +
+                                 "'=' is written " + longName + "==VALUE)");
+        }
+        if (!handled) out.push_back(argument);
+    }
+    return out;
+}
+
+// Help and version go to standard output; one that cannot be written (a full disk, a closed
+// pipe) fails as any other lost output does.
+int printToStandardOutput(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        PrintMessage(std::string("Error writing standard output. ") +
+                     std::strerror(errno != 0 ? errno : EIO));
+        return exitError;
+    }
+    return exitDone;
 }
 
 // CLI11 shows a flag's value when given bare, as in "--log{-}"; the help leaves it out.
@@ -76,8 +181,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                          "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
 
-    app.add_option("INPUT", settings.input, "The file to read")->required()->type_name("");
-    app.add_option("OUTPUT", settings.output, "The file to create, or to replace")->type_name("");
+    std::vector<std::string> names;
+    app.add_option("INPUT", settings.input, "The file to read; '-' for standard input")
+        ->required()
+        ->type_name("");
+    app.add_option("OUTPUT", settings.output,
+                   "The file to create or replace; '-' for standard output (the\n"
+                   "default with INPUT '-')")
+        ->type_name("");
+    app.add_option("FILE", names, "With -i: more files to rewrite")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")
         ->type_name("VALUE")
         ->take_all()
@@ -88,11 +200,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->take_all()
         ->allow_extra_args(false);
     app.add_option("-f,--patterns", settings.patternFiles,
-                   "A file of pattern-replacement pairs, read before the -p/-r pairs")
+                   "A file of pattern-replacement pairs, read before the -p/-r pairs;\n"
+                   "'-' for standard input")
         ->type_name("FILE")
         ->take_all()
         ->allow_extra_args(false);
     app.add_flag("--hex", settings.hex, "Every value is hexadecimal");
+    // Taken out of the arguments before CLI11 parses them; here for the help only.
+    bool inPlaceForHelp = false;
+    app.add_flag("-i,--in-place", inPlaceForHelp,
+                 "Rewrite every name given with its result, keeping the originals as\n"
+                 "FILE+SUFFIX when a SUFFIX is attached (-i.bak)")
+        ->type_name("[SUFFIX]");
     std::string logTarget;
     CLI::Option* log =
         app.add_flag("--log{-}", logTarget, "Write the log to standard output, or to FILE")
@@ -104,27 +223,60 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->needs(log);
     app.add_flag("--trace", settings.trace, "Add the trace lines to the log from the start");
     app.add_flag("-n,--dry-run", settings.dryRun,
-                 "Run without writing OUTPUT (which may then be left out)");
+                 "Run without writing OUTPUT (which may then be left out); with -i,\n"
+                 "tell what would change in each FILE");
     app.add_flag("--progress,!--no-progress", settings.progress,
                  "Show the progress on standard error when it is a terminal (default)");
     app.add_flag("-q,--quiet", settings.quiet, "No progress and no closing summary");
 
     try {
-        app.parse(argc, argv);
-        if (!settings.dryRun && settings.output.empty())
-            throw CLI::ValidationError("OUTPUT", "required, unless with --dry-run");
+        std::vector<std::string> arguments = checkValues(argc, argv, settings);
+        // CLI11 takes the arguments last first.
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
+        if (settings.patterns.empty() && settings.patternFiles.empty())
+            throw UsageError("no pattern: give the pairs with -p PATTERN -r REPLACEMENT, or "
+                             "with -f FILE");
+        const auto patternsFromInput = std::count(settings.patternFiles.begin(),
+                                                  settings.patternFiles.end(), standardStreamName);
+        if (patternsFromInput > 1 ||
+            (patternsFromInput == 1 && settings.input == standardStreamName))
+            throw UsageError("standard input can be read once: as -f - or as INPUT '-'");
+        if (settings.inPlace) {
+            settings.files.push_back(settings.input);
+            if (!settings.output.empty()) settings.files.push_back(settings.output);
+            settings.files.insert(settings.files.end(), names.begin(), names.end());
+            settings.output.clear();
+            for (const std::string& file : settings.files)
+                if (file == standardStreamName)
+                    throw UsageError("-i: standard input cannot be rewritten in place");
+        } else {
+            if (!names.empty())
+                throw UsageError("more names than INPUT and OUTPUT: " + Quoted(names.front()) +
+                                 "; several files are rewritten with -i");
+            if (settings.output.empty() && settings.input == standardStreamName && !settings.dryRun)
+                settings.output = standardStreamName;
+            if (!settings.dryRun && settings.output.empty())
+                throw CLI::ValidationError("OUTPUT", "required, unless with --dry-run");
+        }
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return {std::nullopt, exitDone};
+        return {std::nullopt, printToStandardOutput(app.help())};
     } catch (const CLI::CallForVersion& version) {
-        std::cout << version.what() << "\n";
-        return {std::nullopt, exitDone};
+        return {std::nullopt, printToStandardOutput(std::string(version.what()) + "\n")};
     } catch (const CLI::ParseError& error) {
-        std::cerr << "bytereplace-cli: " << error.what() << "\n"
-                  << "Run 'bytereplace-cli --help' for the usage.\n";
+        PrintUsageError(error.what());
+        return {std::nullopt, exitUsage};
+    } catch (const UsageError& error) {
+        PrintUsageError(error.what());
         return {std::nullopt, exitUsage};
     }
     if (log->count() > 0) settings.log = logTarget.empty() ? "-" : logTarget;
+    if (settings.log == standardStreamName && settings.output == standardStreamName &&
+        !settings.dryRun) {
+        PrintUsageError("the log and OUTPUT cannot both go to standard output: write the log "
+                        "with --log=FILE");
+        return {std::nullopt, exitUsage};
+    }
     settings.logFormat = format == "tsv"    ? LogFormat::Tsv
                          : format == "json" ? LogFormat::Json
                                             : LogFormat::Text;

@@ -1,4 +1,8 @@
 // The command line of bytereplace-cli, parsed by CLI11 into the settings of one run.
+//
+// Values follow one rule: an option's value is the next argument, or is attached (--pattern=V,
+// -pV); a next argument that starts with '-' is never taken as a value but refused with the
+// spelling that was meant (--pattern=-x), and an attached value may be empty (--replacement=).
 #pragma once
 
 #include "RunLog.h"
@@ -7,10 +11,19 @@
 #include <string>
 #include <vector>
 
+// The name that stands for standard input as INPUT and for standard output as OUTPUT.
+inline const std::string standardStreamName = "-";
+
 struct CommandLine {
+    // "-" for standard input.
     std::string input;
-    // Empty only with dryRun.
+    // "-" for standard output; empty only with dryRun.
     std::string output;
+    // With inPlace: every FILE, input is the first one and output stays empty.
+    std::vector<std::string> files;
+    bool inPlace = false;
+    // With inPlace: the original of FILE is kept as FILE + backupSuffix; empty: not kept.
+    std::string backupSuffix;
     // As typed: escapes and hex are decoded by the caller.
     std::vector<std::string> patterns;
     std::vector<std::string> replacements;

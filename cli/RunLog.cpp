@@ -1,35 +1,36 @@
 #include "RunLog.h"
 
+#include "Messages.h"
+
 #include <charconv>
 #include <string_view>
 
 namespace {
 
-// Reads the engine's lines from left to right; every read fails softly on a mismatch.
-class LineScanner {
-  public:
-    explicit LineScanner(std::string_view line) : FRest(line) {}
-    bool Number(int64_t& value) {
-        const auto [end, error] = std::from_chars(FRest.data(), FRest.data() + FRest.size(), value);
-        if (error != std::errc()) return false;
-        FRest.remove_prefix(static_cast<std::size_t>(end - FRest.data()));
-        return true;
-    }
-    bool Text(std::string_view text) {
-        if (FRest.substr(0, text.size()) != text) return false;
-        FRest.remove_prefix(text.size());
-        return true;
-    }
-    bool AtEnd() const { return FRest.empty(); }
-
-  private:
-    std::string_view FRest;
-};
-
 void appendNumber(std::string& text, int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, end);
+}
+
+// A JSON string of the name's bytes: quotes, backslashes and control bytes escaped.
+std::string jsonString(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted.push_back('\\');
+            quoted.push_back(c);
+        } else if (byte < 0x20) {
+            quoted += "\\u00";
+            quoted.push_back(digits[byte >> 4]);
+            quoted.push_back(digits[byte & 15]);
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    return quoted + "\"";
 }
 
 } // namespace
@@ -38,7 +39,16 @@ RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* 
     : FLengthChanges(std::move(lengthChanges)), FFormat(format), FOutput(output),
       FCounts(FLengthChanges.size(), 0) {}
 
-void RunLog::Clear() {
+void RunLog::Clear(int64_t) {
+    if (FOutput) FOutput->Open(FRunFiles);
+    if (FFileHeader) {
+        if (FFormat == LogFormat::Text)
+            Write("==> " + EscapeControlBytes(*FFileHeader) + " <==");
+        else if (FFormat == LogFormat::Tsv)
+            Write("file\t" + EscapeControlBytes(*FFileHeader));
+        else
+            Write(R"({"event":"file","name":)" + jsonString(*FFileHeader) + "}");
+    }
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
     FShift = 0;
@@ -49,28 +59,34 @@ void RunLog::Write(std::string_view record) {
     if (FOutput) FOutput->WriteLine(record);
 }
 
-void RunLog::Add(const std::string& line) {
-    if (FFormat == LogFormat::Text) Write(line);
-    int64_t a = 0, b = 0, c = 0;
-    LineScanner scan(line);
-    if (scan.Text("at ")) {
-        if (scan.Number(a) && scan.Text(": pattern ") && scan.Number(b) && scan.Text(" replaced") &&
-            scan.AtEnd() && b >= 0 && b < static_cast<int64_t>(FCounts.size()))
-            Replacement(b, a);
+void RunLog::Add(const LogEvent& event) {
+    if (FFormat == LogFormat::Text && FOutput) {
+        FRecord.clear();
+        AppendLogText(event, FRecord);
+        Write(FRecord);
+    }
+    switch (event.kind) {
+    case LogEvent::Kind::Replacement:
+        if (event.pattern >= 0 && event.pattern < static_cast<int32_t>(FCounts.size()))
+            Replacement(event.pattern, event.position);
+        return;
+    case LogEvent::Kind::BeforeRead:
+        Position("before-read", event.position, event.inputSize);
+        return;
+    case LogEvent::Kind::AfterPass:
+        Position("after-pass", event.position, event.inputSize);
+        return;
+    case LogEvent::Kind::Aborted:
+        Aborted(event.position);
+        return;
+    case LogEvent::Kind::SummaryCount:
+        CountLine(event.pattern);
+        return;
+    case LogEvent::Kind::SummaryStart:
+    case LogEvent::Kind::SummaryHeading:
+    case LogEvent::Kind::TraceSwitched:
         return;
     }
-    if (!scan.Number(a)) return;
-    if (scan.Text(" pattern ")) {
-        if (scan.Number(b) && scan.AtEnd()) CountLine(b);
-        return;
-    }
-    if (!(scan.Text("  ") && scan.Number(b) && scan.Text("  ") && scan.Number(c))) return;
-    if (scan.AtEnd())
-        Position("after-pass", a, b);
-    else if (scan.Text(" before read") && scan.AtEnd())
-        Position("before-read", a, b);
-    else if (scan.Text(" aborted") && scan.AtEnd())
-        Aborted(a);
 }
 
 void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
@@ -141,11 +157,11 @@ void RunLog::Aborted(int64_t inputOffset) {
 
 // The engine's summary gives one count line per pattern, in order; the records carry this
 // log's own 64-bit counts.
-void RunLog::CountLine(int64_t pattern) {
+void RunLog::CountLine(int32_t pattern) {
     if (FFormat == LogFormat::Text || pattern < 0 ||
-        pattern >= static_cast<int64_t>(FCounts.size()))
+        pattern >= static_cast<int32_t>(FCounts.size()))
         return;
-    const bool last = pattern + 1 == static_cast<int64_t>(FCounts.size());
+    const bool last = pattern + 1 == static_cast<int32_t>(FCounts.size());
     if (FFormat == LogFormat::Tsv) {
         FRecord = "count\t";
         appendNumber(FRecord, pattern);

@@ -1,8 +1,8 @@
-// The engine's log as this program keeps it: every line the engine adds is read back into
-// the run's figures (replacements per pattern, the offsets in the input and the output) and,
-// with --log, written out in one of three formats.
+// The engine's log as this program keeps it: every event the engine reports goes into the
+// run's figures (replacements per pattern, the offsets in the input and the output) and,
+// with --log, is written out in one of three formats.
 //
-//   text  the engine's lines, unchanged
+//   text  the engine's lines, as the window shows them
 //   tsv   one record a line, its kind first, then tab-separated numbers:
 //           replacement PATTERN INPUT_OFFSET OUTPUT_OFFSET
 //           before-read INPUT_OFFSET INPUT_SIZE      (with --trace)
@@ -12,6 +12,10 @@
 //           total       REPLACEMENTS
 //   json  the same records, one object a line, with "event" naming the kind; the end is one
 //         "summary" object with the total and the list of counts.
+//
+// With several files (-i) each file's records follow a header that names it: "==> FILE <=="
+// in text (as head and tail write it), "file<TAB>FILE" in tsv, {"event":"file","name":...}
+// in json.
 //
 // Output offsets follow from the input offsets: bytes outside occurrences are copied as they
 // are, so each replacement moves the rest of the output by its length minus its pattern's.
@@ -34,8 +38,15 @@ class RunLog : public LogDisplay {
     // figures are kept and nothing is written.
     RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output);
 
-    void Clear() override;
-    void Add(const std::string& line) override;
+    // The run's files, which the log file must not be; it is opened when the engine starts
+    // the run, after every check has passed.
+    void SetRunFiles(std::vector<std::string> files) { FRunFiles = std::move(files); }
+
+    // The header of one file's records, written when the engine starts its run.
+    void SetFileHeader(const std::string& name) { FFileHeader = name; }
+
+    void Clear(int64_t inputSize) override;
+    void Add(const LogEvent& event) override;
     void Update() override {}
 
     const std::vector<int64_t>& Counts() const { return FCounts; }
@@ -50,7 +61,7 @@ class RunLog : public LogDisplay {
     void Replacement(int64_t pattern, int64_t inputOffset);
     void Position(const char* kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);
-    void CountLine(int64_t pattern);
+    void CountLine(int32_t pattern);
 
     std::vector<int64_t> FLengthChanges;
     LogFormat FFormat;
@@ -60,4 +71,6 @@ class RunLog : public LogDisplay {
     int64_t FShift = 0;
     std::optional<int64_t> FAbortedAt;
     std::string FRecord;
+    std::vector<std::string> FRunFiles;
+    std::optional<std::string> FFileHeader;
 };

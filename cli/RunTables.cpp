@@ -1,7 +1,9 @@
 #include "RunTables.h"
 
 #include "ByteValues.h"
+#include "Messages.h"
 #include "PatternsFile.h"
+#include "StreamInput.h"
 
 namespace {
 
@@ -15,8 +17,8 @@ void decodeAll(const std::vector<std::string>& values, const char* option, bool 
         } catch (const BadValue& bad) {
             const std::string where =
                 bad.Position() > 0 ? " at position " + std::to_string(bad.Position()) : "";
-            throw BadCommandLineValue(std::string(option) + " \"" + value + "\": " + bad.what() +
-                                      where);
+            throw BadCommandLineValue(std::string(option) + " " + Quoted(value) + ": " +
+                                      bad.what() + where);
         }
     }
 }
@@ -26,17 +28,13 @@ void decodeAll(const std::vector<std::string>& values, const char* option, bool 
 RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles)
-        for (auto& [pattern, replacement] : ReadPatternsFile(file, settings.hex)) {
+        for (auto& [pattern, replacement] : ReadPatternsFile(
+                 file == standardStreamName ? StandardInputName() : file, settings.hex)) {
             tables.patterns.push_back(std::move(pattern));
             tables.replacements.push_back(std::move(replacement));
         }
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
     decodeAll(settings.replacements, "--replacement", settings.hex, tables.replacements);
-    // The window's table: its patterns, with the replacements given if there are any.
-    if (settings.patterns.empty() && settings.patternFiles.empty()) {
-        tables.patterns = {"Bonjour", "chien"};
-        if (tables.replacements.empty()) tables.replacements = {"Salut les coains", "loup"};
-    }
     return tables;
 }
 

@@ -1,5 +1,5 @@
-// The pattern and replacement tables of one run, from the patterns files, the -p/-r values
-// and the default table, decoded to bytes.
+// The pattern and replacement tables of one run, from the patterns files and the -p/-r
+// values, decoded to bytes.
 #pragma once
 
 #include "CommandLine.h"

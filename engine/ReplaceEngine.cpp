@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 #include "FileStream.h"
 #include "InputWindow.h"
-#include "LogLine.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
 #include "TailSearch.h"
@@ -30,10 +29,6 @@ constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
 int32_t progressUnits(int64_t bytes) {
     const int64_t thousands = bytes / 1000;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(thousands)));
-}
-
-int32_t compareValue(int64_t a, int64_t b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 // Flags are one-byte Booleans; any byte other than 0 counts as true.
@@ -81,8 +76,10 @@ enum class RunEnd { Completed, Aborted, Failed };
 // goes. A failed run never publishes: closing the output discards it, and the file that had
 // its name keeps every byte. After an error the first error is the one that leaves the call:
 // what fails on the way out is passed over.
+// In place (publishAborted false), an aborted run is not published either: the file keeps its
+// old content whole rather than take a part of the new one.
 void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
-              ApplicationHost* app) {
+              ApplicationHost* app, bool publishAborted) {
     auto step = [end](auto&& action) {
         if (end != RunEnd::Failed) return action();
         try {
@@ -100,7 +97,7 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
         }
         output.Flush();
     }
-    if (end != RunEnd::Failed) output.Publish();
+    if (end == RunEnd::Completed || (end == RunEnd::Aborted && publishAborted)) output.Publish();
     step([&] { output.Close(); });
 }
 
@@ -112,10 +109,10 @@ bool tablesUsable(const Tables& tables) {
 
 } // namespace
 
-bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
-                     const std::string& outputName, TByteArray& patterns,
-                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
-                     const bool* traceFlag) {
+static bool runReplacement(ProgressDisplay* progress, const std::string& inputName,
+                           const std::string& outputName, TByteArray& patterns,
+                           TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                           const bool* traceFlag, bool inPlace) {
     const std::optional<Tables> tables = copyTables(patterns, replacements);
     if (!tables || !tablesUsable(*tables)) return false;
     const int32_t n = static_cast<int32_t>(tables->patterns.size());
@@ -138,7 +135,9 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
 
     TFileStream input(inputName, fmOpenRead);
     // A new output gets the input's permission bits: a patched program stays executable.
-    TFileStream output(outputName, fmCreate, CreateOptions{&input});
+    CreateOptions options{&input};
+    options.mayReplaceHeld = inPlace;
+    TFileStream output(outputName, fmCreate, options);
     OutputBuffer out(output, outputCapacity);
 
     try {
@@ -152,10 +151,9 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             progress->SetMax(progressUnits(S));
             progress->SetPosition(0);
         }
-        if (log) log->Clear();
+        if (log) log->Clear(S);
 
         ApplicationHost* const app = Application();
-        LogLine line;
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
         const int64_t* const lengthOf = patternLength.data();
@@ -165,16 +163,12 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
-        // The window count of a pass is back to 0 whenever a pass-start line is written.
-        constexpr int64_t C = 0;
         while (P < S - L) {
-            if (log && flagSet(traceFlag))
-                log->Add((line.Start() << P << "  " << S << "  " << C << " before read").Text());
+            if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
-                if (log)
-                    log->Add((line.Start() << P << "  " << S << "  " << C << " aborted").Text());
+                if (log) log->Add(LogEvent::Aborted(P, S));
                 // The output keeps exactly what the finished passes produced.
-                closeRun(RunEnd::Aborted, out, input, output, app);
+                closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
                 return false;
             }
             if (app) app->ProcessMessages();
@@ -195,9 +189,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
-                    log->Add(
-                        (line.Start() << "at " << match.start << ": pattern " << b << " replaced")
-                            .Text());
+                    log->Add(LogEvent::Replacement(match.start, b));
                     ++counters[b];
                     log->Update();
                 }
@@ -216,7 +208,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                 progress->Update();
             }
             if (log && flagSet(traceFlag)) {
-                log->Add((line.Start() << P << "  " << S << "  " << compareValue(P, S)).Text());
+                log->Add(LogEvent::AfterPass(P, S));
                 log->Update();
             }
         }
@@ -238,8 +230,7 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                     continue;
                 }
                 if (log) {
-                    log->Add((line.Start() << "at " << P + j << ": pattern " << b << " replaced")
-                                 .Text());
+                    log->Add(LogEvent::Replacement(P + j, b));
                     ++counters[b];
                     log->Update();
                 }
@@ -251,16 +242,31 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
             out.Append(tail + written, T - written);
         }
         if (log) {
-            log->Add(" ");
-            log->Add("Found occurences:");
+            log->Add(LogEvent::SummaryStart());
+            log->Add(LogEvent::SummaryHeading());
             for (int32_t i = 0; i < n; ++i)
-                log->Add((line.Start() << counters[i] << " pattern " << i).Text());
+                log->Add(LogEvent::SummaryCount(i, counters[i]));
             log->Update();
         }
-        closeRun(RunEnd::Completed, out, input, output, app);
+        closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
         return true;
     } catch (...) {
-        closeRun(RunEnd::Failed, out, input, output, nullptr);
+        closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
         throw;
     }
+}
+
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag) {
+    return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
+                          traceFlag, false);
+}
+
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag) {
+    return runReplacement(progress, fileName, fileName, patterns, replacements, log, abortFlag,
+                          traceFlag, true);
 }

@@ -42,3 +42,10 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const std::string& outputName, TByteArray& patterns,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag);
+
+// The same run with the file as its own output (editing in place): the new content takes the
+// file's name only when the run went to its end; after an abort or an error the file keeps
+// every byte it had (its permission bits, owner and group go over to the new content).
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag);

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
     return std::endian::native == std::endian::little && !patterns.empty() &&
@@ -18,8 +21,22 @@ bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
 }
 
 namespace {
+
 constexpr int64_t sweepLength = 4096;
+
+// The widest integer vectors this processor has, in bytes, asked once.
+int vectorWidth() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int width = __builtin_cpu_supports("avx512bw") ? 64
+                             : __builtin_cpu_supports("avx2")   ? 32
+                                                                : 16;
+    return width;
+#else
+    return 16;
+#endif
 }
+
+} // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
     : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)) {
@@ -32,11 +49,26 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         FLastOffset[i] = static_cast<int32_t>(pattern.size() - 1);
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
-    static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<SweepFunction, sizeof...(I)>{&ShortPatternSearch::Sweep<I + 1>...};
+    // One instance per pattern count and vector width, chosen for this processor.
+    const auto pick = [this]<int Width>() {
+        static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<SweepFunction, sizeof...(I)>{
+                &ShortPatternSearch::Sweep<I + 1, Width>...};
+        }
+        (std::make_index_sequence<maxPatterns>());
+        FSweep = sweeps[FCount - 1];
+    };
+    switch (std::min(vectorWidth(), FWidthLimit)) {
+    case 64:
+        pick.template operator()<64>();
+        break;
+    case 32:
+        pick.template operator()<32>();
+        break;
+    default:
+        pick.template operator()<16>();
+        break;
     }
-    (std::make_index_sequence<maxPatterns>());
-    FSweep = sweeps[FCount - 1];
 }
 
 bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
@@ -53,64 +85,158 @@ bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int6
     return FindNext(data, dataStart, dataEnd, limit, match);
 }
 
+namespace {
+
+// Tests the start q against the patterns in index order and notes the first that holds. No
+// branch on the outcome: which pattern, if any, holds at a marked start is as good as random
+// on dense text, and a mispredicted branch would cost more than the stores.
 template <std::size_t Count>
-void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
-                               int64_t from) {
-    // Only starts where every pattern lies within the data.
-    const int64_t to = std::min(from + sweepLength, dataEnd - FLongest + 1);
-    const uint8_t* bytes = data - dataStart; // indexed by absolute position
-    uint64_t value[Count], mask[Count];
-    for (std::size_t i = 0; i < Count; ++i) {
-        value[i] = FValue[i];
-        mask[i] = FMask[i];
-    }
-    SearchMatch* ahead = FAhead.data();
-    std::size_t found = 0;
-    auto test = [&](int64_t q) {
-        uint64_t word;
-        std::memcpy(&word, bytes + q, sizeof word);
-        for (std::size_t i = 0; i < Count; ++i) {
-            if ((word & mask[i]) == value[i]) {
-                ahead[found++] = {q, static_cast<int32_t>(i)};
-                return;
-            }
-        }
-    };
-    int64_t q = from;
+inline void testStart(const uint8_t* bytes, int64_t q, const uint64_t* value, const uint64_t* mask,
+                      SearchMatch* ahead, std::size_t& found) {
+    uint64_t word;
+    std::memcpy(&word, bytes + q, sizeof word);
+    auto pattern = static_cast<int32_t>(Count);
+    for (std::size_t i = Count; i-- > 0;)
+        pattern = (word & mask[i]) == value[i] ? static_cast<int32_t>(i) : pattern;
+    ahead[found] = {q, pattern};
+    found += pattern < static_cast<int32_t>(Count) ? 1 : 0;
+}
+
+// What one sweep works with.
+template <std::size_t Count> struct SweepState {
+    const uint8_t* bytes; // indexed by absolute position
+    int64_t to;
+    uint64_t value[Count];
+    uint64_t mask[Count];
+    const uint8_t (*firstLanes)[16];
+    const uint8_t (*lastLanes)[16];
+    const int32_t* lastOffset;
+    SearchMatch* ahead;
+    std::size_t found;
+};
+
 #if defined(__SSE2__)
+// Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
+template <std::size_t Count>
+int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
     __m128i first[Count], last[Count];
-    int32_t lastOffset[Count];
     for (std::size_t i = 0; i < Count; ++i) {
-        first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(FFirstLanes[i]));
-        last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(FLastLanes[i]));
-        lastOffset[i] = FLastOffset[i];
+        first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
+        last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.lastLanes[i]));
     }
-    // A block of 16 starts loads up to 15 + 7 bytes past its first start.
-    const int64_t vectorEnd = std::min(to, dataEnd - 22);
     for (; q < vectorEnd; q += 16) {
-        const uint8_t* p = bytes + q;
+        const uint8_t* p = state.bytes + q;
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
         for (std::size_t i = 0; i < Count; ++i) {
             const __m128i there =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastOffset[i]));
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + state.lastOffset[i]));
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
         auto marks = static_cast<uint32_t>(_mm_movemask_epi8(hits));
         for (; marks != 0; marks &= marks - 1) {
             const int64_t start = q + std::countr_zero(marks);
-            if (start >= to) break;
-            test(start);
+            if (start >= state.to) break;
+            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    return q;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, 32 starts at a time, for processors with 256-bit vectors.
+template <std::size_t Count>
+__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state, int64_t q,
+                                                        int64_t vectorEnd) {
+    __m256i first[Count], last[Count];
+    for (std::size_t i = 0; i < Count; ++i) {
+        first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
+        last[i] = _mm256_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+    }
+    for (; q < vectorEnd; q += 32) {
+        const uint8_t* p = state.bytes + q;
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hits = _mm256_setzero_si256();
+        for (std::size_t i = 0; i < Count; ++i) {
+            const __m256i there =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + state.lastOffset[i]));
+            hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
+                                                          _mm256_cmpeq_epi8(there, last[i])));
+        }
+        auto marks = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+        for (; marks != 0; marks &= marks - 1) {
+            const int64_t start = q + std::countr_zero(marks);
+            if (start >= state.to) break;
+            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
+        }
+    }
+    return q;
+}
+
+// The same, 64 starts at a time, for processors with 512-bit byte vectors.
+template <std::size_t Count>
+__attribute__((target("avx512f,avx512bw"))) int64_t
+sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
+    __m512i first[Count], last[Count];
+    for (std::size_t i = 0; i < Count; ++i) {
+        first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
+        last[i] = _mm512_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+    }
+    for (; q < vectorEnd; q += 64) {
+        const uint8_t* p = state.bytes + q;
+        const __m512i here = _mm512_loadu_si512(p);
+        uint64_t marks = 0;
+        for (std::size_t i = 0; i < Count; ++i) {
+            const __m512i there = _mm512_loadu_si512(p + state.lastOffset[i]);
+            marks |=
+                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, first[i]), there, last[i]);
+        }
+        for (; marks != 0; marks &= marks - 1) {
+            const int64_t start = q + std::countr_zero(marks);
+            if (start >= state.to) break;
+            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
+        }
+    }
+    return q;
+}
+#endif
+
+} // namespace
+
+template <std::size_t Count, int Width>
+void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                               int64_t from) {
+    SweepState<Count> state;
+    state.bytes = data - dataStart;
+    // Only starts where every pattern lies within the data.
+    state.to = std::min(from + sweepLength, dataEnd - FLongest + 1);
+    for (std::size_t i = 0; i < Count; ++i) {
+        state.value[i] = FValue[i];
+        state.mask[i] = FMask[i];
+    }
+    state.firstLanes = FFirstLanes;
+    state.lastLanes = FLastLanes;
+    state.lastOffset = FLastOffset;
+    state.ahead = FAhead.data();
+    state.found = 0;
+    int64_t q = from;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A block of n starts loads up to n - 1 + 7 bytes past its first start.
+    if constexpr (Width >= 64) q = sweepWidestBlocks(state, q, std::min(state.to, dataEnd - 70));
+    if constexpr (Width >= 32) q = sweepWideBlocks(state, q, std::min(state.to, dataEnd - 38));
+#endif
+#if defined(__SSE2__)
+    q = sweepBlocks(state, q, std::min(state.to, dataEnd - 22));
 #endif
     // Near the end of the data, or without vectors: one start at a time.
-    for (; q < to; ++q) {
-        q = FFilter.Next(data, dataStart, dataEnd, q, to);
-        if (q < to) test(q);
+    for (; q < state.to; ++q) {
+        q = FFilter.Next(data, dataStart, dataEnd, q, state.to);
+        if (q < state.to)
+            testStart<Count>(state.bytes, q, state.value, state.mask, state.ahead, state.found);
     }
-    FAheadCount = found;
+    FAheadCount = state.found;
     FNext = 0;
-    FAheadTo = to;
+    FAheadTo = state.to;
 }

@@ -1,5 +1,6 @@
 // The search for small tables of short patterns (at most 8, each at most 8 bytes): a vector
-// test on the first and the last byte of every pattern marks, 16 starts at a time, where one
+// test on the first and the last byte of every pattern marks, 16 starts at a time (32 or 64
+// where the processor has 256- or 512-bit vectors), where one
 // may start; each marked start is compared with the patterns in index order, one masked
 // 8-byte comparison each, and the first that holds is the leftmost-first occurrence. At most
 // 8 comparisons per start.
@@ -19,6 +20,9 @@ class ShortPatternSearch final : public SearchMethod {
     static bool Fits(const std::vector<std::string>& patterns);
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns);
+    // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
+    // tests reach the narrower ones on any processor.
+    static void LimitVectorWidth(int bytes) { FWidthLimit = bytes; }
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override {
@@ -52,10 +56,13 @@ class ShortPatternSearch final : public SearchMethod {
     // Finds every occurrence that starts in [from, from + sweepLength), as far as the data
     // holds every pattern whole, into FAhead. One instance per pattern count, so every loop
     // over the patterns is unrolled.
-    template <std::size_t Count>
+    // Width: the bytes of the widest vectors used, as the processor has them (chosen at run
+    // time); 16-byte vectors finish what wider ones leave.
+    template <std::size_t Count, int Width>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
 
+    static inline int FWidthLimit = 64;
     SweepFunction FSweep = nullptr;
     StartFilter FFilter;
     std::size_t FCount = 0;

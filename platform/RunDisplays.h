@@ -4,6 +4,8 @@
 // Every method runs on the caller's one thread, inside the engine call.
 #pragma once
 
+#include "LogEvent.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,11 +20,15 @@ class ProgressDisplay {
     virtual void Update() = 0;
 };
 
+// The log is told what happens, as events (LogEvent.h); a display makes their texts only if
+// and when it needs them.
 class LogDisplay {
   public:
     virtual ~LogDisplay() = default;
-    virtual void Clear() = 0;
-    virtual void Add(const std::string& line) = 0;
+    // A run on an input of inputSize bytes starts: empty the log.
+    virtual void Clear(int64_t inputSize) = 0;
+    // Append the event's line.
+    virtual void Add(const LogEvent& event) = 0;
     // Bring the screen up to date with the lines added so far.
     virtual void Update() = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ScratchFile {
@@ -19,6 +20,14 @@ class ScratchFile {
 
     // Bytes written so far, the end of the furthest write.
     uint64_t Size() const { return size; }
+
+    // The file system that holds the file: its free bytes (for an unprivileged writer) and its
+    // size; nullopt when unknown.
+    struct Room {
+        uint64_t freeBytes;
+        uint64_t totalBytes;
+    };
+    virtual std::optional<Room> FreeSpace() const { return std::nullopt; }
 
   protected:
     std::string error;

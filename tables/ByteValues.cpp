@@ -52,17 +52,35 @@ std::string DecodeEscapes(std::string_view text) {
     return bytes;
 }
 
+static bool hexSeparator(char c) {
+    return c == ' ' || c == ':';
+}
+
 std::string DecodeHex(std::string_view text) {
-    if (text.size() % 2 != 0)
-        throw BadValue("an odd number of hex digits (" + std::to_string(text.size()) + ")", 0);
     std::string bytes;
     bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (hexSeparator(text[i])) {
+            ++i;
+            continue;
+        }
         const int high = hexDigit(text[i]);
+        if (high < 0) throw BadValue("not a hex digit", i + 1);
+        if (i + 1 == text.size()) {
+            ++digits;
+            break;
+        }
         const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0) throw BadValue("not a hex digit", high < 0 ? i + 1 : i + 2);
+        if (low < 0)
+            throw BadValue(
+                hexSeparator(text[i + 1]) ? "a separator inside a byte" : "not a hex digit", i + 2);
         bytes.push_back(static_cast<char>(high * 16 + low));
+        digits += 2;
+        i += 2;
     }
+    if (digits % 2 != 0)
+        throw BadValue("an odd number of hex digits (" + std::to_string(digits) + ")", 0);
     return bytes;
 }
 

@@ -21,7 +21,8 @@ class BadValue : public std::runtime_error {
 // \\ \n \r \t \0 and \xHH (exactly two hex digits); every other byte stands for itself.
 std::string DecodeEscapes(std::string_view text);
 
-// Two hex digits a byte, either case, nothing between them.
+// Two hex digits a byte, either case; bytes may be separated by spaces or colons
+// ("47 4e", "47:4e"), as xxd -r -p reads them, but a byte's two digits stand together.
 std::string DecodeHex(std::string_view text);
 
 // DecodeHex with --hex, DecodeEscapes otherwise.

@@ -12,6 +12,8 @@
 
 namespace {
 
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -45,17 +47,28 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex)
     std::vector<PatternPair> pairs;
     std::string line;
     long lineNumber = 0;
-    int c;
+    int c = 0;
     bool atEnd = false;
     while (!atEnd) {
         line.clear();
-        while ((c = std::getc(file.get())) != EOF && c != '\n')
+        ++lineNumber;
+        while ((c = std::getc(file.get())) != EOF && c != '\n') {
+            // Checked as it grows: a file without line ends (a device, a binary file) must
+            // not fill the memory before it is refused.
+            if (line.size() == longestPatternsLine)
+                throw BadPatternsLine(fileName + ":" + std::to_string(lineNumber) +
+                                      ": a line longer than " +
+                                      std::to_string(longestPatternsLine) + " bytes");
             line.push_back(static_cast<char>(c));
+        }
         atEnd = c == EOF;
         if (std::ferror(file.get()))
             throw PatternsFileError("Error reading file \"" + fileName + "\". " +
                                     std::strerror(errno));
-        ++lineNumber;
+        if (lineNumber == 1 && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+            line.erase(0, byteOrderMark.size());
+        // Files saved on Windows end their lines with CR LF; a CR that is meant is written \r.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         pairs.push_back(parseLine(fileName, lineNumber, line, hex));
     }

@@ -1,12 +1,19 @@
 // Pattern tables kept in a file: one pair a line, the pattern, a tab, the replacement, both
 // written as on the command line; a line that starts with '#' is a comment and an empty line
-// is skipped.
+// is skipped. A UTF-8 byte order mark at the start of the file is skipped, and a line may end
+// with CR LF as well as with LF: a CR at the end of a line belongs to the line end.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The longest line a patterns file may hold, line end left out; a longer one is refused as
+// soon as it is seen, so a file without line ends (a device, a binary file) cannot exhaust
+// the memory. A pattern is at most 32767 bytes; the rest is room for the replacement.
+constexpr std::size_t longestPatternsLine = std::size_t{1} << 24;
 
 using PatternPair = std::pair<std::string, std::string>;
 

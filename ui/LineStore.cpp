@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,8 @@ void LineStore::Clear() {
     firstTailId = 0;
     stopReason.clear();
     edited.clear();
+    inputSize = 0;
+    runPosition = 0;
     longestId = 0;
     longestLength = 0;
     for (Decoded& entry : cache)
@@ -70,23 +73,85 @@ void LineStore::NewOpenBlock(std::size_t capacity) {
     openText = 0;
     openFirstId = nextId;
     openStarts.clear();
+    openBase = 0;
+}
+
+void LineStore::Append(std::string_view line) {
+    const std::size_t need = 1 + maxNumberBytes + line.size();
+    if (openUsed + need > openCapacity || nextId == rowLimitId) [[unlikely]]
+        MakeRoom(need);
+    StartLine();
+    char* out = open.get() + openUsed;
+    *out++ = static_cast<char>(textTag);
+    out = PutNumber(out, line.size());
+    if (!line.empty()) std::memcpy(out, line.data(), line.size());
+    EndLine(out + line.size(), line.size());
+}
+
+void LineStore::AppendOther(const LogEvent& event) {
+    if (openUsed + maxEventBytes > openCapacity || nextId == rowLimitId) MakeRoom(maxEventBytes);
+    StartLine();
+    char* out = open.get() + openUsed;
+    const auto put = [&out](int64_t value) { out = PutNumber(out, Difference(value, 0)); };
+    switch (event.kind) {
+    case LogEvent::Kind::Replacement:
+        if (event.pattern >= 0 && event.pattern < firstPatternTagCount) {
+            *out++ = static_cast<char>(firstPatternTag + event.pattern);
+        } else {
+            *out++ = static_cast<char>(replacementTag);
+            put(event.pattern);
+        }
+        out = PutNumber(out, Difference(event.position, openBase));
+        openBase = event.position;
+        runPosition = event.position;
+        break;
+    case LogEvent::Kind::BeforeRead:
+    case LogEvent::Kind::AfterPass:
+    case LogEvent::Kind::Aborted:
+        *out++ = static_cast<char>(event.kind == LogEvent::Kind::BeforeRead  ? beforeReadTag
+                                   : event.kind == LogEvent::Kind::AfterPass ? afterPassTag
+                                                                             : abortedTag);
+        put(event.position);
+        put(event.inputSize);
+        runPosition = event.position;
+        break;
+    case LogEvent::Kind::SummaryStart:
+        *out++ = static_cast<char>(summaryStartTag);
+        break;
+    case LogEvent::Kind::SummaryHeading:
+        *out++ = static_cast<char>(summaryHeadingTag);
+        break;
+    case LogEvent::Kind::SummaryCount:
+        *out++ = static_cast<char>(summaryCountTag);
+        put(event.pattern);
+        put(event.count);
+        runPosition = inputSize; // the summary follows the whole input
+        break;
+    case LogEvent::Kind::TraceSwitched:
+        *out++ = static_cast<char>(traceSwitchedTag);
+        break;
+    }
+    EndLine(out, LogTextLength(event));
+}
+
+uint64_t LineStore::SpillReserve(uint64_t fileSystemBytes, uint64_t outputStillNeeded) {
+    return std::max({uint64_t{1} << 30, fileSystemBytes / 10, outputStillNeeded});
 }
 
 void LineStore::MakeRoom(std::size_t need) {
     if (nextId == rowLimitId && !incomplete)
         StopKeeping("the log holds at most " + std::to_string(limits.maxRows) + " lines");
     if (openUsed + need <= openCapacity) return;
-    if (!openStarts.empty()) Seal();
+    if (OpenLines() > 0) Seal();
     // A line longer than a block gets a block of its own.
     if (need > openCapacity) NewOpenBlock(need);
 }
 
 void LineStore::Seal() {
-    if (openStarts.empty()) return;
-    Block block{openFirstId, static_cast<uint32_t>(openStarts.size()),
-                openUsed,    openText,
-                0,           std::move(open),
-                openCapacity};
+    if (OpenLines() == 0) return;
+    Block block{
+        openFirstId, static_cast<uint32_t>(OpenLines()), openUsed, openText, 0, std::move(open),
+        openCapacity};
     openCapacity = 0;
     NewOpenBlock(StandardCapacity());
     if (!incomplete) {
@@ -116,6 +181,13 @@ void LineStore::MoveOldestToFile() {
         }
     }
     Block& block = head[nextToMove];
+    if (const std::optional<ScratchFile::Room> room = scratch->FreeSpace()) {
+        const uint64_t reserve = SpillReserve(room->totalBytes, OutputStillNeeded());
+        if (room->freeBytes < reserve || room->freeBytes - reserve < block.encodedBytes) {
+            StopKeeping("the log's temporary file would leave too little free space on its disk");
+            return;
+        }
+    }
     const uint64_t offset = scratch->Size();
     if (!scratch->Write(offset, block.bytes.get(), block.encodedBytes)) {
         StopKeeping("the log's temporary file " + scratch->Error());
@@ -136,11 +208,10 @@ void LineStore::MoveOldestToFile() {
 void LineStore::StopKeeping(std::string reason) {
     // Whatever is open belongs before the marker.
     incomplete = true;
-    if (!openStarts.empty()) {
-        Block block{openFirstId, static_cast<uint32_t>(openStarts.size()),
-                    openUsed,    openText,
-                    0,           std::move(open),
-                    openCapacity};
+    if (OpenLines() > 0) {
+        Block block{
+            openFirstId, static_cast<uint32_t>(OpenLines()), openUsed, openText, 0, std::move(open),
+            openCapacity};
         residentBytes += block.capacity;
         head.push_back(std::move(block));
         openCapacity = 0;
@@ -198,7 +269,7 @@ std::string LineStore::LineById(uint64_t id) const {
         const auto found = edited.find(id);
         if (found != edited.end()) return found->second;
     }
-    return std::string(Stored(id));
+    return Stored(id);
 }
 
 void LineStore::ReplaceById(uint64_t id, std::string_view line) {
@@ -228,24 +299,102 @@ const LineStore::Block* LineStore::SealedBlockOf(uint64_t id) const {
     return after == tail.begin() ? nullptr : &*(after - 1);
 }
 
-std::string_view LineStore::LineAt(const char* data, uint32_t start) {
+LineStore::Entry LineStore::ReadEntry(const char* data, uint32_t start, int64_t& base,
+                                      const char** end) {
     const char* in = data + start;
-    uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*in++);
-        length |= static_cast<uint64_t>(byte & 0x7f) << shift;
-        if (byte < 0x80) break;
+    const auto number = [&in] {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*in++);
+            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+            if (byte < 0x80) break;
+        }
+        return value;
+    };
+    const auto signedNumber = [&number] {
+        const uint64_t value = number();
+        return static_cast<int64_t>((value >> 1) ^ (0 - (value & 1)));
+    };
+    const auto offset = [&] {
+        const int64_t difference = signedNumber();
+        base =
+            static_cast<int64_t>(static_cast<uint64_t>(base) + static_cast<uint64_t>(difference));
+        return base;
+    };
+    Entry entry;
+    const auto tag = static_cast<unsigned char>(*in++);
+    switch (tag) {
+    case textTag: {
+        const uint64_t length = number();
+        entry.isText = true;
+        entry.text = std::string_view(in, static_cast<std::size_t>(length));
+        in += length;
+        break;
     }
-    return std::string_view(in, static_cast<std::size_t>(length));
+    case beforeReadTag:
+    case afterPassTag:
+    case abortedTag: {
+        const int64_t position = signedNumber();
+        const int64_t size = signedNumber();
+        entry.event = tag == beforeReadTag  ? LogEvent::BeforeRead(position, size)
+                      : tag == afterPassTag ? LogEvent::AfterPass(position, size)
+                                            : LogEvent::Aborted(position, size);
+        break;
+    }
+    case summaryStartTag:
+        entry.event = LogEvent::SummaryStart();
+        break;
+    case summaryHeadingTag:
+        entry.event = LogEvent::SummaryHeading();
+        break;
+    case summaryCountTag: {
+        const auto pattern = static_cast<int32_t>(signedNumber());
+        entry.event = LogEvent::SummaryCount(pattern, signedNumber());
+        break;
+    }
+    case traceSwitchedTag:
+        entry.event = LogEvent::TraceSwitched();
+        break;
+    case replacementTag: {
+        const auto pattern = static_cast<int32_t>(signedNumber());
+        entry.event = LogEvent::Replacement(offset(), pattern);
+        break;
+    }
+    default:
+        entry.event = LogEvent::Replacement(offset(), static_cast<int32_t>(tag - firstPatternTag));
+        break;
+    }
+    if (end != nullptr) *end = in;
+    return entry;
+}
+
+std::string LineStore::EntryText(const Entry& entry) {
+    return entry.isText ? std::string(entry.text) : LogText(entry.event);
 }
 
 void LineStore::FindStarts(const char* data, std::size_t size, std::vector<uint32_t>& starts) {
     starts.clear();
     std::size_t at = 0;
-    while (at < size) {
-        starts.push_back(static_cast<uint32_t>(at));
-        const std::string_view line = LineAt(data, static_cast<uint32_t>(at));
-        at = static_cast<std::size_t>(line.data() - data) + line.size();
+    int64_t base = 0;
+    for (uint64_t index = 0; at < size; ++index) {
+        if (index % groupLines == 0) starts.push_back(static_cast<uint32_t>(at));
+        const char* end = nullptr;
+        ReadEntry(data, static_cast<uint32_t>(at), base, &end);
+        at = static_cast<std::size_t>(end - data);
+    }
+}
+
+std::string LineStore::LineOfGroups(const char* data, const std::vector<uint32_t>& starts,
+                                    uint64_t index) {
+    const uint64_t group = index / groupLines;
+    if (group >= starts.size()) return {};
+    uint32_t at = starts[group];
+    int64_t base = 0;
+    for (uint64_t i = group * groupLines;; ++i) {
+        const char* end = nullptr;
+        const Entry entry = ReadEntry(data, at, base, &end);
+        if (i == index) return EntryText(entry);
+        at = static_cast<uint32_t>(end - data);
     }
 }
 
@@ -276,19 +425,20 @@ const LineStore::Decoded& LineStore::Decode(const Block& block) const {
     return entry;
 }
 
-std::string_view LineStore::Stored(uint64_t id) const {
+std::string LineStore::Stored(uint64_t id) const {
     const Block* block = SealedBlockOf(id);
-    if (block == nullptr) return LineAt(open.get(), openStarts[id - openFirstId]);
-    const Decoded& decoded = Decode(*block);
+    if (block == nullptr) return LineOfGroups(open.get(), openStarts, id - openFirstId);
     const uint64_t index = id - block->firstId;
-    if (index >= decoded.starts.size()) return {};
-    return LineAt(decoded.data, decoded.starts[index]);
+    if (index >= block->lines) return {};
+    const Decoded& decoded = Decode(*block);
+    return LineOfGroups(decoded.data, decoded.starts, index);
 }
 
 void LineStore::ForEach(uint64_t first, uint64_t last,
                         const std::function<void(std::string_view)>& visit) const {
     last = std::min(last, nextId);
     std::vector<char> buffer;
+    std::string text;
     uint64_t id = first;
     while (id < last) {
         if (!Kept(id)) {
@@ -318,9 +468,12 @@ void LineStore::ForEach(uint64_t first, uint64_t last,
             }
         }
         std::size_t at = 0;
+        int64_t base = 0;
         for (uint64_t lineId = blockFirst; at < size; ++lineId) {
-            const std::string_view line = LineAt(data, static_cast<uint32_t>(at));
-            at = static_cast<std::size_t>(line.data() - data) + line.size();
+            if ((lineId - blockFirst) % groupLines == 0) base = 0;
+            const char* end = nullptr;
+            const Entry entry = ReadEntry(data, static_cast<uint32_t>(at), base, &end);
+            at = static_cast<std::size_t>(end - data);
             if (lineId < id) continue;
             if (lineId >= last) break;
             if (!edited.empty()) {
@@ -330,7 +483,13 @@ void LineStore::ForEach(uint64_t first, uint64_t last,
                     continue;
                 }
             }
-            visit(line);
+            if (entry.isText) {
+                visit(entry.text);
+            } else {
+                text.clear();
+                AppendLogText(entry.event, text);
+                visit(text);
+            }
         }
         id = block == nullptr ? last
                               : std::max(id + 1, blockFirst + static_cast<uint64_t>(block->lines));
@@ -353,7 +512,7 @@ uint64_t LineStore::TextBytes(uint64_t first, uint64_t last) const {
     };
     wholeBlocks(head);
     wholeBlocks(tail);
-    if (openFirstId < last && openFirstId + openStarts.size() > first)
+    if (openFirstId < last && nextId > first)
         ForEach(std::max(first, openFirstId), last,
                 [&](std::string_view line) { bytes += line.size(); });
     // Whole blocks counted their stored lines; edited ones count as edited.

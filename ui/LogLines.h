@@ -26,8 +26,12 @@ class LogLines : public QAbstractListModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Bytes in the locale's encoding, as the engine writes them.
+    // A line of text, bytes in the locale's encoding.
     void Append(std::string_view line) { store.Append(line); }
+    // A run's event, its text made when it is shown.
+    void Append(const LogEvent& event) { store.Append(event); }
+    // The size of the input of the run that fills the log (see LineStore::ExpectInput).
+    void ExpectInput(int64_t inputBytes) { store.ExpectInput(inputBytes); }
     // Tell the views about every line appended since the last call; false when none was.
     bool Publish();
     void Clear();

@@ -6,14 +6,15 @@
 LogMemoDisplay::LogMemoDisplay(LogMemo* memo)
     : memo(memo), throttle([memo] { memo->ShowNewLines(); }) {}
 
-void LogMemoDisplay::Clear() {
+void LogMemoDisplay::Clear(int64_t inputSize) {
     memo->Clear();
+    memo->Lines()->ExpectInput(inputSize);
     throttle.Schedule();
 }
 
-void LogMemoDisplay::Add(const std::string& line) {
+void LogMemoDisplay::Add(const LogEvent& event) {
     // Straight to the store: a dense run adds a line per occurrence.
-    memo->Lines()->Append(line);
+    memo->Lines()->Append(event);
     // Lines added without a repaint request (trace lines, the Trace button's own) still
     // reach the screen, at the next frame.
     throttle.Schedule();

@@ -11,8 +11,8 @@ class LogMemoDisplay : public LogDisplay {
   public:
     explicit LogMemoDisplay(LogMemo* memo);
 
-    void Clear() override;
-    void Add(const std::string& line) override;
+    void Clear(int64_t inputSize) override;
+    void Add(const LogEvent& event) override;
     void Update() override { throttle.Request(); }
 
     // Paint the last state now if a paint is still pending.

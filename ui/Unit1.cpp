@@ -186,7 +186,7 @@ void TForm1::Button3Click() {
 
 void TForm1::Button4Click() {
     TraceFlag = !TraceFlag;
-    logDisplay->Add(" ");
+    logDisplay->Add(LogEvent::TraceSwitched());
 }
 
 void TForm1::LoadTableClick() {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,24 +18,44 @@ bool sameFile(const struct stat& log, const std::string& name) {
            other.st_ino == log.st_ino;
 }
 
+// Also for a name not created yet (an output that takes its name at the end of the run).
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code errorA, errorB;
+    const auto pathA = std::filesystem::weakly_canonical(a, errorA);
+    const auto pathB = std::filesystem::weakly_canonical(b, errorB);
+    return !errorA && !errorB && pathA == pathB;
+}
+
 [[noreturn]] void refuse(const std::string& name, const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
 }
 
 } // namespace
 
+void CheckLogFile(const std::string& name, const std::vector<std::string>& runFiles) {
+    struct stat info {};
+    const bool exists = ::stat(name.c_str(), &info) == 0;
+    for (const std::string& file : runFiles)
+        if (!file.empty() && (samePath(name, file) || (exists && sameFile(info, file))))
+            refuse(name, "It is the input or the output of the run");
+}
+
 std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>& runFiles) {
+    CheckLogFile(name, runFiles);
     // Not truncated at open: a log name that reaches the input must leave it whole.
     const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (handle < 0) refuse(name, std::strerror(errno));
     struct stat info {};
-    bool clash = ::fstat(handle, &info) != 0;
-    for (const std::string& other : runFiles)
-        clash = clash || (!other.empty() && sameFile(info, other));
-    if (clash) {
+    if (::fstat(handle, &info) != 0) {
+        const int error = errno;
         ::close(handle);
-        refuse(name, "It is the input or the output of the run");
+        refuse(name, std::strerror(error));
     }
+    for (const std::string& file : runFiles)
+        if (!file.empty() && sameFile(info, file)) {
+            ::close(handle);
+            refuse(name, "It is the input or the output of the run");
+        }
     if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
         const int error = errno;
         ::close(handle);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 ScratchFile::~ScratchFile() = default;
@@ -37,6 +38,14 @@ class PosixScratchFile : public ScratchFile {
             offset += static_cast<uint64_t>(done);
         }
         return true;
+    }
+
+    std::optional<Room> FreeSpace() const override {
+        struct statvfs info {};
+        if (::fstatvfs(fd, &info) != 0) return std::nullopt;
+        const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+        return Room{static_cast<uint64_t>(info.f_bavail) * unit,
+                    static_cast<uint64_t>(info.f_blocks) * unit};
     }
 
   private:

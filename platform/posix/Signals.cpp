@@ -1,6 +1,7 @@
 #include "Signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -26,8 +27,12 @@ void InstallStopHandlers() {
     sigemptyset(&action.sa_mask);
     // Restarted calls keep a signal from turning into a read or write error.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int StopSignal() {

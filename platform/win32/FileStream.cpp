@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "Exceptions.h"
+#include "StreamInput.h"
 #include "SystemIo.h"
 #include "WinText.h"
 
@@ -220,6 +221,14 @@ void createNewFile(TFileStream::State& s) {
 }
 
 void openOutput(TFileStream::State& s, const std::string& name, const CreateOptions& options) {
+    // Standard output itself, whatever it leads to: written where it stands, never emptied.
+    if (name == StandardOutputName()) {
+        if (!::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                               ::GetCurrentProcess(), &s.handle, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS))
+            refuse(reasonText(SetErrnoFromLastError()));
+        return;
+    }
     placeOutput(s, name);
     // What the name is now, looked at without taking any access (so even while held).
     HANDLE look = ::CreateFileW(s.target.c_str(), 0,

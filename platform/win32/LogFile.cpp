@@ -23,9 +23,35 @@ HANDLE streamHandle(std::FILE* stream) {
     throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
 }
 
+// The full names, compared as the file system compares them (case aside); also for a name
+// not created yet (an output that takes its name at the end of the run).
+bool samePath(const std::string& a, const std::string& b) {
+    wchar_t fullA[4096], fullB[4096];
+    const DWORD lengthA = ::GetFullPathNameW(WideName(a).c_str(), 4096, fullA, nullptr);
+    const DWORD lengthB = ::GetFullPathNameW(WideName(b).c_str(), 4096, fullB, nullptr);
+    return lengthA > 0 && lengthA < 4096 && lengthB > 0 && lengthB < 4096 &&
+           ::CompareStringOrdinal(fullA, static_cast<int>(lengthA), fullB,
+                                  static_cast<int>(lengthB), TRUE) == CSTR_EQUAL;
+}
+
 } // namespace
 
+void CheckLogFile(const std::string& name, const std::vector<std::string>& runFiles) {
+    // Looked at without taking any access, so even a file a stream holds answers.
+    HANDLE look = ::CreateFileW(WideName(name).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool clash = false;
+    for (const std::string& file : runFiles)
+        clash = clash || (!file.empty() && (samePath(name, file) ||
+                                            (look != INVALID_HANDLE_VALUE &&
+                                             IsSameFile(look, file.c_str()))));
+    if (look != INVALID_HANDLE_VALUE) ::CloseHandle(look);
+    if (clash) refuse(name, "It is the input or the output of the run");
+}
+
 std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>& runFiles) {
+    CheckLogFile(name, runFiles);
     // Not emptied at open: a log name that reaches the input must leave it whole.
     HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

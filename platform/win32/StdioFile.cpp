@@ -1,10 +1,24 @@
 #include "StdioFile.h"
 
+#include "StreamInput.h"
 #include "WinText.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 std::FILE* OpenStdioFile(const std::string& name, const char* mode) {
     std::string flags = mode;
     if (flags.find('b') == std::string::npos) flags += 'b';
+    // The standard streams themselves, whatever they were redirected to.
+    for (std::FILE* standard : {stdin, stdout}) {
+        if (name != (standard == stdin ? StandardInputName() : StandardOutputName())) continue;
+        const int copy = ::_dup(::_fileno(standard));
+        if (copy < 0) return nullptr;
+        ::_setmode(copy, _O_BINARY);
+        std::FILE* file = ::_fdopen(copy, flags.c_str());
+        if (file == nullptr) ::_close(copy);
+        return file;
+    }
     const std::wstring wideMode(flags.begin(), flags.end());
     return ::_wfopen(WideName(name).c_str(), wideMode.c_str());
 }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,11 +23,26 @@ void makePipe(int ends[2]) {
 } // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& stdoutFile,
-                       int stderrFd) {
+                       int stderrFd, int stdinFd) {
+    std::vector<std::string> all{BYTEREPLACE_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    Start(std::move(all), stdoutFile, stderrFd, stdinFd);
+}
+
+CliProcess::CliProcess(const Shell& shell) {
+    ::setenv("CLI", BYTEREPLACE_CLI_PATH, 1);
+    Start({"/bin/bash", "-c", shell.script}, "", -1, -1);
+}
+
+void CliProcess::Start(std::vector<std::string> all, const std::string& stdoutFile, int stderrFd,
+                       int stdinFd) {
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdinFd < 0)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     if (stdoutFile.empty()) {
         makePipe(out);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -40,8 +57,6 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
         posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     }
 
-    std::vector<std::string> all{BYTEREPLACE_CLI_PATH};
-    all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all)
         argv.push_back(argument.data());
@@ -104,4 +119,38 @@ CliResult CliProcess::Wait() {
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile) {
     CliProcess process(arguments, stdoutFile);
     return process.Wait();
+}
+
+CliResult RunShell(const std::string& script) {
+    CliProcess process(CliProcess::Shell{script});
+    return process.Wait();
+}
+
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::string& input) {
+    // A child that quits before it has read all must not take the test down with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    makePipe(in);
+    CliProcess process(arguments, "", -1, in[0]);
+    ::close(in[0]);
+    // Fed from a thread: the child may fill its output pipes before it has read everything.
+    std::thread feeder([&] {
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t put = ::write(in[1], input.data() + done, input.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            done += static_cast<std::size_t>(put);
+        }
+        ::close(in[1]);
+    });
+    CliResult result = process.Wait();
+    feeder.join();
+    return result;
+}
+
+std::vector<std::string> WithWindowTable(std::vector<std::string> arguments) {
+    std::vector<std::string> all{"-p", "Bonjour", "-r", "Salut les coains",
+                                 "-p", "chien",   "-r", "loup"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
 }

@@ -4,6 +4,7 @@
 
 #include "WindowsProcess.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -36,8 +37,9 @@ void readAll(HANDLE pipe, std::string& into) {
 } // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& stdoutFile,
-                       int stderrFd) {
-    if (stderrFd >= 0) throw std::logic_error("no terminal for standard error on Windows");
+                       int stderrFd, int stdinFd) {
+    if (stderrFd >= 0 || stdinFd >= 0)
+        throw std::logic_error("no descriptors to pass down on Windows");
     HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (stdoutFile.empty())
@@ -95,4 +97,58 @@ CliResult CliProcess::Wait() {
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& stdoutFile) {
     CliProcess process(arguments, stdoutFile);
     return process.Wait();
+}
+
+std::vector<std::string> WithWindowTable(std::vector<std::string> arguments) {
+    std::vector<std::string> all{"-p", "Bonjour", "-r", "Salut les coains",
+                                 "-p", "chien",   "-r", "loup"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+}
+
+CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::string& input) {
+    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr,
+           errRead = nullptr, errWrite = nullptr;
+    makePipe(outRead, outWrite);
+    makePipe(errRead, errWrite);
+    // Here the write end stays, the child inherits the read end.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!::CreatePipe(&inRead, &inWrite, &inherit, 0)) throw std::runtime_error("pipe failed");
+    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    std::wstring commandLine = WindowsCommandLine(BYTEREPLACE_CLI_PATH, arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    for (HANDLE end : {inRead, outWrite, errWrite})
+        ::CloseHandle(end);
+    if (!started) throw std::runtime_error("cannot start " BYTEREPLACE_CLI_PATH);
+    ::CloseHandle(process.hThread);
+    CliResult result;
+    std::thread writer([&] {
+        DWORD put = 0;
+        for (std::size_t done = 0; done < input.size(); done += put)
+            if (!::WriteFile(inWrite, input.data() + done,
+                             static_cast<DWORD>(std::min<std::size_t>(input.size() - done, 1 << 20)),
+                             &put, nullptr))
+                break;
+        ::CloseHandle(inWrite);
+    });
+    std::thread outReader(readAll, outRead, std::ref(result.out));
+    readAll(errRead, result.err);
+    outReader.join();
+    writer.join();
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    result.status = static_cast<int>(code);
+    return result;
 }

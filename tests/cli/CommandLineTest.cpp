@@ -12,6 +12,9 @@ namespace {
 
 using namespace std::string_literals;
 
+// Bytes without any pattern, after the ones a case is about.
+const std::string pad = "........";
+
 struct Case {
     const char* name;
     // {in}, {out}, {pairs} and {dir} stand for the files of the case's own folder.
@@ -23,6 +26,10 @@ struct Case {
     // Part of standard error; empty: standard error must be empty.
     std::string message;
     std::string pairs = "";
+    // Set: standard input is a pipe with these bytes, else /dev/null.
+    std::optional<std::string> stdinBytes = std::nullopt;
+    // What standard output must hold.
+    std::string stdoutBytes = "";
 };
 
 // "line 1" to "line COUNT", each followed by end.
@@ -52,18 +59,175 @@ const Case cases[] = {
      0,
      std::string(37, 'y'),
      ""},
-    {"default table",
+    {"two pairs, the summary counts each pattern",
+     {"-p", "Bonjour", "-r", "Salut les coains", "-p", "chien", "-r", "loup", "{in}", "{out}"},
+     "Bonjour, chien, chien" + pad,
+     0,
+     "Salut les coains, loup, loup" + pad,
+     "3 replacements; 29 bytes read, 36 bytes written to \"{out}\"\n"
+     "bytereplace-cli:   pattern 0 \"Bonjour\": 1\n"
+     "bytereplace-cli:   pattern 1 \"chien\": 2\n"},
+    {"no pattern is a usage error, whatever the file holds",
      {"{in}", "{out}"},
-     "Bonjour, chien",
+     "Bonjour, chien" + pad,
+     3,
+     std::nullopt,
+     "no pattern: give the pairs with -p PATTERN -r REPLACEMENT, or with -f FILE"},
+    {"replacements without a pattern",
+     {"-r", "Hi", "{in}", "{out}"},
+     "Bonjour" + pad,
+     3,
+     std::nullopt,
+     "no pattern"},
+    {"--replacement= is an empty value, not the next argument",
+     {"-q", "-p", "chien", "--replacement=", "--log={dir}/log", "{in}", "{out}"},
+     "un chien" + pad,
      0,
-     "Salut les coains, loup",
-     "2 replacements; 14 bytes read, 22 bytes written"},
-    {"default patterns, given replacements",
-     {"-q", "-r", "Hi", "-r", "dog", "{in}", "{out}"},
-     "Bonjour chien",
-     0,
-     "Hi dog",
+     "un " + pad,
      ""},
+    {"--pattern= is an empty pattern",
+     {"--pattern=", "-r", "x", "{in}", "{out}"},
+     "abc" + pad,
+     1,
+     std::nullopt,
+     "the tables do not fit: pattern 0 is empty"},
+    {"--patterns= is an empty name",
+     {"--patterns=", "{in}", "{out}"},
+     "abc" + pad,
+     2,
+     std::nullopt,
+     "Cannot open file \"\". No such file or directory"},
+    {"--log-format= is an empty format",
+     {"-p", "a", "-r", "b", "--log-format=", "{in}", "{out}", "--log"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "--log-format:  not in {text,tsv,json}"},
+    {"an option after -p is not its value",
+     {"-p", "--log", "-r", "x", "{in}", "{out}"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "-p: \"--log\" looks like an option, not a value; a value that starts with '-' is "
+     "written --pattern=--log"},
+    {"a dash value after -r is refused with the spelling meant",
+     {"-p", "a", "-r", "-x", "{in}", "{out}"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "written --replacement=-x"},
+    {"-p=VALUE is refused, not searched with its '='",
+     {"-p=chien", "-r", "x", "{in}", "{out}"},
+     "chien" + pad,
+     3,
+     std::nullopt,
+     "\"-p=chien\": write -p VALUE or --pattern=VALUE"},
+    {"a value attached to -p",
+     {"-q", "-pchien", "-r-", "{in}", "{out}"},
+     "chien" + pad,
+     0,
+     "-" + pad,
+     ""},
+    {"--log FILE is refused with the spelling meant",
+     {"-p", "a", "-r", "b", "--log", "{dir}/run.log", "{in}", "{out}"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "to write the log to a file, write --log={dir}/run.log"},
+    {"--log= without a name",
+     {"-p", "a", "-r", "b", "--log=", "{in}", "{out}"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "--log=: the file name is missing"},
+    {"more names than INPUT and OUTPUT",
+     {"-p", "a", "-r", "b", "{in}", "{out}", "{dir}/third"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "more names than INPUT and OUTPUT: \"{dir}/third\""},
+    {"hex bytes separated by spaces and colons",
+     {"-q", "--hex", "-p", "42 6f:6E", "-r", "00:ff", "{in}", "{out}"},
+     "xBony" + pad,
+     0,
+     "x\0\xffy"s + pad,
+     ""},
+    {"hex with a separator inside a byte",
+     {"--hex", "-p", "4 26f", "-r", "00", "{in}", "{out}"},
+     "B" + pad,
+     3,
+     std::nullopt,
+     "--pattern \"4 26f\": a separator inside a byte at position 2"},
+    {"patterns file with a byte order mark and CR LF line ends",
+     {"-q", "-f", "{pairs}", "{in}", "{out}"},
+     "one two\r" + pad,
+     0,
+     "1 2\r" + pad,
+     "",
+     "\xEF\xBB\xBFone\t1\r\n# comment\r\n\r\ntwo\\r\t2\\r\r\n"},
+    {"patterns file without line ends is refused at its first line",
+     {"-f", "/dev/zero", "{in}", "{out}"},
+     "abc" + pad,
+     3,
+     std::nullopt,
+     "/dev/zero:1: a line longer than 16777216 bytes"},
+    {"a name with a line break is escaped in messages",
+     {"-p", "a", "-r", "b", "{dir}/no\nne", "{out}"},
+     "",
+     2,
+     std::nullopt,
+     "Cannot open file \"{dir}/no\\nne\". No such file or directory\n"},
+    {"'-' both ways: standard input to standard output",
+     {"-q", "-p", "chien", "-r", "loup", "-", "-"},
+     "",
+     0,
+     std::nullopt,
+     "",
+     "",
+     "un chien" + pad,
+     "un loup" + pad},
+    {"'-' alone writes standard output",
+     {"-p", "chien", "-r", "loup", "-"},
+     "",
+     0,
+     std::nullopt,
+     "1 replacement; 16 bytes read, 15 bytes written to standard output",
+     "",
+     "un chien" + pad,
+     "un loup" + pad},
+    {"standard input to a file, the log on standard output",
+     {"-q", "-p", "chien", "-r", "loup", "-", "{out}", "--log"},
+     "",
+     0,
+     "un loup" + pad,
+     "",
+     "",
+     "un chien" + pad,
+     "at 3: pattern 0 replaced\n \nFound occurences:\n1 pattern 0\n"},
+    {"-f - reads the pairs from standard input",
+     {"-q", "-f", "-", "{in}", "{out}"},
+     "one two" + pad,
+     0,
+     "1 two" + pad,
+     "",
+     "",
+     "one\t1\n"},
+    {"standard input is read once",
+     {"-f", "-", "-", "{out}"},
+     "",
+     3,
+     std::nullopt,
+     "standard input can be read once: as -f - or as INPUT '-'",
+     "",
+     "one\t1\n"},
+    {"the log and the output cannot share standard output",
+     {"-p", "a", "-r", "b", "--log=-", "-", "-"},
+     "",
+     3,
+     std::nullopt,
+     "the log and OUTPUT cannot both go to standard output",
+     "",
+     "abc"},
     {"escape \\\\", {"-q", "-p", "a\\\\b", "-r", "X", "{in}", "{out}"}, "a\\b", 0, "X", ""},
     {"escape \\n", {"-q", "-p", "a\\nb", "-r", "X", "{in}", "{out}"}, "a\nb", 0, "X", ""},
     {"escape \\r", {"-q", "-p", "a\\rb", "-r", "X", "{in}", "{out}"}, "a\rb", 0, "X", ""},
@@ -173,7 +337,12 @@ const Case cases[] = {
      std::nullopt,
      "Cannot open file \"{dir}/none\". No such file or directory"},
     {"no names", {}, "", 3, std::nullopt, "INPUT is required"},
-    {"no output name", {"{in}"}, "abc", 3, std::nullopt, "OUTPUT: required, unless with --dry-run"},
+    {"no output name",
+     {"-p", "a", "-r", "b", "{in}"},
+     "abc",
+     3,
+     std::nullopt,
+     "OUTPUT: required, unless with --dry-run"},
     {"unknown option",
      {"--bogus", "{in}", "{out}"},
      "abc",
@@ -214,36 +383,41 @@ const Case cases[] = {
      "the tables do not fit: pattern 0 has 32768 bytes; at most 32767 fit"},
 #endif
     {"missing input",
-     {"{dir}/none", "{out}"},
+     {"-p", "a", "-r", "b", "{dir}/none", "{out}"},
      "",
      2,
      std::nullopt,
      "Cannot open file \"{dir}/none\". No such file or directory"},
     {"output in a missing folder",
-     {"{in}", "{dir}/no/out"},
+     {"-p", "a", "-r", "b", "{in}", "{dir}/no/out"},
      "abc",
      2,
      std::nullopt,
      "Cannot create file \"{dir}/no/out\". No such file or directory"},
     {"output is the input",
-     {"{in}", "{in}"},
+     {"-p", "a", "-r", "b", "{in}", "{in}"},
      "abc",
      2,
      std::nullopt,
      "Cannot create file \"{in}\". The file is in use by another stream"},
     {"log is the input",
-     {"--log={in}", "{in}", "{out}"},
+     {"-p", "a", "-r", "b", "--log={in}", "{in}", "{out}"},
      "abc",
      2,
      std::nullopt,
      "Cannot create file \"{in}\". It is the input or the output of the run"},
     {"dry run",
-     {"--dry-run", "{in}", "{out}"},
+     {"-p", "chien", "-r", "loup", "--dry-run", "{in}", "{out}"},
      "chien",
      0,
      std::nullopt,
      "dry run: 1 replacement; 5 bytes read, 4 bytes would be written"},
-    {"dry run without an output name", {"-n", "-q", "{in}"}, "chien", 0, std::nullopt, ""},
+    {"dry run without an output name",
+     {"-p", "chien", "-r", "loup", "-n", "-q", "{in}"},
+     "chien",
+     0,
+     std::nullopt,
+     ""},
 };
 
 std::string expand(std::string text, const TempDirectory& dir) {
@@ -267,7 +441,8 @@ TEST(CommandLine, TableOfCases) {
         for (const std::string& argument : c.arguments)
             arguments.push_back(expand(argument, dir));
 
-        const CliResult result = RunCli(arguments);
+        const CliResult result =
+            c.stdinBytes ? RunCliWithInput(arguments, *c.stdinBytes) : RunCli(arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
         if (c.output)
             EXPECT_EQ(ReadWholeFile(dir.Name("out")), *c.output);
@@ -278,8 +453,7 @@ TEST(CommandLine, TableOfCases) {
             EXPECT_EQ(result.err, "");
         else
             EXPECT_NE(result.err.find(expand(c.message, dir)), std::string::npos) << result.err;
-        // Without --log nothing goes to standard output.
-        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.out, c.stdoutBytes);
     }
 }
 
@@ -289,6 +463,13 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(help.out.find("143"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const CliResult full = RunCli({option}, "/dev/full");
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err,
+                  "bytereplace-cli: Error writing standard output. No space left on device\n");
+    }
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "bytereplace-cli " BYTEREPLACE_VERSION "\n");

@@ -53,15 +53,15 @@ TEST(Log, FormatsOfASmallRunWithTrace) {
         SCOPED_TRACE(c.format);
         TempDirectory dir;
         const std::string in = dir.Write("in", smallInput);
-        const CliResult toStdout =
-            RunCli({"-q", "--trace", "--log", "--log-format", c.format, in, dir.Name("out")});
+        const CliResult toStdout = RunCli(WithWindowTable(
+            {"-q", "--trace", "--log", "--log-format", c.format, in, dir.Name("out")}));
         EXPECT_EQ(toStdout.status, 0) << toStdout.err;
         EXPECT_EQ(toStdout.out, c.log);
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), "xx Salut les coains yy loup zz....");
 
         const CliResult toFile =
-            RunCli({"-q", "--trace", "--log=" + dir.Name("log"),
-                    "--log-format=" + std::string(c.format), in, dir.Name("out")});
+            RunCli(WithWindowTable({"-q", "--trace", "--log=" + dir.Name("log"),
+                                    "--log-format=" + std::string(c.format), in, dir.Name("out")}));
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         EXPECT_EQ(toFile.out, "");
         EXPECT_EQ(ReadWholeFile(dir.Name("log")), c.log);
@@ -86,8 +86,8 @@ TEST(Log, DryRunGivesTheRealRunsLogAndLeavesTheOutputAlone) {
     const std::string out = dir.Write("out", "kept");
     for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);
-        const std::vector<std::string> common{"-q", "--trace", "--log",
-                                              "--log-format=" + std::string(format), in};
+        const std::vector<std::string> common =
+            WithWindowTable({"-q", "--trace", "--log", "--log-format=" + std::string(format), in});
         std::vector<std::string> dry = common, real = common;
         dry.insert(dry.end(), {"--dry-run", out});
         const CliResult dryRun = RunCli(dry);
@@ -106,7 +106,8 @@ TEST(Log, TsvOffsetsPointAtThePatternInTheInputAndItsReplacementInTheOutput) {
     TempDirectory dir;
     const std::string input = manyWindowsInput();
     const std::string in = dir.Write("in", input);
-    const CliResult run = RunCli({"-q", "--log", "--log-format=tsv", in, dir.Name("out")});
+    const CliResult run =
+        RunCli(WithWindowTable({"-q", "--log", "--log-format=tsv", in, dir.Name("out")}));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string output = ReadWholeFile(dir.Name("out"));
     const std::string patterns[] = {"Bonjour", "chien"};
@@ -160,9 +161,9 @@ TEST(Log, ATargetThatRefusesBytesExitsTwo) {
             for (int i = 0; i < 300000; ++i)
                 input += "chien";
         const std::string in = dir.Write("in", input);
-        const CliResult result = target.toStdout
-                                     ? RunCli({"--log", in, dir.Name("out")}, "/dev/full")
-                                     : RunCli({"--log=/dev/full", in, dir.Name("out")});
+        const CliResult result =
+            target.toStdout ? RunCli(WithWindowTable({in, dir.Name("out"), "--log"}), "/dev/full")
+                            : RunCli(WithWindowTable({"--log=/dev/full", in, dir.Name("out")}));
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, std::string("bytereplace-cli: ") + target.message + "\n");
     }

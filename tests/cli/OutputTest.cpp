@@ -37,13 +37,13 @@ TEST(DescriptorOutputs, AreWrittenWhereTheyStandNeverEmptied) {
         std::string expected; // app.log afterwards; it held "old line\n" before
     };
     const Case cases[] = {
-        {"\"$0\" -q in /dev/stdout >> app.log", "old line\n" + result},
-        {"\"$0\" -q in /dev/fd/1 >> app.log", "old line\n" + result},
-        {"\"$0\" -q in /proc/self/fd/1 >> app.log", "old line\n" + result},
-        {"\"$0\" -q in /dev/stderr 2>> app.log", "old line\n" + result},
-        {"\"$0\" -q in /dev/stdout | cat >> app.log", "old line\n" + result},
-        {"\"$0\" -q in /dev/stdout > app.log", result},
-        {"{ echo first; \"$0\" -q in /dev/stdout; echo last; } > app.log",
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout >> app.log", "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/fd/1 >> app.log", "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /proc/self/fd/1 >> app.log", "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stderr 2>> app.log", "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout | cat >> app.log", "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout > app.log", result},
+        {"{ echo first; \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout; echo last; } > app.log",
          "first\n" + result + "last\n"},
     };
     for (const Case& c : cases) {
@@ -64,7 +64,7 @@ TEST(DescriptorOutputs, NamedPipeWithAReaderTakesTheOutputAndStaysAPipe) {
     const std::string script =
         "mkfifo pipe || exit 9; cat pipe > got & reader=$!; status=1; "
         "for i in $(seq 200); do "
-        "  if \"$0\" -q in pipe 2>/dev/null; then status=0; break; fi; sleep 0.05; "
+        "  if \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in pipe 2>/dev/null; then status=0; break; fi; sleep 0.05; "
         "done; "
         "[ $status = 0 ] || kill $reader; wait; test -p pipe && exit $status";
     EXPECT_EQ(runShell(folder, script), 0);
@@ -74,7 +74,7 @@ TEST(DescriptorOutputs, NamedPipeWithAReaderTakesTheOutputAndStaysAPipe) {
 TEST(DescriptorOutputs, OneThatLeadsToTheInputIsRefused) {
     TempDirectory folder;
     folder.Write("in", input);
-    EXPECT_EQ(runShell(folder, "\"$0\" -q in /dev/stdout >> in 2>/dev/null"), 2);
+    EXPECT_EQ(runShell(folder, "\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout >> in 2>/dev/null"), 2);
     EXPECT_EQ(ReadWholeFile(folder.Name("in")), input);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -65,7 +66,8 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
         const std::string in = sparseInput(dir);
         const ChildFileSizeLimit limit;
         const std::string out = dir.Name("out");
-        CliProcess child({"--log=" + dir.Name("log"), "--log-format", c.format, in, out});
+        CliProcess child(
+            WithWindowTable({"--log=" + dir.Name("log"), "--log-format", c.format, in, out}));
         ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
         // The second signal comes while the first is being handled: it must not kill.
         child.Signal(c.signal);
@@ -99,13 +101,38 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
     }
 }
 
+// In place, a stop leaves the file whole: what was done goes, nothing is left beside it.
+TEST(Stop, ASignalDuringAnInPlaceRunLeavesTheFileAsItWas) {
+    TempDirectory dir;
+    const std::string in = sparseInput(dir);
+    {
+        const int handle = ::open(in.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(handle, "chien", 5, 0), 5);
+        ::close(handle);
+    }
+    const ChildFileSizeLimit limit;
+    CliProcess child({"-i.bak", "-p", "chien", "-r", "loup", in});
+    ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
+    child.Signal(SIGINT);
+    const CliResult result = child.Wait();
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_NE(result.err.find("is left as it was"), std::string::npos) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(in), uint64_t{1} << 40);
+    char start[5] = {};
+    const int handle = ::open(in.c_str(), O_RDONLY);
+    ASSERT_EQ(::read(handle, start, 5), 5);
+    ::close(handle);
+    EXPECT_EQ(std::string(start, 5), "chien");
+    EXPECT_EQ(EntriesOf(dir.Path().string()), std::vector<std::string>{"in"});
+}
+
 TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
     TempDirectory dir;
     const std::string in = sparseInput(dir);
     const ChildFileSizeLimit limit;
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    CliProcess child({in, dir.Name("out")}, "", slave);
+    CliProcess child(WithWindowTable({in, dir.Name("out")}), "", slave);
     ::close(slave);
 
     std::string screen;

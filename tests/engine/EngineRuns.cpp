@@ -42,7 +42,7 @@ struct Harness {
             host.OnDispatch(at, [this] { traceFlag = !traceFlag; });
     }
     ProgressDisplay* Progress(const RunCase& run) { return run.withProgress ? &progress : nullptr; }
-    LogDisplay* Log(const RunCase& run) { return run.withLog ? &log : nullptr; }
+    RecordingLog* Log(const RunCase& run) { return run.withLog ? &log : nullptr; }
     ApplicationHost* Host(const RunCase& run) { return run.withApplication ? &host : nullptr; }
 
     void Collect(RunObservation& seen) const {

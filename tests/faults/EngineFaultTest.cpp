@@ -152,8 +152,8 @@ std::string errorClass(const std::exception_ptr& error) {
 
 class RecordingLog : public LogDisplay {
   public:
-    void Clear() override { lines.clear(); }
-    void Add(const std::string& line) override { lines.push_back(line); }
+    void Clear(int64_t) override { lines.clear(); }
+    void Add(const LogEvent& event) override { lines.push_back(LogText(event)); }
     void Update() override {}
     std::vector<std::string> lines;
 };

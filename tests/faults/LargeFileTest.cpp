@@ -82,8 +82,8 @@ int32_t units(int64_t bytes) {
 
 class KeepingLog : public LogDisplay {
   public:
-    void Clear() override { lines.clear(); }
-    void Add(const std::string& line) override { lines.push_back(line); }
+    void Clear(int64_t) override { lines.clear(); }
+    void Add(const LogEvent& event) override { lines.push_back(LogText(event)); }
     void Update() override {}
     std::vector<std::string> lines;
 };
@@ -261,12 +261,12 @@ TEST(LargeFile, FiveGiBWithOccurrencesAroundTheFourGiBMark) {
 // Keeps only the lines after the replacement lines: 2^31 of them would not fit in memory.
 class SummaryLog : public LogDisplay {
   public:
-    void Clear() override { lines.clear(); }
-    void Add(const std::string& line) override {
-        if (line.rfind("at ", 0) == 0)
+    void Clear(int64_t) override { lines.clear(); }
+    void Add(const LogEvent& event) override {
+        if (event.kind == LogEvent::Kind::Replacement)
             ++replacementLines;
         else
-            lines.push_back(line);
+            lines.push_back(LogText(event));
     }
     void Update() override {}
     int64_t replacementLines = 0;

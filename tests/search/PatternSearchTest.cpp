@@ -1,6 +1,7 @@
 // Holds every search method against a plain scan, the way the engine drives the searcher:
 // passes with their own limits, a restart right after each occurrence, the data in one block.
 #include "PatternSearch.h"
+#include "ShortPatternSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,27 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
             if (HasFailure()) return;
         }
     }
+}
+
+// The short-pattern search with each width of vector it may choose (those the processor
+// lacks are left out), dense occurrences across block and sweep boundaries.
+TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
+    const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
+    for (const int width : {16, 32, 64}) {
+        ShortPatternSearch::LimitVectorWidth(width);
+        std::mt19937 random(static_cast<uint32_t>(width));
+        for (int round = 0; round < 100; ++round) {
+            const std::string& alphabet = alphabets[random() % alphabets.size()];
+            std::vector<std::string> patterns;
+            for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i)
+                patterns.push_back(randomText(random, alphabet, 1 + random() % 8));
+            const std::string data = randomText(random, alphabet, 5000 + random() % 5000);
+            SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
+            drive(data, patterns, Method::ShortPatterns, round, true);
+            if (HasFailure()) break;
+        }
+    }
+    ShortPatternSearch::LimitVectorWidth(64);
 }
 
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {

@@ -14,6 +14,14 @@ std::string Describe(const RecordingProgress::Event& event) {
     return "?";
 }
 
+void RecordingLog::Clear(int64_t) {
+    Clear();
+}
+
+void RecordingLog::Add(const LogEvent& event) {
+    Add(LogText(event));
+}
+
 void RecordingLog::Clear() {
     FLines.clear();
     FEvents.push_back({Call::Clear, {}});

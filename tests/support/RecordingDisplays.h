@@ -1,5 +1,7 @@
 // Progress and log displays that remember every call made on them, in order, so two runs can
-// be compared call for call and a failing comparison can show where they part.
+// be compared call for call and a failing comparison can show where they part. The log
+// records the texts of its lines, so a run's events are compared with the texts a model
+// writes on its own.
 #pragma once
 
 #include "RunDisplays.h"
@@ -43,9 +45,13 @@ class RecordingLog : public LogDisplay {
     explicit RecordingLog(std::vector<std::string> initialLines = {})
         : FLines(std::move(initialLines)) {}
 
-    void Clear() override;
-    void Add(const std::string& line) override;
+    // The engine's calls: an event is recorded as its line's text.
+    void Clear(int64_t inputSize) override;
+    void Add(const LogEvent& event) override;
     void Update() override;
+    // The reference model's calls, with the texts it writes itself.
+    void Clear();
+    void Add(const std::string& line);
 
     // The lines the log shows now.
     const std::vector<std::string>& Lines() const { return FLines; }

@@ -53,7 +53,7 @@ std::string str(int64_t value) {
 
 bool ReferenceReplacePatterns(ProgressDisplay* progress, const std::string& inputBytes,
                               ReferenceOutput& output, TByteArray& patterns,
-                              TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                              TStringArray& replacements, RecordingLog* log, const bool* abortFlag,
                               const bool* traceFlag, ApplicationHost* application) {
     // Count test.
     const int32_t n = patterns.GetCount();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ArrayObject.h"
+#include "RecordingDisplays.h"
 #include "RunDisplays.h"
 
 #include <string>
@@ -17,9 +18,9 @@ struct ReferenceOutput {
     std::string bytes;
 };
 
-// Mirrors ReplacePatterns. The application is passed explicitly (null: nothing dispatched,
-// no completion window) instead of being taken from Application().
+// Mirrors ReplacePatterns, writing the log's texts itself. The application is passed explicitly
+// (null: nothing dispatched, no completion window) instead of being taken from Application().
 bool ReferenceReplacePatterns(ProgressDisplay* progress, const std::string& input,
                               ReferenceOutput& output, TByteArray& patterns,
-                              TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                              TStringArray& replacements, RecordingLog* log, const bool* abortFlag,
                               const bool* traceFlag, ApplicationHost* application);

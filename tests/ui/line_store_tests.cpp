@@ -1,9 +1,11 @@
 // The log's line store on small limits, so a few hundred bytes cross its memory budget:
-// every line reads back exactly, one by one, in a walk and in its byte count, across the
-// move of older blocks to the temporary file; the file has no name and goes with Clear;
-// a temporary file that cannot be made or written keeps the first lines, a marker that says
-// how many are missing, and the newest lines.
+// every line, text or a run's event, reads back exactly, one by one, in a walk and in its
+// byte count, across the move of older blocks to the temporary file; a replacement takes at
+// most four bytes; the file has no name and goes with Clear; a temporary file that cannot be
+// made or written, or whose disk would keep less than the output's reserve free, keeps the
+// first lines, a marker that says how many are missing, and the newest lines.
 #include "LineStore.h"
+#include "ScratchWithRoom.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,11 +33,18 @@ LineStore::Limits smallLimits() {
     return limits;
 }
 
-// A temporary file in memory that fails every write once it holds failAfter bytes.
+// A temporary file in memory that fails every write once it holds failAfter bytes, on a
+// disk with the free space given.
 class FakeScratch : public ScratchFile {
   public:
-    explicit FakeScratch(std::size_t failAfter, int* alive) : failAfter(failAfter), alive(alive) {
+    explicit FakeScratch(std::size_t failAfter, int* alive, std::optional<Room> disk = std::nullopt)
+        : failAfter(failAfter), alive(alive), disk(disk) {
         ++*alive;
+    }
+    std::optional<Room> FreeSpace() const override {
+        if (!disk) return std::nullopt;
+        // Each byte written takes its room.
+        return Room{disk->freeBytes - std::min<uint64_t>(disk->freeBytes, size), disk->totalBytes};
     }
     ~FakeScratch() override { --*alive; }
     bool Write(uint64_t offset, const char* bytes, std::size_t count) override {
@@ -55,8 +66,81 @@ class FakeScratch : public ScratchFile {
   private:
     std::size_t failAfter;
     int* alive;
+    std::optional<Room> disk;
     std::string content;
 };
+
+constexpr uint64_t GiB = uint64_t{1} << 30;
+
+// A run's log in every shape a store meets: replacements near and far apart, backwards (a
+// second run without a Clear), of patterns past the ones with a tag of their own, with
+// negative and 64-bit numbers, trace and aborted lines, the summary, the Trace button's line,
+// and the user's lines of text between them.
+struct StoredLine {
+    bool isText;
+    std::string text;
+    LogEvent event;
+    std::string Expected() const { return isText ? text : LogText(event); }
+};
+
+std::vector<StoredLine> mixedLog(std::size_t count) {
+    std::vector<StoredLine> lines;
+    int64_t offset = 0;
+    for (std::size_t i = 0; lines.size() < count; ++i) {
+        const auto event = [&lines](const LogEvent& e) { lines.push_back({false, {}, e}); };
+        switch (i % 16) {
+        case 3:
+            event(LogEvent::BeforeRead(offset, offset + 1'000'000'000'000));
+            break;
+        case 5:
+            event(LogEvent::AfterPass(offset, 12));
+            break;
+        case 7:
+            lines.push_back({true, "typed " + std::to_string(i), {}});
+            break;
+        case 9:
+            event(LogEvent::Replacement(offset -= 100'000, static_cast<int32_t>(i % 300)));
+            break;
+        case 10:
+            event(LogEvent::Replacement(offset += int64_t{1} << 40, 246));
+            break;
+        case 11:
+            event(LogEvent::Replacement(offset + 1, 247));
+            event(LogEvent::Replacement(-5, -1));
+            event(LogEvent::Replacement(std::numeric_limits<int64_t>::max(), 1));
+            break;
+        case 12:
+            event(LogEvent::SummaryStart());
+            event(LogEvent::SummaryHeading());
+            event(LogEvent::SummaryCount(static_cast<int32_t>(i), int64_t{1} << 33));
+            break;
+        case 13:
+            event(LogEvent::TraceSwitched());
+            lines.push_back({true, "", {}});
+            break;
+        case 14:
+            event(LogEvent::Aborted(offset, -3));
+            break;
+        default:
+            event(LogEvent::Replacement(offset += static_cast<int64_t>(i % 70),
+                                        static_cast<int32_t>(i % 3)));
+            break;
+        }
+    }
+    lines.resize(count);
+    return lines;
+}
+
+void appendAll(LineStore& store, const std::vector<StoredLine>& lines,
+               std::vector<std::string>& expected) {
+    for (const StoredLine& line : lines) {
+        if (line.isText)
+            store.Append(std::string_view(line.text));
+        else
+            store.Append(line.event);
+        expected.push_back(line.Expected());
+    }
+}
 
 std::string lineOf(std::size_t index, std::size_t length) {
     std::string line(length, static_cast<char>('a' + index % 26));
@@ -107,17 +191,22 @@ class LineStoreTests : public QObject {
     void nothingIsLeftWhenTheProgramIsKilled();
     void failingTemporaryFileKeepsTheFirstAndNewestLines_data();
     void failingTemporaryFileKeepsTheFirstAndNewestLines();
+    void readsBackEveryEvent_data();
+    void readsBackEveryEvent();
+    void replacementLinesTakeAtMostFourBytes();
+    void spillsOnlyWhileItsDiskKeepsTheReserve_data();
+    void spillsOnlyWhileItsDiskKeepsTheReserve();
 };
 
 void LineStoreTests::readsBackEveryLine_data() {
     QTest::addColumn<std::vector<std::size_t>>("lengths");
     QTest::addColumn<int>("editedRow");
     QTest::addColumn<bool>("spills");
-    // The budget is 256 bytes of blocks of 74: lines of 9 bytes and their length byte fill
-    // a block with 6, and the 25th seals a fourth block, which goes past the budget.
+    // The budget is 256 bytes of blocks of 85: lines of 9 bytes with their tag and length
+    // byte fill a block with 6, and the 24th seals a fourth block, which goes past the budget.
     QTest::newRow("within the budget") << std::vector<std::size_t>(10, 9) << -1 << false;
-    QTest::newRow("up to the budget") << std::vector<std::size_t>(24, 9) << -1 << false;
-    QTest::newRow("one line past it") << std::vector<std::size_t>(25, 9) << -1 << true;
+    QTest::newRow("up to the budget") << std::vector<std::size_t>(23, 9) << -1 << false;
+    QTest::newRow("one line past it") << std::vector<std::size_t>(24, 9) << -1 << true;
     QTest::newRow("past the budget") << std::vector<std::size_t>(300, 9) << -1 << true;
     QTest::newRow("lines longer than a block")
         << std::vector<std::size_t>{5, 200, 3, 64, 0, 1000, 63, 65, 7, 300, 2} << -1 << true;
@@ -163,7 +252,9 @@ void LineStoreTests::readsBackEveryLine() {
 
 void LineStoreTests::temporaryFileHasNoNameAndGoesWithClear() {
     QTemporaryDir folder;
-    LineStore store(folder.path().toStdString());
+    LineStore store(LineStore::Limits{}, [&folder](std::string& error) {
+        return OpenScratchWithRoom(folder.path().toStdString(), error);
+    });
     std::vector<std::string> expected;
     for (int i = 0; i < 1'000'000; ++i) {
         expected.push_back("at " + std::to_string(i * 37) + ": pattern 0 replaced");
@@ -187,7 +278,9 @@ void LineStoreTests::nothingIsLeftWhenTheProgramIsKilled() {
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        LineStore store(folder.path().toStdString());
+        LineStore store(LineStore::Limits{}, [&folder](std::string& error) {
+            return OpenScratchWithRoom(folder.path().toStdString(), error);
+        });
         for (int i = 0; i < 1'000'000; ++i)
             store.Append("at 123456789: pattern 1 replaced");
         if (store.ScratchBytes() == 0) _exit(3);
@@ -259,6 +352,136 @@ void LineStoreTests::failingTemporaryFileKeepsTheFirstAndNewestLines() {
     store.Clear();
     QVERIFY(store.Complete());
     QCOMPARE(alive, 0);
+}
+
+void LineStoreTests::readsBackEveryEvent_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("editedRow");
+    QTest::addColumn<bool>("spills");
+    QTest::newRow("one block") << 4 << -1 << false;
+    QTest::newRow("within the budget") << 40 << -1 << false;
+    QTest::newRow("past the budget") << 3000 << -1 << true;
+    QTest::newRow("a spilled event edited") << 3000 << 9 << true;
+    QTest::newRow("an event in memory edited") << 3000 << 2990 << true;
+}
+
+void LineStoreTests::readsBackEveryEvent() {
+    QFETCH(int, count);
+    QFETCH(int, editedRow);
+    QFETCH(bool, spills);
+    int alive = 0;
+    LineStore store(smallLimits(),
+                    [&](std::string&) { return std::make_unique<FakeScratch>(SIZE_MAX, &alive); });
+    std::vector<std::string> expected;
+    appendAll(store, mixedLog(static_cast<std::size_t>(count)), expected);
+    if (editedRow >= 0) {
+        expected[editedRow] = "an edited event";
+        store.Replace(editedRow, expected[editedRow]);
+    }
+    QCOMPARE(store.ScratchBytes() > 0, spills);
+    QVERIFY(store.Complete());
+    expectRows(store, expected);
+    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
+        QVERIFY(store.Line(i) == expected[i]);
+        QVERIFY(store.Line(expected.size() - 1 - i) == expected[expected.size() - 1 - i]);
+    }
+    // The longest line is found among events too.
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        if (expected[i].size() > expected[longest].size()) longest = i;
+    QCOMPARE(store.Line(store.LongestLine()).size(), expected[longest].size());
+}
+
+void LineStoreTests::replacementLinesTakeAtMostFourBytes() {
+    // Every sealed block goes to the file at once; replacements up to 1 MiB apart.
+    LineStore::Limits limits;
+    limits.memoryBytes = 0;
+    limits.blockBytes = 4096;
+    int alive = 0;
+    LineStore store(limits,
+                    [&](std::string&) { return std::make_unique<FakeScratch>(SIZE_MAX, &alive); });
+    const uint64_t lines = 200'000;
+    std::vector<std::string> expected;
+    int64_t offset = 0;
+    for (uint64_t i = 0; i < lines; ++i) {
+        offset += i % 1000 == 0 ? (int64_t{1} << 20) - 1 : static_cast<int64_t>(6 + i % 9);
+        const LogEvent event = LogEvent::Replacement(offset, static_cast<int32_t>(i % 2));
+        store.Append(event);
+        expected.push_back(LogText(event));
+    }
+    QVERIFY(store.Complete());
+    QVERIFY2(store.ScratchBytes() <= 4 * lines,
+             qPrintable(QString("%1 bytes for %2 lines").arg(store.ScratchBytes()).arg(lines)));
+    expectRows(store, expected);
+}
+
+void LineStoreTests::spillsOnlyWhileItsDiskKeepsTheReserve_data() {
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<qulonglong>("freeBytes");
+    QTest::addColumn<qulonglong>("diskBytes");
+    QTest::addColumn<qlonglong>("inputBytes");
+    QTest::addColumn<bool>("keepsAll");
+    QTest::newRow("free space unknown")
+        << false << qulonglong(0ull) << qulonglong(0ull) << 0ll << true;
+    QTest::newRow("plenty free") << true << qulonglong(8 * GiB) << qulonglong(16 * GiB) << 0ll
+                                 << true;
+    QTest::newRow("1 GiB and a block free")
+        << true << qulonglong(GiB + 4096) << qulonglong(4 * GiB) << 0ll << true;
+    QTest::newRow("just 1 GiB free")
+        << true << qulonglong(GiB) << qulonglong(4 * GiB) << 0ll << false;
+    QTest::newRow("nearly a tenth of the disk free")
+        << true << qulonglong(10 * GiB - 1) << qulonglong(100 * GiB) << 0ll << false;
+    QTest::newRow("a tenth of the disk and a block free")
+        << true << qulonglong(10 * GiB + 4096) << qulonglong(100 * GiB) << 0ll << true;
+    QTest::newRow("not room for the rest of the output")
+        << true << qulonglong(3 * GiB) << qulonglong(4 * GiB) << qlonglong(4 * GiB) << false;
+    QTest::newRow("room for the rest of the output")
+        << true << qulonglong(3 * GiB) << qulonglong(4 * GiB) << qlonglong(2 * GiB) << true;
+}
+
+// The injected free space shrinks by what the file takes; the output's share is what the run
+// has still to read.
+void LineStoreTests::spillsOnlyWhileItsDiskKeepsTheReserve() {
+    QFETCH(bool, known);
+    QFETCH(qulonglong, freeBytes);
+    QFETCH(qulonglong, diskBytes);
+    QFETCH(qlonglong, inputBytes);
+    QFETCH(bool, keepsAll);
+    QCOMPARE(LineStore::SpillReserve(4 * GiB, 0), GiB);
+    QCOMPARE(LineStore::SpillReserve(100 * GiB, 3 * GiB), 10 * GiB);
+    QCOMPARE(LineStore::SpillReserve(100 * GiB, 11 * GiB), 11 * GiB);
+
+    int alive = 0;
+    const std::optional<ScratchFile::Room> disk =
+        known ? std::optional<ScratchFile::Room>(ScratchFile::Room{freeBytes, diskBytes})
+              : std::nullopt;
+    LineStore store(smallLimits(), [&](std::string&) {
+        return std::make_unique<FakeScratch>(SIZE_MAX, &alive, disk);
+    });
+    store.ExpectInput(inputBytes);
+    std::vector<std::string> all;
+    for (int i = 0; i < 500; ++i) {
+        store.Append(LogEvent::Replacement(i * 7, 0));
+        all.push_back(LogText(LogEvent::Replacement(i * 7, 0)));
+    }
+    store.Append(LogEvent::SummaryStart());
+    all.push_back(" ");
+    QCOMPARE(store.Complete(), keepsAll);
+    if (keepsAll) {
+        QVERIFY(store.ScratchBytes() > 0);
+        expectRows(store, all);
+        return;
+    }
+    QCOMPARE(store.ScratchBytes(), uint64_t{0});
+    const std::size_t marker = store.MarkerRow();
+    const uint64_t missing = store.LinesNotKept();
+    std::vector<std::string> expected(all.begin(), all.begin() + marker);
+    expected.push_back("--- " + std::to_string(missing) +
+                       " lines not kept here: the log's temporary file would leave too little "
+                       "free space on its disk ---");
+    expected.insert(expected.end(), all.begin() + marker + missing, all.end());
+    expectRows(store, expected);
+    QVERIFY(store.Line(store.Count() - 1) == " ");
 }
 
 QTEST_APPLESS_MAIN(LineStoreTests)

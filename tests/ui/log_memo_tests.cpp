@@ -6,6 +6,8 @@
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
+#include "ScratchWithRoom.h"
+#include "ScratchWithRoom.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -94,9 +96,9 @@ void LogMemoTests::copiesTheSelectedLines() {
 void LogMemoTests::followsTheNewestLine() {
     auto window = ShowFreshWindow();
     LogMemoDisplay display(window->Memo1);
-    display.Clear();
+    display.Clear(0);
     for (int i = 0; i < 5000; ++i) {
-        display.Add("line " + std::to_string(i));
+        display.Add(LogEvent::Replacement(i, 0));
         display.Update();
     }
     display.Flush();
@@ -158,11 +160,11 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
     LogMemoDisplay display(memo);
-    display.Clear();
+    display.Clear(0);
     int next = 0;
     const auto addLines = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            display.Add("line " + std::to_string(next++));
+            display.Add(LogEvent::Replacement(next++, 0));
             display.Update();
         }
         display.Flush();
@@ -246,7 +248,7 @@ void LogMemoTests::saveLogWritesEveryLine() {
     limits.blockBytes = 256;
     limits.memoryBytes = 1024;
     memo->Lines()->Configure(limits, [](std::string& error) {
-        return OpenScratchFile(QDir::tempPath().toStdString(), error);
+        return OpenScratchWithRoom(QDir::tempPath().toStdString(), error);
     });
     QByteArray expected;
     for (int i = 0; i < 5000; ++i) {

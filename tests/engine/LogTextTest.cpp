@@ -1,0 +1,67 @@
+// The log's one formatter: every kind of event gives exactly the line the window shows and
+// the command line writes, numbers as the engine counts them (64-bit offsets and counts,
+// negative ones with their sign), and its length is known without making it.
+#include "LogEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    LogEvent event;
+    std::string text;
+};
+
+constexpr int64_t most = std::numeric_limits<int64_t>::max();
+constexpr int64_t least = std::numeric_limits<int64_t>::min();
+constexpr int32_t mostPattern = std::numeric_limits<int32_t>::max();
+
+const TextCase cases[] = {
+    {"before-read trace line", LogEvent::BeforeRead(0, 20), "0  20  0 before read"},
+    {"aborted line", LogEvent::Aborted(13, 40), "13  40  0 aborted"},
+    {"aborted past 32 bits", LogEvent::Aborted(32761, 5'000'000'000),
+     "32761  5000000000  0 aborted"},
+    {"replacement line", LogEvent::Replacement(12, 1), "at 12: pattern 1 replaced"},
+    {"replacement at 0", LogEvent::Replacement(0, 0), "at 0: pattern 0 replaced"},
+    {"replacement past 32 bits", LogEvent::Replacement(4'294'967'296, 255),
+     "at 4294967296: pattern 255 replaced"},
+    {"replacement, largest numbers", LogEvent::Replacement(most, mostPattern),
+     "at 9223372036854775807: pattern 2147483647 replaced"},
+    {"per-pass trace line", LogEvent::AfterPass(13, 20), "13  20  -1"},
+    {"per-pass trace line, equal", LogEvent::AfterPass(20, 20), "20  20  0"},
+    {"per-pass trace line, beyond", LogEvent::AfterPass(21, 20), "21  20  1"},
+    {"per-pass trace line, negative", LogEvent::AfterPass(least, -1),
+     "-9223372036854775808  -1  -1"},
+    {"summary, first line", LogEvent::SummaryStart(), " "},
+    {"summary, second line", LogEvent::SummaryHeading(), "Found occurences:"},
+    {"summary count", LogEvent::SummaryCount(0, 3), "3 pattern 0"},
+    {"summary count past 2^31", LogEvent::SummaryCount(1, 2'147'483'648), "2147483648 pattern 1"},
+    {"the Trace button's line", LogEvent::TraceSwitched(), " "},
+};
+
+TEST(LogText, EveryKindOfLine) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LogText(c.event), c.text);
+        EXPECT_EQ(LogTextLength(c.event), c.text.size());
+        // Appending leaves what stood before.
+        std::string text = "x";
+        AppendLogText(c.event, text);
+        EXPECT_EQ(text, "x" + c.text);
+    }
+}
+
+TEST(LogText, LengthAtEveryPowerOfTen) {
+    for (int64_t value = 1; value <= most / 10; value *= 10)
+        for (const int64_t near : {value - 1, value, -value, -(value - 1)}) {
+            const LogEvent event = LogEvent::Replacement(near, 7);
+            EXPECT_EQ(LogTextLength(event), LogText(event).size()) << near;
+        }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// What a patterns file and a hexadecimal value mean, for both programs: a byte order mark and
+// CR LF line ends as editors on Windows save them, lines that never end, and hex bytes
+// separated as xxd -r -p reads them.
+#include "ByteValues.h"
+#include "PatternsFile.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ReadPatternsFile, SkipsALeadingByteOrderMarkAndTakesCrLfAsTheLineEnd) {
+    TempDirectory dir;
+    const std::string name =
+        dir.Write("pairs", "\xEF\xBB\xBF"
+                           "colour\tcolor\r\n# comment\r\n\r\na\\r\tb\\r\r\nlast\tend\r");
+    const std::vector<PatternPair> expected{{"colour", "color"}, {"a\r", "b\r"}, {"last", "end"}};
+    EXPECT_EQ(ReadPatternsFile(name, false), expected);
+}
+
+TEST(ReadPatternsFile, AByteOrderMarkLaterOnIsPartOfItsLine) {
+    TempDirectory dir;
+    const std::string name = dir.Write("pairs", "a\tb\n\xEF\xBB\xBF"
+                                                "c\td\n");
+    const std::vector<PatternPair> expected{{"a", "b"},
+                                            {"\xEF\xBB\xBF"
+                                             "c",
+                                             "d"}};
+    EXPECT_EQ(ReadPatternsFile(name, false), expected);
+}
+
+TEST(ReadPatternsFile, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
+    TempDirectory dir;
+    const std::string longest = "a\t" + std::string(longestPatternsLine - 2, 'b');
+    const std::string name = dir.Write("pairs", "x\ty\n" + longest + "\n" + longest + "b\n");
+    try {
+        ReadPatternsFile(name, false);
+        FAIL() << "no error";
+    } catch (const BadPatternsLine& bad) {
+        EXPECT_EQ(std::string(bad.what()), name + ":3: a line longer than " +
+                                               std::to_string(longestPatternsLine) + " bytes");
+    }
+    // A device that never ends a line is refused after that many bytes, not read forever.
+    EXPECT_THROW(ReadPatternsFile("/dev/zero", false), BadPatternsLine);
+}
+
+TEST(DecodeHex, BytesMayBeSeparatedBySpacesOrColons) {
+    struct Case {
+        const char* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"474e", "GN"},
+        {"47 4e", "GN"},
+        {"47:4e", "GN"},
+        {" 47  4E ", "GN"},
+        {"00:ff: 7f", "\0\xff\x7f"s},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DecodeHex(c.text), c.bytes);
+    }
+}
+
+TEST(DecodeHex, RefusesASeparatorInsideAByteAndOddDigitCounts) {
+    struct Case {
+        const char* text;
+        const char* reason;
+        std::size_t position;
+    };
+    const Case cases[] = {
+        {"4 74e", "a separator inside a byte", 2},
+        {"47:e", "an odd number of hex digits (3)", 0},
+        {"47 4g", "not a hex digit", 5},
+        {"47-4e", "not a hex digit", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            DecodeHex(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const BadValue& bad) {
+            EXPECT_STREQ(bad.what(), c.reason);
+            EXPECT_EQ(bad.Position(), c.position);
+        }
+    }
+}
+
+} // namespace
