@@ -5,10 +5,10 @@
 // Exit status: 0 when the run returned true, 1 when it returned false, 2 when an error left
 // it (its message on standard error) or the command line is wrong.
 #include "ArrayObject.h"
-#include "Exceptions.h"
-#include "ReplaceEngine.h"
 #include "Console.h"
+#include "Exceptions.h"
 #include "LogFile.h"
+#include "ReplaceEngine.h"
 #include "Signals.h"
 #include "StdioFile.h"
 

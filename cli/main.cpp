@@ -75,8 +75,7 @@ void printCounts(const Session& session, const std::vector<int64_t>& counts) {
 
 void reportStop(const Session& session, const std::string& where) {
     if (!session.settings.quiet)
-        PrintMessage(std::string("stopped by ") + StopSignalName(StopSignal()) + " " +
-                     where);
+        PrintMessage(std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where);
 }
 
 int stopStatus() {

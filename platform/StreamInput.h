@@ -1,8 +1,9 @@
 // Inputs that cannot be measured before they are read: standard input, pipes, FIFOs,
 // sockets, character devices (/dev/stdin, <(...), /dev/zero). The engine measures its input
 // once at the start, so such an input is first copied, to its end, into a temporary file
-// without a name (on Windows a hidden one in the temporary folder, removed with the copy); the engine then reads that file like any file of the same bytes, and its
-// passes, replacements and log are exactly those of that file.
+// without a name (on Windows a hidden one in the temporary folder, removed with the copy); the
+// engine then reads that file like any file of the same bytes, and its passes, replacements and log
+// are exactly those of that file.
 #pragma once
 
 #include "FileHandle.h"

@@ -35,6 +35,6 @@ int64_t CurrentOffset(FileHandle file) {
 bool IsSameFile(FileHandle file, const char* name) {
     struct stat open {
     }, named{};
-    return ::fstat(file, &open) == 0 && ::stat(name, &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return ::fstat(file, &open) == 0 && ::stat(name, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }

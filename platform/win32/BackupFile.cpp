@@ -28,7 +28,8 @@ BackupFile::BackupFile(const std::string& file, const std::string& backupName)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw EFCreateError("Cannot create file \"" + backupName + "\". " + std::strerror(EISDIR));
     std::random_device seed;
-    std::mt19937 numbers(seed() ^ ::GetCurrentProcessId() ^ static_cast<unsigned>(::GetTickCount64()));
+    std::mt19937 numbers(seed() ^ ::GetCurrentProcessId() ^
+                         static_cast<unsigned>(::GetTickCount64()));
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         FHiddenName = hiddenName(backupName, numbers());

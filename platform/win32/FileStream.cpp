@@ -176,9 +176,9 @@ std::wstring entryOf(const std::wstring& full) {
 
 // A device, a console or a pipe: written where it stands, never emptied.
 void openInPlace(TFileStream::State& s, const std::string& name) {
-    s.handle = ::CreateFileW(WideName(name).c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    s.handle =
+        ::CreateFileW(WideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (s.handle == INVALID_HANDLE_VALUE) refuse(openFailure(WideName(name), ::GetLastError()));
 }
 
@@ -192,8 +192,7 @@ void holdOld(TFileStream::State& s, FileId id, DWORD attributes, bool mayReplace
         // No share mode: another program's run cannot take it meanwhile, nor change it.
         s.oldHandle = ::CreateFileW(s.target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (s.oldHandle == INVALID_HANDLE_VALUE)
-            refuse(openFailure(s.target, ::GetLastError()));
+        if (s.oldHandle == INVALID_HANDLE_VALUE) refuse(openFailure(s.target, ::GetLastError()));
         FileId again{};
         if (!identify(s.oldHandle, again) || again != id) refuse(inUseReason);
     }
@@ -207,8 +206,8 @@ void createNewFile(TFileStream::State& s) {
     const std::wstring folder = folderOf(s.target), entry = entryOf(s.target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = hiddenName(folder, entry);
-        s.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        s.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (s.handle != INVALID_HANDLE_VALUE) {
             s.tempName = name;
             return;
@@ -224,16 +223,15 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     // Standard output itself, whatever it leads to: written where it stands, never emptied.
     if (name == StandardOutputName()) {
         if (!::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE),
-                               ::GetCurrentProcess(), &s.handle, 0, FALSE,
-                               DUPLICATE_SAME_ACCESS))
+                               ::GetCurrentProcess(), &s.handle, 0, FALSE, DUPLICATE_SAME_ACCESS))
             refuse(reasonText(SetErrnoFromLastError()));
         return;
     }
     placeOutput(s, name);
     // What the name is now, looked at without taking any access (so even while held).
-    HANDLE look = ::CreateFileW(s.target.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE look =
+        ::CreateFileW(s.target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool exists = look != INVALID_HANDLE_VALUE;
     if (!exists) {
         const DWORD error = ::GetLastError();
@@ -378,9 +376,9 @@ void TFileStream::Publish() {
 
     // Never over a file this process holds, should the name have come to reach one since
     // the output was created (the file it replaces is held by this stream itself).
-    HANDLE look = ::CreateFileW(s.target.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE look =
+        ::CreateFileW(s.target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (look != INVALID_HANDLE_VALUE) {
         FileId now{};
         const bool known = identify(look, now);

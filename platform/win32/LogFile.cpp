@@ -43,9 +43,9 @@ void CheckLogFile(const std::string& name, const std::vector<std::string>& runFi
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool clash = false;
     for (const std::string& file : runFiles)
-        clash = clash || (!file.empty() && (samePath(name, file) ||
-                                            (look != INVALID_HANDLE_VALUE &&
-                                             IsSameFile(look, file.c_str()))));
+        clash =
+            clash || (!file.empty() && (samePath(name, file) || (look != INVALID_HANDLE_VALUE &&
+                                                                 IsSameFile(look, file.c_str()))));
     if (look != INVALID_HANDLE_VALUE) ::CloseHandle(look);
     if (clash) refuse(name, "It is the input or the output of the run");
 }

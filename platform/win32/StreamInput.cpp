@@ -70,9 +70,9 @@ std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
     if (name == StandardInputName()) {
         stream = ::GetStdHandle(STD_INPUT_HANDLE);
     } else {
-        stream = ::CreateFileW(WideName(name).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        stream =
+            ::CreateFileW(WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (stream == INVALID_HANDLE_VALUE)
             throw EFOpenError("Cannot open file \"" + name + "\". " +
                               reason(SetErrnoFromLastError()));
@@ -121,8 +121,8 @@ std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
         if (got == 0) break;
         DWORD put = 0;
         if (!::WriteFile(copy, block.data(), got, &put, nullptr) || put != got) {
-            const int error = put != got && ::GetLastError() == 0 ? ENOSPC
-                                                                  : SetErrnoFromLastError();
+            const int error =
+                put != got && ::GetLastError() == 0 ? ENOSPC : SetErrnoFromLastError();
             if (!keepGoing(total)) return discard(), nullptr;
             discard();
             throw EWriteError("Error writing a temporary file in \"" + folder + "\". " +

@@ -37,7 +37,9 @@ class CliProcess {
     explicit CliProcess(const Shell& shell);
 
     void Signal(int signal) const;
-    pid_t Pid() const { return FPid; }
+    pid_t Pid() const {
+        return FPid;
+    }
 #endif
     // Waits for the end, collecting what the child printed.
     CliResult Wait();

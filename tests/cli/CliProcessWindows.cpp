@@ -133,9 +133,10 @@ CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::
     std::thread writer([&] {
         DWORD put = 0;
         for (std::size_t done = 0; done < input.size(); done += put)
-            if (!::WriteFile(inWrite, input.data() + done,
-                             static_cast<DWORD>(std::min<std::size_t>(input.size() - done, 1 << 20)),
-                             &put, nullptr))
+            if (!::WriteFile(
+                    inWrite, input.data() + done,
+                    static_cast<DWORD>(std::min<std::size_t>(input.size() - done, 1 << 20)), &put,
+                    nullptr))
                 break;
         ::CloseHandle(inWrite);
     });

@@ -62,7 +62,6 @@ std::string replace(const std::string& input, const std::string& output,
     }
 }
 
-
 // Permission bits, owners and symbolic links: POSIX only (Windows has none of the first two,
 // and symbolic links need a privilege there).
 #ifndef _WIN32
