@@ -110,15 +110,15 @@ void CliProcess::Start(std::vector<std::string> all, const std::string& stdoutFi
 
 CliProcess::~CliProcess() {
     if (!FWaited && FPid > 0) {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, nullptr, 0);
+        ::kill(static_cast<pid_t>(FPid), SIGKILL);
+        ::waitpid(static_cast<pid_t>(FPid), nullptr, 0);
     }
-    for (int end : {FOut, FErr})
-        if (end >= 0) ::close(end);
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) ::close(static_cast<int>(end));
 }
 
 void CliProcess::Signal(int signal) const {
-    ::kill(FPid, signal);
+    ::kill(static_cast<pid_t>(FPid), signal);
 }
 
 bool CliProcess::WaitUntilCatching(int signal) const {
@@ -158,8 +158,8 @@ CliResult CliProcess::Wait() {
     };
     // Both pipes at once: a child that fills one while the other is read would never end.
     std::vector<pollfd> open;
-    for (int end : {FOut, FErr})
-        if (end >= 0) open.push_back({end, POLLIN, 0});
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) open.push_back({static_cast<int>(end), POLLIN, 0});
     while (!open.empty()) {
         killAtDeadline();
         const int ready = ::poll(open.data(), open.size(), killed ? -1 : msLeft());

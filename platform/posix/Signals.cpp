@@ -42,3 +42,11 @@ void InstallStopHandlers() {
 int StopSignal() {
     return stopSignal;
 }
+
+const char* StopSignalName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+const char* StopSignalDescription(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT (Ctrl+C)";
+}
