@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// Keeps every occurrence out of the input's last bytes.
+// Bytes after the occurrences that no pattern matches.
 const std::string pad = "........";
 
 struct EdgeCase {

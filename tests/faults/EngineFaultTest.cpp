@@ -260,7 +260,10 @@ const FaultCase faultCases[] = {
     {"rename_enospc", FaultKind::RenameError, 0, ENOSPC},
     {"short_writes", FaultKind::ShortWrites, 0, 0},
     {"short_reads", FaultKind::ShortReads, 0, 0},
+// Windows' file calls are never interrupted by a signal: there is no EINTR to retry.
+#ifndef _WIN32
     {"interrupted_calls", FaultKind::Interrupted, 0, 0},
+#endif
 };
 
 bool isWriteFault(FaultKind k) {
