@@ -5,9 +5,12 @@
 // Exit status: 0 when the run returned true, 1 when it returned false, 2 when an error left
 // it (its message on standard error) or the command line is wrong.
 #include "ArrayObject.h"
+#include "Console.h"
 #include "Exceptions.h"
+#include "LogFile.h"
 #include "ReplaceEngine.h"
 #include "Signals.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +19,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,8 +37,8 @@ class StdoutLog : public LogDisplay {
     void Add(const LogEvent& event) override {
         line.clear();
         AppendLogText(event, line);
-        if (fwrite_unlocked(line.data(), 1, line.size(), stdout) != line.size() ||
-            fputc_unlocked('\n', stdout) == EOF)
+        if (WriteUnlocked(line.data(), line.size(), stdout) != line.size() ||
+            PutUnlocked('\n', stdout) == EOF)
             throw StdoutError();
     }
     void Update() override {}
@@ -83,6 +85,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
+    SetBinaryStandardStreams();
     bool withLog = false, trace = false, hex = false;
     std::vector<std::string> patterns, replacements, names;
     for (int i = 1; i < argc; ++i) {
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
     replacementTable.LoadFromStrings(replacements);
 
     // A terminal keeps its line buffering; a file or a pipe gets large blocks.
-    if (withLog && !isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    if (withLog && !IsTerminalStream(stdout)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     StdoutLog log;
     const bool abortFlag = false;
     const bool traceFlag = trace;

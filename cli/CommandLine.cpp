@@ -2,11 +2,13 @@
 
 #include "ExitStatus.h"
 #include "Messages.h"
+#include "Signals.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,34 +30,49 @@ const char* description =
     "'-' as INPUT is standard input, as OUTPUT standard output; with INPUT '-' and no OUTPUT\n"
     "the result goes to standard output. Pipes, FIFOs and devices are read to their end.\n";
 
-const char* footer =
-    "A value is the next argument or is attached: --pattern=VALUE, -pVALUE; an attached\n"
-    "value may be empty (--replacement= deletes). A next argument that starts with '-' is\n"
-    "never a value: write a value that starts with '-' attached, --pattern=-x. --log and -i\n"
-    "take their value only attached: --log=FILE, -i.bak or --in-place=.bak.\n"
-    "\n"
-    "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in a\n"
-    "patterns file too, is hexadecimal, two digits a byte, bytes optionally separated by\n"
-    "spaces or colons (\"47 4e\", \"47:4e\"). A patterns file holds one pair a line: the\n"
-    "pattern, a tab, the replacement; a line starting with '#' is a comment. A UTF-8 byte\n"
-    "order mark at its start is skipped and CR LF ends a line (a CR meant goes in as \\r).\n"
-    "\n"
-    "Examples:\n"
-    "  bytereplace-cli -p colour -r color in.txt out.txt\n"
-    "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
-    "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
-    "\n"
-    "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
-    "Ctrl+C or SIGTERM stops the run between two passes: OUTPUT keeps what was done.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    done\n"
-    "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
-    "       empty pattern, a pattern of 32768 bytes or more)\n"
-    "  2    an error: a file that cannot be read or written, the log included; with -i,\n"
-    "       a FILE that could not be rewritten (it is left as it was)\n"
-    "  3    a usage error\n"
-    "  130  stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM\n";
+// The stop requests by their names on this system (Ctrl+Break on Windows, SIGTERM on POSIX).
+std::string footer() {
+    return std::string(
+               "A value is the next argument or is attached: --pattern=VALUE, -pVALUE; an "
+               "attached\n"
+               "value may be empty (--replacement= deletes). A next argument that starts with '-' "
+               "is\n"
+               "never a value: write a value that starts with '-' attached, --pattern=-x. --log "
+               "and -i\n"
+               "take their value only attached: --log=FILE, -i.bak or --in-place=.bak.\n"
+               "\n"
+               "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in "
+               "a\n"
+               "patterns file too, is hexadecimal, two digits a byte, bytes optionally separated "
+               "by\n"
+               "spaces or colons (\"47 4e\", \"47:4e\"). A patterns file holds one pair a line: "
+               "the\n"
+               "pattern, a tab, the replacement; a line starting with '#' is a comment. A UTF-8 "
+               "byte\n"
+               "order mark at its start is skipped and CR LF ends a line (a CR meant goes in as "
+               "\\r).\n"
+               "\n"
+               "Examples:\n"
+               "  bytereplace-cli -p colour -r color in.txt out.txt\n"
+               "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
+               "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
+               "\n"
+               "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
+               "Ctrl+C or ") +
+           StopSignalName(SIGTERM) +
+           " stops the run between two passes: OUTPUT keeps what was done.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    done\n"
+           "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
+           "       empty pattern, a pattern of 32768 bytes or more)\n"
+           "  2    an error: a file that cannot be read or written, the log included; with -i,\n"
+           "       a FILE that could not be rewritten (it is left as it was)\n"
+           "  3    a usage error\n"
+           "  130  stopped by " +
+           StopSignalDescription(SIGINT) + "; 143 stopped by " + StopSignalDescription(SIGTERM) +
+           "\n";
+}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -94,8 +111,9 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         const bool nextIsName = next != nullptr && (next[0] != '-' || std::string(next) == "-");
         if (argument == "--log" && nextIsName)
-            throw UsageError("--log " + Quoted(next) + ": to write the log to a file, write --log=" +
-                             std::string(next) + "; for the log on standard output, put --log " +
+            throw UsageError("--log " + Quoted(next) +
+                             ": to write the log to a file, write --log=" + std::string(next) +
+                             "; for the log on standard output, put --log " +
                              "after the names or write --log=-");
         if (argument == "--log=") throw UsageError("--log=: the file name is missing");
         bool handled = false;
@@ -165,7 +183,9 @@ class HelpFormatter : public CLI::Formatter {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine settings;
     CLI::App app(description, "bytereplace-cli");
-    app.footer(footer);
+    // "/name" is a file (a path from the drive's root), never an option, on Windows too.
+    app.allow_windows_style_options(false);
+    app.footer(footer());
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(26);
     app.set_version_flag("--version", std::string("bytereplace-cli ") + BYTEREPLACE_VERSION,

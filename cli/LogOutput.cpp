@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,8 +49,8 @@ void LogOutput::WriteLine(std::string_view line) {
     if (FClosed || FFailed || FFile == nullptr) return;
     // One thread writes the log: the unlocked calls spare a lock per line.
     errno = 0;
-    if ((fwrite_unlocked(line.data(), 1, line.size(), FFile) != line.size() ||
-         fputc_unlocked('\n', FFile) == EOF) &&
+    if ((WriteUnlocked(line.data(), line.size(), FFile) != line.size() ||
+         PutUnlocked('\n', FFile) == EOF) &&
         !ClosedByReader(errno))
         Fail(errno);
 }

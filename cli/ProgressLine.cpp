@@ -1,6 +1,9 @@
 #include "ProgressLine.h"
 
+#include "Console.h"
+
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -37,26 +40,47 @@ void ProgressLine::Draw(Clock::time_point now) {
     if (FInputSize > 0) done = std::min(done, FInputSize);
     const double seconds = std::chrono::duration<double>(now - FStart).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    std::fputc('\r', FTerminal);
+    char line[160];
+    int length = 0;
+    auto append = [&](auto... values) {
+        const int room = static_cast<int>(sizeof line) - length;
+        const int wrote = std::snprintf(line + length, static_cast<std::size_t>(room), values...);
+        if (wrote > 0) length += std::min(wrote, room - 1);
+    };
     if (FInputSize > 0)
-        std::fprintf(FTerminal, "%3d%%  ",
-                     static_cast<int>(static_cast<double>(done) * 100 / FInputSize));
-    std::fprintf(FTerminal, "%.1f MiB  %.1f MiB/s", static_cast<double>(done) / mebibyte,
-                 rate / mebibyte);
+        append("%3d%%  ", static_cast<int>(static_cast<double>(done) * 100 / FInputSize));
+    append("%.1f MiB  %.1f MiB/s", static_cast<double>(done) / mebibyte, rate / mebibyte);
     if (FInputSize > 0 && rate > 0) {
         const auto left = static_cast<int64_t>(static_cast<double>(FInputSize - done) / rate);
-        std::fprintf(FTerminal, "  %lld:%02lld:%02lld left", static_cast<long long>(left / 3600),
-                     static_cast<long long>(left / 60 % 60), static_cast<long long>(left % 60));
+        append("  %lld:%02lld:%02lld left", static_cast<long long>(left / 3600),
+               static_cast<long long>(left / 60 % 60), static_cast<long long>(left % 60));
     }
+    if (!FDrawn) FSequences = EnableConsoleSequences(FTerminal);
+    std::fputc('\r', FTerminal);
+    std::fwrite(line, 1, static_cast<std::size_t>(length), FTerminal);
     // Erase what a longer earlier line left on the right.
-    std::fputs("\033[K", FTerminal);
+    Erase(length);
     std::fflush(FTerminal);
+    FDrawnLength = length;
     FDrawn = true;
+}
+
+void ProgressLine::Erase(int written) {
+    if (FSequences) {
+        std::fputs("\033[K", FTerminal);
+        return;
+    }
+    // A console without escape sequences: blanks over the rest of the earlier line.
+    if (FDrawnLength > written)
+        std::fputs(std::string(static_cast<std::size_t>(FDrawnLength - written), ' ').c_str(),
+                   FTerminal);
 }
 
 void ProgressLine::Finish() {
     if (!FDrawn) return;
-    std::fputs("\r\033[K", FTerminal);
+    std::fputc('\r', FTerminal);
+    Erase(0);
+    if (!FSequences) std::fputc('\r', FTerminal);
     std::fflush(FTerminal);
     FDrawn = false;
 }

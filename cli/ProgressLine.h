@@ -1,5 +1,6 @@
 // The run's progress as one line on a terminal: percent, MiB done, MiB/s and the time left,
-// redrawn in place at most 10 times a second and erased when the run ends.
+// redrawn in place at most 10 times a second and erased when the run ends. A console without
+// escape sequences (an older Windows console) gets the same line, erased with blanks.
 #pragma once
 
 #include "RunDisplays.h"
@@ -26,6 +27,8 @@ class ProgressLine : public ProgressDisplay {
   private:
     using Clock = std::chrono::steady_clock;
     void Draw(Clock::time_point now);
+    // Clears the rest of a line drawn longer before than the `written` characters now.
+    void Erase(int written);
 
     std::FILE* FTerminal;
     int64_t FInputSize;
@@ -34,4 +37,7 @@ class ProgressLine : public ProgressDisplay {
     Clock::time_point FStart;
     Clock::time_point FLastDraw;
     bool FDrawn = false;
+    // Whether the terminal erases with an escape sequence; else blanks do.
+    bool FSequences = true;
+    int FDrawnLength = 0;
 };

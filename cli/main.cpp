@@ -2,6 +2,7 @@
 #include "ArrayObject.h"
 #include "BackupFile.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "Exceptions.h"
 #include "ExitStatus.h"
 #include "FileNames.h"
@@ -14,27 +15,21 @@
 #include "RunLog.h"
 #include "RunTables.h"
 #include "Signals.h"
+#include "StdioFile.h"
 #include "StopSignals.h"
 #include "StreamInput.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 namespace {
 
 // A dry run writes to a device that takes every byte and keeps none.
-const char* const nowhere = "/dev/null";
+const char* const nowhere = NullDeviceName();
 // Patterns shown in the summary are cut to this many bytes.
 constexpr std::size_t shownPatternLength = 40;
-
-int64_t inputSize(const std::string& name) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(name, error);
-    return error ? 0 : static_cast<int64_t>(size);
-}
 
 std::string inputShown(const std::string& name) {
     return name == standardStreamName ? "standard input" : Quoted(name);
@@ -79,10 +74,8 @@ void printCounts(const Session& session, const std::vector<int64_t>& counts) {
 }
 
 void reportStop(const Session& session, const std::string& where) {
-    const bool terminated = StopSignal() == SIGTERM;
     if (!session.settings.quiet)
-        PrintMessage(std::string("stopped by ") + (terminated ? "SIGTERM" : "SIGINT") + " " +
-                     where);
+        PrintMessage(std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where);
 }
 
 int stopStatus() {
@@ -142,7 +135,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         outcome.status = exitError;
         return outcome;
     }
-    const int64_t size = spooled ? spooled->Size() : inputSize(inputName);
+    const int64_t size = spooled ? spooled->Size() : NamedFileSize(inputName);
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
@@ -357,7 +350,13 @@ int main(int argc, char** argv) {
     // A closed pipe is a write error on that stream: the log stops quietly, a lost output
     // byte is an error with its message and status 2.
     IgnoreBrokenPipeSignal();
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    SetBinaryStandardStreams();
+    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
     if (!parsed.settings) return parsed.exitStatus;
     return run(*parsed.settings);
 }

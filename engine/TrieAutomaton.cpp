@@ -1,13 +1,11 @@
 #include "TrieAutomaton.h"
 
+#include "LargeTable.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 // Above this many table entries (16 MiB) the automaton follows failure links instead.
@@ -16,22 +14,13 @@ constexpr int64_t maxDenseEntries = int64_t(4) << 20;
 constexpr int32_t shallowStates = 4096;
 // A table of several MiB is read at random: on huge pages its reads miss the TLB far less.
 int32_t* allocateTable(std::size_t entries) {
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    const std::size_t bytes = entries * sizeof(int32_t);
-    if (bytes < hugePage)
-        return static_cast<int32_t*>(std::malloc(std::max<std::size_t>(bytes, 1)));
-    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* table = std::aligned_alloc(hugePage, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (table) ::madvise(table, rounded, MADV_HUGEPAGE);
-#endif
-    return static_cast<int32_t*>(table);
+    return static_cast<int32_t*>(AllocateLargeTable(entries * sizeof(int32_t)));
 }
 
 } // namespace
 
 void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
-    std::free(table);
+    FreeLargeTable(table);
 }
 
 TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {

@@ -13,5 +13,6 @@ void CheckLogFile(const std::string& name, const std::vector<std::string>& runFi
 
 std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>& runFiles);
 
-// Whether the stream writes to a terminal.
+// Whether the stream writes to a terminal or a console; false for a file, a pipe and the null
+// device.
 bool IsTerminalStream(std::FILE* stream);

@@ -1,9 +1,12 @@
 // Inputs that cannot be measured before they are read: standard input, pipes, FIFOs,
 // sockets, character devices (/dev/stdin, <(...), /dev/zero). The engine measures its input
 // once at the start, so such an input is first copied, to its end, into a temporary file
-// without a name; the engine then reads that file like any file of the same bytes, and its
-// passes, replacements and log are exactly those of that file.
+// without a name (on Windows a hidden one in the temporary folder, removed with the copy); the
+// engine then reads that file like any file of the same bytes, and its passes, replacements and log
+// are exactly those of that file.
 #pragma once
+
+#include "FileHandle.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +23,9 @@ bool IsStreamInput(const std::string& name);
 
 class SpooledInput {
   public:
-    SpooledInput(int handle, int64_t size);
+    // The copy's handle (noFileHandle where it is named instead) and its size; name: the
+    // copy's own name where it has one.
+    SpooledInput(FileHandle handle, int64_t size, std::string name = "");
     ~SpooledInput();
     SpooledInput(const SpooledInput&) = delete;
     SpooledInput& operator=(const SpooledInput&) = delete;
@@ -30,7 +35,7 @@ class SpooledInput {
     int64_t Size() const { return FSize; }
 
   private:
-    int FHandle;
+    FileHandle FHandle;
     int64_t FSize;
     std::string FName;
 };

@@ -3,6 +3,7 @@
 #include "ByteValues.h"
 #include "Exceptions.h"
 #include "FileStream.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,7 @@ PatternPair parseLine(const std::string& fileName, long lineNumber, const std::s
 } // namespace
 
 std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rbe"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenStdioFile(fileName, "rb"));
     if (!file)
         throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
     std::vector<PatternPair> pairs;

@@ -49,6 +49,8 @@ void LineStore::Clear() {
     runPosition = 0;
     longestId = 0;
     longestLength = 0;
+    headLongestId = 0;
+    headLongestLength = 0;
     for (Decoded& entry : cache)
         entry = Decoded{};
     // The tail after a marker holds at most one line per byte of its budget and open block.
@@ -163,12 +165,50 @@ void LineStore::Seal() {
     }
     tailBytes += block.capacity;
     tail.push_back(std::move(block));
+    bool longestGone = false;
     while (tailBytes > limits.tailBytes && tail.size() > 1) {
         tailBytes -= tail.front().capacity;
         Forget(tail.front());
         firstTailId = tail[1].firstId;
         tail.pop_front();
+        longestGone = longestGone || (longestId >= markerId && longestId < firstTailId);
     }
+    if (longestGone) FindLongestKept();
+}
+
+void LineStore::FindLongestKept() {
+    // Lines before the marker stay; of the tail, the newest longest line of each block (the
+    // newest, so the one found stays longest), and those of the open block.
+    longestId = headLongestId;
+    longestLength = headLongestLength;
+    const auto longestOf = [this](uint64_t first, uint64_t last, uint64_t& id,
+                                  std::size_t& length) {
+        uint64_t at = first;
+        ForEach(first, last, [&](std::string_view line) {
+            if (line.size() >= length) {
+                id = at;
+                length = line.size();
+            }
+            ++at;
+        });
+    };
+    for (Block& block : tail) {
+        // Read once in the block's life, and only when a longest line went.
+        if (!block.longestKnown) {
+            longestOf(block.firstId, block.firstId + block.lines, block.longestId,
+                      block.longestLength);
+            block.longestKnown = true;
+        }
+        if (block.longestLength >= longestLength) NoteLongest(block.longestId, block.longestLength);
+    }
+    uint64_t openId = 0;
+    std::size_t openLength = 0;
+    longestOf(openFirstId, nextId, openId, openLength);
+    if (openLength >= longestLength && openLength > 0) NoteLongest(openId, openLength);
+    // An edit since a block was read may have made one of its lines longer.
+    for (const auto& [id, line] : edited)
+        if (id >= firstTailId && Kept(id) && line.size() > longestLength)
+            NoteLongest(id, line.size());
 }
 
 void LineStore::MoveOldestToFile() {
@@ -219,6 +259,8 @@ void LineStore::StopKeeping(std::string reason) {
     }
     markerId = nextId;
     firstTailId = nextId;
+    headLongestId = longestId;
+    headLongestLength = longestLength;
     openFirstId = nextId;
     stopReason = std::move(reason);
     rowLimitId = UINT64_MAX;
@@ -275,6 +317,10 @@ std::string LineStore::LineById(uint64_t id) const {
 void LineStore::ReplaceById(uint64_t id, std::string_view line) {
     if (!Kept(id)) return;
     edited[id] = std::string(line);
+    if (incomplete && id < markerId && line.size() > headLongestLength) {
+        headLongestId = id;
+        headLongestLength = line.size();
+    }
     if (line.size() > longestLength) NoteLongest(id, line.size());
 }
 

@@ -202,6 +202,10 @@ class LineStore {
         uint64_t fileOffset;           // where it is in the temporary file, once moved there
         std::unique_ptr<char[]> bytes; // null once moved to the temporary file
         std::size_t capacity;
+        // The newest of its longest lines, for the blocks after the marker, once looked for.
+        bool longestKnown = false;
+        uint64_t longestId = 0;
+        std::size_t longestLength = 0;
     };
     // A block's bytes with the start of each group of its lines.
     struct Decoded {
@@ -218,6 +222,8 @@ class LineStore {
     void MoveOldestToFile();
     void StopKeeping(std::string reason);
     void NoteLongest(uint64_t id, std::size_t length);
+    // The longest line went with the oldest tail lines: the longest of those kept.
+    void FindLongestKept();
 
     uint64_t RowToId(std::size_t row) const;
     uint64_t IdToRow(uint64_t id) const;
@@ -263,6 +269,9 @@ class LineStore {
     std::unordered_map<uint64_t, std::string> edited;
     uint64_t longestId = 0;
     std::size_t longestLength = 0;
+    // The longest of the lines before the marker, which are never dropped.
+    uint64_t headLongestId = 0;
+    std::size_t headLongestLength = 0;
 
     static constexpr std::size_t cacheSize = 4;
     mutable Decoded cache[cacheSize];

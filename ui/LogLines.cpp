@@ -121,8 +121,13 @@ QString LogLines::Text(int row) const {
 
 int LogLines::LongestRow() const {
     if (Rows() == 0) return -1;
-    const auto row = static_cast<int>(store.LongestLine());
-    return row < Rows() ? row : -1;
+    auto row = static_cast<int>(store.LongestLine());
+    if (row >= Rows()) return -1;
+    // The marker is a row too, and over short lines the widest one.
+    if (publishedIncomplete && IdOfRow(row) != markerRow &&
+        store.Marker().size() > store.LineById(IdOfRow(row)).size())
+        row = static_cast<int>(store.MarkerRow());
+    return row;
 }
 
 void LogLines::ForEach(int first, int last,

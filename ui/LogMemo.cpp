@@ -354,9 +354,11 @@ void LogMemo::CopySelection() {
             spans.emplace_back(first, last);
     }
 
+    // The copy's size: the rows' text and a line break between each two rows.
     uint64_t bytes = 0;
     for (const auto& [first, last] : spans)
         bytes += lines->TextBytes(first, last) + static_cast<uint64_t>(last - first + 1);
+    --bytes;
     if (bytes > copyLimit) {
         const QString text =
             QStringLiteral("The selection is too large to copy (%1 MiB; at most %2 MiB can be "

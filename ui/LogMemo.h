@@ -1,6 +1,7 @@
 // The log memo: a list of text lines that grows at the bottom and follows its newest line
-// while the view is at the bottom, with lines that can be selected, copied (Ctrl+C), saved to
-// a file and edited one at a time. Rows all have the height of one text line, so the view
+// while the view is at the bottom, with lines that can be selected, copied (Ctrl+C: the
+// selected rows, or the current row when none is selected), saved to a file and edited one
+// at a time. Rows all have the height of one text line, so the view
 // never lays rows out one by one: showing, scrolling and appending cost the same with ten
 // lines or ten million. The lines live in a store that keeps its memory flat (LineStore.h).
 #pragma once

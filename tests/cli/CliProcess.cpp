@@ -1,14 +1,19 @@
 #include "CliProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +24,32 @@ namespace {
 void makePipe(int ends[2]) {
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
+
+// No test here writes a file near this size or needs this much processor time. A fault that
+// makes a child ignore its stop signal on a 1 TiB sparse input would otherwise fill the
+// memory file system with output, or, writing to /dev/null, go on long after the test has
+// been killed by its time-out: instead its writes past the size fail (or SIGXFSZ kills it),
+// and SIGXCPU kills it, which the test sees as a status of 256 + the signal.
+constexpr rlim_t childFileSizeLimit = rlim_t{1} << 30;
+constexpr rlim_t childProcessorSeconds = 60;
+
+// Lowers one of this process's limits for the length of a spawn, so the child inherits it.
+class LoweredLimit {
+  public:
+    LoweredLimit(int resource, rlim_t value) : FResource(resource) {
+        if (::getrlimit(resource, &FOld) != 0) throw std::runtime_error("getrlimit failed");
+        rlimit lowered = FOld;
+        if (lowered.rlim_cur == RLIM_INFINITY || lowered.rlim_cur > value) lowered.rlim_cur = value;
+        if (::setrlimit(resource, &lowered) != 0) throw std::runtime_error("setrlimit failed");
+    }
+    ~LoweredLimit() { ::setrlimit(FResource, &FOld); }
+    LoweredLimit(const LoweredLimit&) = delete;
+    LoweredLimit& operator=(const LoweredLimit&) = delete;
+
+  private:
+    int FResource;
+    rlimit FOld{};
+};
 
 } // namespace
 
@@ -61,7 +92,14 @@ void CliProcess::Start(std::vector<std::string> all, const std::string& stdoutFi
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    int failed = 0;
+    {
+        const LoweredLimit fileSize(RLIMIT_FSIZE, childFileSizeLimit);
+        failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    }
+    // Set on the child itself: this process's own processor time may already be past it.
+    const rlimit processor{childProcessorSeconds, childProcessorSeconds + 5};
+    if (failed == 0) ::prlimit(FPid, RLIMIT_CPU, &processor, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     for (int end : {out[1], err[1]})
         if (end >= 0) ::close(end);
@@ -72,25 +110,60 @@ void CliProcess::Start(std::vector<std::string> all, const std::string& stdoutFi
 
 CliProcess::~CliProcess() {
     if (!FWaited && FPid > 0) {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, nullptr, 0);
+        ::kill(static_cast<pid_t>(FPid), SIGKILL);
+        ::waitpid(static_cast<pid_t>(FPid), nullptr, 0);
     }
-    for (int end : {FOut, FErr})
-        if (end >= 0) ::close(end);
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) ::close(static_cast<int>(end));
 }
 
 void CliProcess::Signal(int signal) const {
-    ::kill(FPid, signal);
+    ::kill(static_cast<pid_t>(FPid), signal);
+}
+
+bool CliProcess::WaitUntilCatching(int signal) const {
+    const std::string status = "/proc/" + std::to_string(FPid) + "/status";
+    for (int i = 0; i < 30'000; ++i) {
+        std::ifstream file(status);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos)
+                return false; // ended
+            if (line.rfind("SigCgt:", 0) == 0) {
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                if ((caught >> (signal - 1)) & 1) return true;
+            }
+        }
+        if (!file.eof()) return false; // gone
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 CliResult CliProcess::Wait() {
     CliResult result;
+    // A child still running at the deadline is killed: a test that waits for a stop that never
+    // comes (a child blocked on a full terminal uses no processor time) fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto msLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    };
+    bool killed = false;
+    const auto killAtDeadline = [&] {
+        if (killed || msLeft() > 0) return;
+        ::kill(FPid, SIGKILL);
+        killed = true;
+    };
     // Both pipes at once: a child that fills one while the other is read would never end.
     std::vector<pollfd> open;
-    for (int end : {FOut, FErr})
-        if (end >= 0) open.push_back({end, POLLIN, 0});
+    for (intptr_t end : {FOut, FErr})
+        if (end >= 0) open.push_back({static_cast<int>(end), POLLIN, 0});
     while (!open.empty()) {
-        if (::poll(open.data(), open.size(), -1) < 0) {
+        killAtDeadline();
+        const int ready = ::poll(open.data(), open.size(), killed ? -1 : msLeft());
+        if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
         }
@@ -107,7 +180,12 @@ CliResult CliProcess::Wait() {
         }
     }
     int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t ended = ::waitpid(FPid, &status, killed ? 0 : WNOHANG);
+        if (ended == FPid) break;
+        if (ended < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        killAtDeadline();
     }
     FWaited = true;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);

@@ -373,12 +373,15 @@ const Case cases[] = {
      1,
      std::nullopt,
      "the tables do not fit: pattern 0 is empty"},
+// A Windows command line holds at most 32767 characters: no room for this argument there.
+#ifndef _WIN32
     {"pattern as long as a window",
      {"-p", std::string(32768, 'a'), "-r", "x", "{in}", "{out}"},
      "abc",
      1,
      std::nullopt,
      "the tables do not fit: pattern 0 has 32768 bytes; at most 32767 fit"},
+#endif
     {"missing input",
      {"-p", "a", "-r", "b", "{dir}/none", "{out}"},
      "",

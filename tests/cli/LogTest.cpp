@@ -131,6 +131,9 @@ TEST(Log, TsvOffsetsPointAtThePatternInTheInputAndItsReplacementInTheOutput) {
     EXPECT_EQ(kind, "count");
 }
 
+// Left out on Windows: it has no device that refuses bytes as /dev/full does, and the fault
+// injector cannot reach into the child process.
+#ifndef _WIN32
 struct FailingTarget {
     const char* name;
     bool dense;
@@ -165,5 +168,6 @@ TEST(Log, ATargetThatRefusesBytesExitsTwo) {
         EXPECT_EQ(result.err, std::string("bytereplace-cli: ") + target.message + "\n");
     }
 }
+#endif
 
 } // namespace

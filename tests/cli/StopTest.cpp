@@ -132,7 +132,8 @@ TEST(Progress, OnATerminalOneLineIsRedrawnThenErased) {
     const ChildFileSizeLimit limit;
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    CliProcess child(WithWindowTable({in, dir.Name("out")}), "", slave);
+    // The output's bytes are not looked at here: /dev/null holds none of them.
+    CliProcess child(WithWindowTable({in, "/dev/null"}), "", slave);
     ::close(slave);
 
     std::string screen;

@@ -23,10 +23,16 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include "WindowsProcess.h"
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -64,6 +70,22 @@ void replace(const std::string& input, const std::string& output, Outcome& outco
     }
 }
 
+#ifdef _WIN32
+// Files in a folder that something holds open: they refuse an opening without sharing.
+std::vector<std::string> openUnder(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+        if (!entry.is_regular_file(ignored)) continue;
+        HANDLE file = ::CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            found.push_back(entry.path().string());
+        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+    return found;
+}
+#else
 // Descriptors of this process that point into a folder, or at one file.
 std::vector<std::string> openUnder(const std::string& prefix) {
     std::vector<std::string> found;
@@ -74,6 +96,7 @@ std::vector<std::string> openUnder(const std::string& prefix) {
     }
     return found;
 }
+#endif
 
 // True when no stream of this process holds the file: a new reading stream can take it.
 bool canOpenAgain(const std::string& name) {
@@ -94,6 +117,14 @@ std::string sampleResult() {
     return sampleText().replace(12, 5, "loup");
 }
 
+#ifdef _WIN32
+// No FIFOs in a Windows file system: nothing to unblock.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(const std::string&) {}
+    bool Finish() { return false; }
+};
+#else
 // Opens the other end of a FIFO if the engine has not come back within a few seconds, so a
 // blocking open makes the test fail instead of hanging it.
 class FifoWatchdog {
@@ -131,6 +162,7 @@ class FifoWatchdog {
     bool FFired = false;
     int FDescriptor = -1;
 };
+#endif
 
 // --- Names that reach the input again ----------------------------------------------------
 
@@ -141,11 +173,14 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
     };
     const std::vector<Case> cases = {
         {"the same name", [](const TempDirectory&, const std::string& in) { return in; }},
+// Symbolic links need a privilege on Windows, and wine cannot make them.
+#ifndef _WIN32
         {"a symbolic link",
          [](const TempDirectory& d, const std::string& in) {
              fs::create_symlink(in, d.Name("link.bin"));
              return d.Name("link.bin");
          }},
+#endif
         {"a hard link",
          [](const TempDirectory& d, const std::string& in) {
              fs::create_hard_link(in, d.Name("hard.bin"));
@@ -156,11 +191,13 @@ TEST(EngineFiles, OutputThatIsTheInputUnderAnotherNameIsRefusedAndTheInputKept) 
              fs::create_directory(d.Name("sub"));
              return d.Name("sub/../input.bin");
          }},
+#ifndef _WIN32
         {"a symbolic link to the folder",
          [](const TempDirectory& d, const std::string&) {
              fs::create_directory_symlink(d.Path(), d.Name("again"));
              return d.Name("again/input.bin");
          }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,11 +233,13 @@ TEST(EngineFiles, InputsThatCannotBeOpenedLeaveNoOutput) {
              fs::create_directory(d.Name("folder"));
              return d.Name("folder");
          }},
+#ifndef _WIN32
         {"a FIFO without a writer",
          [](const TempDirectory& d) {
              ::mkfifo(d.Name("fifo").c_str(), 0600);
              return d.Name("fifo");
          }},
+#endif
         {"in a missing folder", [](const TempDirectory& d) { return d.Name("none/input.bin"); }},
     };
     for (const Case& c : cases) {
@@ -235,11 +274,13 @@ TEST(EngineFiles, OutputsThatCannotBeCreatedReleaseTheInput) {
              fs::create_directory(d.Name("folder"));
              return d.Name("folder");
          }},
+#ifndef _WIN32
         {"a FIFO without a reader",
          [](const TempDirectory& d) {
              ::mkfifo(d.Name("fifo").c_str(), 0600);
              return d.Name("fifo");
          }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +329,7 @@ TEST(EngineFiles, RefusedTablesLeaveAnExistingOutputUntouched) {
     EXPECT_TRUE(canOpenAgain(input));
 }
 
+#ifndef _WIN32
 // Runs a shell command line with the command-line driver as $0 and args as $1...; returns its
 // exit status, or -1 when it did not exit normally.
 int runDriver(const std::string& script, const std::vector<std::string>& args) {
@@ -304,6 +346,21 @@ int runDriver(const std::string& script, const std::vector<std::string>& args) {
     if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The driver with its arguments, its standard error to a file.
+int runDriverTo(const std::vector<std::string>& args, const std::string& errors) {
+    std::vector<std::string> all = args;
+    all.push_back(errors);
+    std::string script = "exec \"$0\"";
+    for (std::size_t i = 1; i <= args.size(); ++i)
+        script += " \"$" + std::to_string(i) + "\"";
+    return runDriver(script + " 2>\"$" + std::to_string(all.size()) + "\"", all);
+}
+#else
+int runDriverTo(const std::vector<std::string>& args, const std::string& errors) {
+    return RunWindowsProgram(REPLACE_FILE_PATH, args, errors);
+}
+#endif
 
 // --- Files this process already holds ------------------------------------------------------
 
@@ -346,10 +403,9 @@ TEST(EngineFiles, FilesHeldHereAreRefusedToAnotherProcess) {
     const std::string input = folder.Write("input.bin", sampleText());
     const std::string other = folder.Write("other.bin", "kept");
     const std::string errors = folder.Name("errors.txt");
-    const std::string script = "exec \"$0\" \"$1\" \"$2\" 2>\"$3\"";
     {
         TFileStream held(input, fmOpenRead);
-        EXPECT_EQ(runDriver(script, {input, folder.Name("output.bin"), errors}), 2);
+        EXPECT_EQ(runDriverTo({input, folder.Name("output.bin")}, errors), 2);
         EXPECT_NE(ReadWholeFile(errors).find("Cannot open file"), std::string::npos)
             << ReadWholeFile(errors);
         EXPECT_FALSE(fs::exists(folder.Name("output.bin")));
@@ -359,17 +415,20 @@ TEST(EngineFiles, FilesHeldHereAreRefusedToAnotherProcess) {
         {
             TFileStream held(other, mode);
             if (mode == fmCreate) held.Write("kept", 4);
-            EXPECT_EQ(runDriver(script, {input, other, errors}), 2);
+            EXPECT_EQ(runDriverTo({input, other}, errors), 2);
             EXPECT_NE(ReadWholeFile(errors).find("Cannot create file"), std::string::npos)
                 << ReadWholeFile(errors);
         }
         EXPECT_EQ(ReadWholeFile(other), "kept");
     }
     // Let go, the same run goes through.
-    EXPECT_EQ(runDriver(script, {input, other, errors}), 0) << ReadWholeFile(errors);
+    EXPECT_EQ(runDriverTo({input, other}, errors), 0) << ReadWholeFile(errors);
     EXPECT_EQ(ReadWholeFile(other), sampleResult());
 }
 
+// Left out on Windows: no device refuses bytes as /dev/full does, and there is no file-size
+// limit (ulimit -f) to put a child under; the fault tests cover a full disk there.
+#ifndef _WIN32
 // --- Bytes the output refuses ---------------------------------------------------------------
 
 TEST(EngineFiles, FullDeviceIsAWriteErrorNeverSuccess) {
@@ -452,6 +511,8 @@ TEST(EngineFiles, DriverLogThatStandardOutputRefusesIsAnError) {
         EXPECT_NE(message.find("standard output"), std::string::npos) << message;
     }
 }
+
+#endif
 
 // --- Abort ---------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -60,13 +62,9 @@ std::string replace(const std::string& input, const std::string& output,
     }
 }
 
-void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    ASSERT_TRUE(out) << name;
-}
-
+// Permission bits, owners and symbolic links: POSIX only (Windows has none of the first two,
+// and symbolic links need a privilege there).
+#ifndef _WIN32
 mode_t permissionsOf(const std::string& name) {
     struct stat info {};
     EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
@@ -168,6 +166,8 @@ TEST(OutputFiles, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     }
 }
 
+#endif
+
 TEST(OutputFiles, ReplacedOutputIsANewFileAndItsOtherHardLinksKeepTheOldContent) {
     TempDirectory folder;
     const std::string input = folder.Write("input.bin", sampleText());
@@ -180,24 +180,43 @@ TEST(OutputFiles, ReplacedOutputIsANewFileAndItsOtherHardLinksKeepTheOldContent)
 }
 
 TEST(OutputFiles, NameThatComesToReachTheInputIsNeverPublishedOver) {
+#ifdef _WIN32
+    // An existing output is held without sharing there: nobody can remove it meanwhile.
+    for (const bool existed : {false}) {
+#else
     for (const bool existed : {false, true}) {
+#endif
         SCOPED_TRACE(existed ? "the output existed" : "a new output");
         TempDirectory folder;
         const std::string input = folder.Write("input.bin", sampleText());
         const std::string output = folder.Name("output.bin");
         if (existed) folder.Write("output.bin", "old");
-        TFileStream in(input, fmOpenRead);
-        TFileStream out(output, fmCreate, CreateOptions{&in});
-        out.Write("new", 3);
-        // Meanwhile someone makes the output's name another name of the input.
-        fs::remove(output);
-        fs::create_hard_link(input, output);
-        EXPECT_THROW(out.Publish(), EWriteError);
-        out.Close();
+        {
+            TFileStream in(input, fmOpenRead);
+            TFileStream out(output, fmCreate, CreateOptions{&in});
+            out.Write("new", 3);
+            // Meanwhile someone makes the output's name another name of the input.
+            fs::remove(output);
+            fs::create_hard_link(input, output);
+            EXPECT_THROW(out.Publish(), EWriteError);
+            out.Close();
+        }
+        // Read once the input is let go: on Windows it is held without sharing.
         EXPECT_EQ(ReadWholeFile(input), sampleText());
         EXPECT_EQ(EntriesOf(folder.Path().string()),
                   (std::vector<std::string>{"input.bin", "output.bin"}));
     }
+}
+
+// POSIX only: an in-place output on Windows cannot replace its input while the input is held
+// without sharing; a memory file system mount, a file-size limit and a killed child need
+// POSIX calls.
+#ifndef _WIN32
+void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    ASSERT_TRUE(out) << name;
 }
 
 TEST(OutputFiles, InPlaceOutputReplacesItsHeldInputOnlyWhenPublished) {
@@ -333,5 +352,6 @@ TEST(OutputFiles, KilledRunLeavesTheOldOutputAndNothingElse) {
         fs::remove_all(folder);
     }
 }
+#endif
 
 } // namespace

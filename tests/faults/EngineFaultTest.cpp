@@ -9,6 +9,7 @@
 #include "FaultInjector.h"
 #include "FileStream.h"
 #include "ReplaceEngine.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@
 #include <tuple>
 #include <vector>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -94,8 +97,23 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef _WIN32
+// What is held open in the test's folder: the files that refuse an opening without sharing.
+std::vector<std::string> openFiles(const fs::path& folder) {
+    std::vector<std::string> held;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        HANDLE file = ::CreateFileW(entry.path().wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            held.push_back(entry.path().string());
+        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+}
+#else
 // What the process has open: the targets of /proc/self/fd.
-std::vector<std::string> openFiles() {
+std::vector<std::string> openFiles(const fs::path&) {
     std::vector<std::string> targets;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code ignored;
@@ -104,6 +122,7 @@ std::vector<std::string> openFiles() {
     std::sort(targets.begin(), targets.end());
     return targets;
 }
+#endif
 
 // The entries of a folder, hidden ones included, sorted.
 std::vector<std::string> entriesOf(const fs::path& folder) {
@@ -238,11 +257,18 @@ const FaultCase faultCases[] = {
     {"fsync_eio", FaultKind::FsyncError, 0, EIO},
     {"fsync_enospc", FaultKind::FsyncError, 0, ENOSPC},
     {"output_close_eio", FaultKind::CloseError, 0, EIO},
+// A new file on Windows always has a hidden name, which is renamed, never linked.
+#ifndef _WIN32
     {"link_eio", FaultKind::LinkError, 0, EIO},
+#endif
     {"rename_eio", FaultKind::RenameError, 0, EIO},
     {"rename_enospc", FaultKind::RenameError, 0, ENOSPC},
     {"short_writes", FaultKind::ShortWrites, 0, 0},
     {"short_reads", FaultKind::ShortReads, 0, 0},
+// Windows' file calls are never interrupted by a signal: there is no EINTR to retry.
+#ifndef _WIN32
+    {"interrupted_calls", FaultKind::Interrupted, 0, 0},
+#endif
 };
 
 bool isWriteFault(FaultKind k) {
@@ -252,7 +278,8 @@ bool isReadFault(FaultKind k) {
     return k == FaultKind::ReadErrorAt || k == FaultKind::EarlyEndAt;
 }
 bool isHarmless(FaultKind k) {
-    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads;
+    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads ||
+           k == FaultKind::Interrupted;
 }
 
 // What the output's name held before the run, and how the file system makes new files.
@@ -287,9 +314,7 @@ const std::string& oldOutput() {
 class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, Before>> {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/engine-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-faults-");
         inputPath = dir / "input.bin";
         outputPath = dir / "output.bin";
         std::ofstream(inputPath, std::ios::binary) << theInput();
@@ -324,7 +349,7 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
     if (c.kind == FaultKind::LinkError && before() == Before::OldOutputHiddenName)
         GTEST_SKIP() << "a new file that has a hidden name is renamed, never linked";
     const std::string& expected = theExpected().output;
-    const std::vector<std::string> filesBefore = openFiles();
+    const std::vector<std::string> filesBefore = openFiles(dir);
 
     TByteArray patterns;
     TStringArray replacements;
@@ -353,7 +378,7 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
 
     // Both files closed, on every path: nothing of ours is still open, and the input's
     // exclusive hold is gone.
-    const std::vector<std::string> filesAfter = openFiles();
+    const std::vector<std::string> filesAfter = openFiles(dir);
     EXPECT_EQ(filesAfter, filesBefore);
     for (const auto& target : filesAfter) {
         EXPECT_NE(target, inputPath.string());

@@ -9,11 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <stdio.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,12 +26,15 @@ struct ActiveFault {
     bool fired = false;
     int64_t failedAt = -1;
     int64_t writeCalls = 0;
+    bool interruptNext = true;
 };
 
 ActiveFault active;
+// The calls a fault passes through to.
+const SystemIo real = RealSystemIo();
 
-int64_t offsetOf(int fd) {
-    return ::lseek(fd, 0, SEEK_CUR);
+int64_t offsetOf(FileHandle fd) {
+    return CurrentOffset(fd);
 }
 
 ssize_t failWith(int error) {
@@ -37,14 +43,22 @@ ssize_t failWith(int error) {
     return -1;
 }
 
-ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
+// For Interrupted: true on every other call, the first included.
+bool interruptThisCall() {
+    if (active.fault.kind != FaultKind::Interrupted) return false;
+    active.interruptNext = !active.interruptNext;
+    return !active.interruptNext;
+}
+
+ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
     const Fault& f = active.fault;
     ++active.writeCalls;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::WriteErrorAt: {
         const int64_t at = offsetOf(fd);
         if (active.fired || at + static_cast<int64_t>(count) <= f.offset) break;
-        if (at < f.offset) return ::write(fd, buffer, static_cast<size_t>(f.offset - at));
+        if (at < f.offset) return real.write(fd, buffer, static_cast<size_t>(f.offset - at));
         active.failedAt = at;
         return failWith(f.error);
     }
@@ -53,23 +67,24 @@ ssize_t faultyWrite(int fd, const void* buffer, size_t count) {
         active.failedAt = offsetOf(fd);
         return failWith(f.error);
     case FaultKind::ShortWrites:
-        return ::write(fd, buffer, std::min<size_t>(count, 1));
+        return real.write(fd, buffer, std::min<size_t>(count, 1));
     default:
         break;
     }
-    return ::write(fd, buffer, count);
+    return real.write(fd, buffer, count);
 }
 
-ssize_t faultyRead(int fd, void* buffer, size_t count) {
+ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
     const Fault& f = active.fault;
+    if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::ShortReads:
-        return ::read(fd, buffer, std::min<size_t>(count, 1));
+        return real.read(fd, buffer, std::min<size_t>(count, 1));
     case FaultKind::ReadErrorAt:
     case FaultKind::EarlyEndAt: {
         const int64_t at = offsetOf(fd);
         if (at + static_cast<int64_t>(count) <= f.offset) break;
-        if (at < f.offset) return ::read(fd, buffer, static_cast<size_t>(f.offset - at));
+        if (at < f.offset) return real.read(fd, buffer, static_cast<size_t>(f.offset - at));
         if (f.kind == FaultKind::EarlyEndAt) {
             active.fired = true;
             return 0;
@@ -79,15 +94,35 @@ ssize_t faultyRead(int fd, void* buffer, size_t count) {
     default:
         break;
     }
-    return ::read(fd, buffer, count);
+    return real.read(fd, buffer, count);
 }
 
-int faultyFsync(int fd) {
+int faultyFsync(FileHandle fd) {
     if (active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::fsync(fd);
+    return real.fsync(fd);
 }
 
+#ifdef _WIN32
+// A handle open for writing (a null write goes through) on a file in the target folder.
+bool isTarget(FileHandle fd) {
+    DWORD ignored = 0;
+    if (!::WriteFile(fd, "", 0, &ignored, nullptr)) return false;
+    wchar_t path[4096];
+    const DWORD length = ::GetFinalPathNameByHandleW(fd, path, 4096, FILE_NAME_NORMALIZED);
+    wchar_t folder[4096];
+    const std::wstring target(active.fault.target.begin(), active.fault.target.end());
+    const DWORD folderLength = ::GetFullPathNameW(target.c_str(), 4096, folder, nullptr);
+    if (length == 0 || length >= 4096 || folderLength == 0 || folderLength >= 4096) return false;
+    // The final path comes as \\?\C:\...; the folder as C:\....
+    std::wstring file(path, length);
+    if (file.rfind(L"\\\\?\\", 0) == 0) file.erase(0, 4);
+    const std::wstring prefix = std::wstring(folder, folderLength) + L"\\";
+    return file.size() > prefix.size() &&
+           ::CompareStringOrdinal(file.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+#else
 // A descriptor open for writing on a file in the target folder.
 bool isTarget(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -99,20 +134,30 @@ bool isTarget(int fd) {
     return length > 0 &&
            std::string(target, static_cast<std::size_t>(length)).rfind(folder, 0) == 0;
 }
+#endif
 
-int faultyClose(int fd) {
+int faultyClose(FileHandle fd) {
     if (active.fault.kind == FaultKind::CloseError && !active.fired && isTarget(fd)) {
-        ::close(fd);
+        real.close(fd);
         return static_cast<int>(failWith(active.fault.error));
     }
-    return ::close(fd);
+    return real.close(fd);
 }
 
+#ifdef _WIN32
+int faultyRename(const wchar_t* from, const wchar_t* to) {
+    if (active.fault.kind == FaultKind::RenameError)
+        return static_cast<int>(failWith(active.fault.error));
+    return real.rename(from, to);
+}
+#else
 int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
     if (active.fault.noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    if (active.fault.kind == FaultKind::TmpfileOpenError && (flags & O_TMPFILE) == O_TMPFILE)
+        return static_cast<int>(failWith(active.fault.error));
     return ::openat(folder, name, flags, mode);
 }
 
@@ -127,6 +172,7 @@ int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* t
         return static_cast<int>(failWith(active.fault.error));
     return ::renameat(fromFolder, from, toFolder, to);
 }
+#endif
 
 } // namespace
 
@@ -139,9 +185,13 @@ FaultInjector::FaultInjector(Fault fault) {
     io.write = faultyWrite;
     io.fsync = faultyFsync;
     io.close = faultyClose;
+#ifdef _WIN32
+    io.rename = faultyRename;
+#else
     io.openat = faultyOpenat;
     io.linkat = faultyLinkat;
     io.renameat = faultyRenameat;
+#endif
 }
 
 FaultInjector::~FaultInjector() {

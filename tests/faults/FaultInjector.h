@@ -1,6 +1,6 @@
-// Injects one I/O fault into the file streams through the system-call table, for as long as
-// an injector object lives. The fault is described by where it lands in a file (a byte
-// offset or the Nth write call) rather than by call count alone, so a case reads the same
+// Injects one I/O fault into the file streams and the scratch file through the system-call table,
+// for as long as an injector object lives. The fault is described by where it lands in a file (a
+// byte offset or the Nth write call) rather than by call count alone, so a case reads the same
 // whatever buffer sizes the engine uses.
 #pragma once
 
@@ -8,19 +8,21 @@
 #include <string>
 
 enum class FaultKind {
-    WriteErrorAt,  // the write that reaches byte `offset` of its file stores the bytes before
-                   // it, then the next write at that offset fails with `error`
-    NthWriteError, // write call number `offset` (counted from 1) fails with `error`
-    ShortWrites,   // every write stores one byte
-    ShortReads,    // every read returns one byte
-    ReadErrorAt,   // the read that reaches byte `offset` returns the bytes before it, then
-                   // the next read at that offset fails with `error`
-    EarlyEndAt,    // the input ends at byte `offset`, before its measured size
-    FsyncError,    // fsync fails with `error`
-    CloseError,    // closing a file open for writing in the folder `target` fails with
-                   // `error` (the descriptor is released anyway, as close does on Linux)
-    LinkError,     // giving a nameless file a name fails with `error`
-    RenameError,   // renaming fails with `error`
+    WriteErrorAt,     // the write that reaches byte `offset` of its file stores the bytes before
+                      // it, then the next write at that offset fails with `error`
+    NthWriteError,    // write call number `offset` (counted from 1) fails with `error`
+    ShortWrites,      // every write stores one byte
+    ShortReads,       // every read returns one byte
+    ReadErrorAt,      // the read that reaches byte `offset` returns the bytes before it, then
+                      // the next read at that offset fails with `error`
+    EarlyEndAt,       // the input ends at byte `offset`, before its measured size
+    FsyncError,       // fsync fails with `error`
+    CloseError,       // closing a file open for writing in the folder `target` fails with
+                      // `error` (the descriptor is released anyway, as close does on Linux)
+    LinkError,        // giving a nameless file a name fails with `error`
+    RenameError,      // renaming fails with `error`
+    Interrupted,      // every read and write call fails with EINTR once before it goes through
+    TmpfileOpenError, // an open of a nameless file (O_TMPFILE) fails with `error`
 };
 
 struct Fault {

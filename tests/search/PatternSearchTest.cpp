@@ -1,11 +1,15 @@
 // Holds every search method against a plain scan, the way the engine drives the searcher:
-// passes with their own limits, a restart right after each occurrence, the data in one block.
+// passes with their own limits, a restart right after each occurrence, the data in one block
+// or in a buffer that the engine refills (its end grows, its start moves on, its bytes shift).
 #include "PatternSearch.h"
+#include "PatternTrie.h"
 #include "ShortPatternSearch.h"
+#include "TrieAutomaton.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +58,54 @@ std::vector<Found> drive(const std::string& data, const std::vector<std::string>
             EXPECT_EQ(got.pattern, expected.pattern) << "pass from " << position << " to " << limit;
             if (!(got == expected)) return decisions;
         }
+        decisions.push_back(got);
+        if (hit) {
+            position = match.start + static_cast<int64_t>(patterns[match.pattern].size());
+            search.Restart(position);
+        } else {
+            position = limit;
+        }
+    }
+    return decisions;
+}
+
+// The engine's own loop: passes of window bytes, each testing the starts that leave room for
+// the longest pattern, out of a buffer of capacity bytes that is refilled from the pass's
+// start when the pass reaches past its end. The padding after the buffer's end holds bytes
+// that would make false occurrences if they were taken for data.
+std::vector<Found> driveWithRefills(const std::string& data,
+                                    const std::vector<std::string>& patterns, Method method,
+                                    int64_t window, int64_t capacity, char padding) {
+    int64_t longest = 0;
+    for (const auto& p : patterns)
+        longest = std::max<int64_t>(longest, p.size());
+    const auto size = static_cast<int64_t>(data.size());
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(capacity + 64), uint8_t(padding));
+    int64_t bufferStart = 0, bufferEnd = 0;
+    PatternSearch search(patterns, method);
+    std::vector<Found> decisions;
+    int64_t position = 0;
+    while (position < size - longest) {
+        const int64_t read = std::min(window, size - position);
+        const int64_t limit = position + read - longest;
+        if (position + read > bufferEnd) {
+            const int64_t keep = std::max<int64_t>(0, bufferEnd - position);
+            std::memmove(buffer.data(), buffer.data() + (bufferEnd - keep - bufferStart),
+                         static_cast<std::size_t>(keep));
+            bufferStart = bufferEnd - keep;
+            const int64_t more = std::min(capacity - keep, size - bufferEnd);
+            std::memcpy(buffer.data() + keep, data.data() + bufferEnd,
+                        static_cast<std::size_t>(more));
+            bufferEnd += more;
+            std::fill(buffer.begin() + (bufferEnd - bufferStart), buffer.end(), uint8_t(padding));
+        }
+        PatternSearch::Match match;
+        const bool hit = search.Find(buffer.data(), bufferStart, bufferEnd, limit, match);
+        const Found got = hit ? Found{match.start, match.pattern} : Found{};
+        const Found expected = plainScan(data, patterns, position, limit);
+        EXPECT_EQ(got.start, expected.start) << "pass from " << position << " to " << limit;
+        EXPECT_EQ(got.pattern, expected.pattern) << "pass from " << position << " to " << limit;
+        if (!(got == expected)) return decisions;
         decisions.push_back(got);
         if (hit) {
             position = match.start + static_cast<int64_t>(patterns[match.pattern].size());
@@ -157,6 +209,95 @@ TEST(PatternSearch, LongPatternThatExtendsAShortOneInARun) {
     ASSERT_EQ(automatic.size(), 19500u + 1 + (data.size() - 501 - 20001));
     EXPECT_EQ(automatic.front(), (Found{0, 1}));
     EXPECT_EQ(automatic[19500], (Found{19500, 0}));
+}
+
+TEST(PatternSearch, TheLongestPatternIsFoundAcrossTheEnginesRefills) {
+    // "aaaaaaaaab" before "a" over runs of "a": whether the long pattern completes is decided
+    // only by bytes that come in a later refill, which also moves the bytes kept in front.
+    const std::vector<std::string> patterns = {"aaaaaaaaab", "a"};
+    std::mt19937 random(19);
+    for (int round = 0; round < 40; ++round) {
+        std::string data;
+        while (data.size() < 4000)
+            data += std::string(random() % 25, 'a') + (random() % 3 == 0 ? "b" : "ba");
+        const int64_t window = 11 + random() % 30;
+        const int64_t capacity = window + random() % 40;
+        const char padding = round % 2 == 0 ? 'b' : 'a';
+        for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", method " +
+                         std::to_string(static_cast<int>(method)) + ", window " +
+                         std::to_string(window) + ", capacity " + std::to_string(capacity));
+            const std::vector<Found> decisions =
+                driveWithRefills(data, patterns, method, window, capacity, padding);
+            if (HasFailure()) return;
+            EXPECT_TRUE(std::any_of(decisions.begin(), decisions.end(),
+                                    [](const Found& f) { return f.pattern == 0; }));
+        }
+    }
+}
+
+// Patterns over 255 byte values (256 byte classes with the one of the bytes in none) whose
+// trie has exactly states states: one pattern holding every value but 0, and a run of "x"s.
+std::vector<std::string> patternsWithStates(std::size_t states) {
+    std::string every;
+    for (int b = 1; b < 256; ++b)
+        every.push_back(static_cast<char>(b));
+    // Node 0 (the dead state), the root, 255 nodes for every, one per byte of the run.
+    const std::size_t run = states - 2 - every.size();
+    return {every, std::string(run, 'x') + "y"}; // the run ends with "y": "x" starts every
+}
+
+TEST(PatternSearch, TheDenseTableStaysWithin16MiB) {
+    constexpr std::size_t limit = std::size_t{16} << 20;
+    const std::size_t mostStates = limit / sizeof(int32_t) / 256;
+    for (const std::size_t states : {mostStates - 1, mostStates, mostStates + 1}) {
+        SCOPED_TRACE(states);
+        const std::vector<std::string> patterns = patternsWithStates(states - 1);
+        TrieAutomaton automaton(PatternTrie(patterns), TrieAutomaton::Kind::LeftmostFirst);
+        automaton.BuildTransitions();
+        ASSERT_EQ(automaton.StateCount(), states);
+        ASSERT_EQ(automaton.ClassCount(), 256u);
+        const std::size_t tableBytes = states * automaton.ClassCount() * sizeof(int32_t);
+        EXPECT_EQ(automaton.Dense(), tableBytes <= limit);
+        // The table is the memory held, with a few words per state for the rest.
+        if (automaton.Dense()) {
+            EXPECT_GE(automaton.MemoryBytes(), tableBytes);
+        } else {
+            EXPECT_LE(automaton.MemoryBytes(), 64 * states);
+        }
+        EXPECT_LE(automaton.MemoryBytes(), limit + 64 * states);
+    }
+}
+
+TEST(PatternSearch, ADenseTableOfSeveralMiBFindsWhatFailureLinksFind) {
+    // 16 MiB of table, just within the limit, and one state more, just past it: the same
+    // occurrences through the table and through the failure links.
+    const std::size_t mostStates = (std::size_t{16} << 20) / sizeof(int32_t) / 256;
+    std::mt19937 random(23);
+    std::string alphabet;
+    for (int b = 0; b < 256; ++b)
+        alphabet.push_back(static_cast<char>(b));
+    std::vector<Found> first;
+    for (const std::size_t states : {mostStates, mostStates + 1}) {
+        SCOPED_TRACE(states);
+        std::vector<std::string> patterns = patternsWithStates(states - 1);
+        patterns.push_back("xxxx"); // a prefix of the run, lower in priority
+        PatternSearch search(patterns, Method::Automaton);
+        ASSERT_EQ(search.Chosen(), Method::Automaton);
+        if (states == mostStates) {
+            EXPECT_GE(search.MemoryBytes(), std::size_t{2} << 20);
+        } else {
+            EXPECT_LT(search.MemoryBytes(), std::size_t{2} << 20);
+        }
+        std::string data = randomText(random, alphabet, 60000);
+        data.replace(1000, patterns[0].size(), patterns[0]);
+        data.replace(20000, patterns[1].size(), patterns[1]);
+        data.replace(40003, 5000, std::string(5000, 'x'));
+        const std::vector<Found> decisions = drive(data, patterns, Method::Automaton, 4, true);
+        if (HasFailure()) return;
+        EXPECT_TRUE(std::count(decisions.begin(), decisions.end(), Found{1000, 0}) == 1);
+        EXPECT_TRUE(std::count(decisions.begin(), decisions.end(), Found{20000, 1}) == 1);
+    }
 }
 
 TEST(PatternSearch, PatternsThatUseEveryByteValue) {

@@ -6,10 +6,23 @@
 #include <fstream>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reading another process's descriptors goes through /proc: POSIX only.
+#ifndef _WIN32
 
 namespace {
 
@@ -54,11 +67,4 @@ bool WaitForWrittenBytes(pid_t process, const std::string& folder) {
     }
     return false;
 }
-
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+#endif

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The entries of a folder, sorted, hidden ones included.
+std::vector<std::string> EntriesOf(const std::string& folder);
+
+#ifndef _WIN32
 #include <sys/types.h>
 
 // The size of the largest file that process has open for writing in folder, or -1 when it
@@ -16,6 +20,4 @@ int64_t WrittenSizeIn(pid_t process, const std::string& folder);
 // Waits until that process has written at least one byte there; false after about a
 // minute (a hang guard, not a measure).
 bool WaitForWrittenBytes(pid_t process, const std::string& folder);
-
-// The entries of a folder, sorted, hidden ones included.
-std::vector<std::string> EntriesOf(const std::string& folder);
+#endif

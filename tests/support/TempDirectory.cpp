@@ -3,11 +3,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -15,21 +21,33 @@ namespace {
 // run and makes test times depend on whatever else the disk is doing. A memory file system,
 // when there is one, keeps the syncs free. TMPDIR still wins when set.
 std::filesystem::path baseFolder() {
-    if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK | X_OK) == 0)
+#ifndef _WIN32
+    std::error_code error;
+    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", error))
         return "/dev/shm";
+#endif
     return std::filesystem::temp_directory_path();
 }
 
 } // namespace
 
-TempDirectory::TempDirectory() {
-    const std::string pattern = (baseFolder() / "bytereplace-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    FPath = name.data();
+std::filesystem::path CreateUniqueFolder(const std::filesystem::path& base,
+                                         const std::string& prefix) {
+    // The process id in the name: some runtimes' random_device gives every process the same
+    // numbers, and tests run in parallel.
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = base / (prefix + std::to_string(::getpid()) + "-" +
+                                       std::to_string(random() % 1000000000));
+        std::error_code error;
+        // False, without an error, when the name is taken already: try another.
+        if (std::filesystem::create_directory(candidate, error)) return candidate;
+        if (error) break;
+    }
+    throw std::runtime_error("cannot create a temporary folder in " + base.string());
 }
+
+TempDirectory::TempDirectory() : FPath(CreateUniqueFolder(baseFolder(), "bytereplace-")) {}
 
 TempDirectory::~TempDirectory() {
     std::error_code ignored;

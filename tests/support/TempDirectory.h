@@ -21,5 +21,9 @@ class TempDirectory {
     std::filesystem::path FPath;
 };
 
+// A new folder in base named prefix and a random number; throws std::runtime_error.
+std::filesystem::path CreateUniqueFolder(const std::filesystem::path& base,
+                                         const std::string& prefix);
+
 // The whole content of a file; throws std::runtime_error when it cannot be read.
 std::string ReadWholeFile(const std::string& name);

@@ -64,7 +64,7 @@ TEST(PatternsFile, UnwritableFileNamesIt) {
     }
 }
 
-ssize_t diskFull(int, const void*, size_t) {
+ssize_t diskFull(FileHandle, const void*, size_t) {
     errno = ENOSPC;
     return -1;
 }

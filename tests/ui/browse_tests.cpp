@@ -1,5 +1,6 @@
 // The "..." button through Qt's real file dialog: the proposed output names, Cancel, and the
-// name preset when the dialog opens again; a file dropped on the input box.
+// name preset when the dialog opens again; a file dropped on the input box (the first local
+// file among the addresses), and a drag that only passes over it, which changes nothing.
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
@@ -44,6 +45,8 @@ class BrowseTests : public QObject {
     void dialogHistoryStaysOutOfTheUsersSettings();
     void droppedFileIsChosenAsByTheDialog_data();
     void droppedFileIsChosenAsByTheDialog();
+    void dragThatOnlyPassesChangesNothing_data();
+    void dragThatOnlyPassesChangesNothing();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -173,6 +176,10 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
     QTest::newRow("several files: the first")
         << QStringList{"local:data/a.txt", "local:data/b.txt"} << "local:data/a.txt"
         << "local:data/a_converted.txt";
+    QTest::newRow("a web address, then a local file: the local file")
+        << QStringList{"https://example.org/page.html", "local:data/file.bin"}
+        << "local:data/file.bin"
+        << "local:data/file_converted.bin";
     // Not a file: the edit box inserts the dropped text as it would any text.
     QTest::newRow("a web address")
         << QStringList{"https://example.org/page.html"} << "https://example.org/page.html"
@@ -203,6 +210,43 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog() {
 
     QCOMPARE(box->text(), name(input));
     QCOMPARE(window->OutputFile->text(), name(output));
+}
+
+void BrowseTests::dragThatOnlyPassesChangesNothing_data() {
+    QTest::addColumn<QStringList>("urls"); // "local:" names a file in the test folder
+    QTest::newRow("a local file") << QStringList{"local:data/file.bin"};
+    QTest::newRow("web addresses only")
+        << QStringList{"https://example.org/a.html", "https://example.org/b.html"};
+}
+
+void BrowseTests::dragThatOnlyPassesChangesNothing() {
+    QFETCH(QStringList, urls);
+    QMimeData data;
+    QList<QUrl> dragged;
+    for (const QString& url : urls)
+        dragged.append(url.startsWith("local:") ? QUrl::fromLocalFile(dir->filePath(url.mid(6)))
+                                                : QUrl(url));
+    data.setUrls(dragged);
+    data.setText(QUrl::toStringList(dragged).join('\n'));
+    QLineEdit* box = window->InputFile;
+    box->setText("typed in");
+    window->OutputFile->setText("typed out");
+
+    // Over the box and on: accepted at every move, so the pointer shows a drop is possible.
+    const QPoint at = box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    for (const QPoint& to : {at + QPoint(3, 0), at + QPoint(-5, 1)}) {
+        QDragMoveEvent move(to, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &move);
+        QVERIFY(move.isAccepted());
+    }
+    // Then away without a drop: the boxes stay as they were.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(box, &leave);
+    QCOMPARE(box->text(), QStringLiteral("typed in"));
+    QCOMPARE(window->OutputFile->text(), QStringLiteral("typed out"));
 }
 
 WINDOW_TEST_MAIN(BrowseTests)

@@ -196,6 +196,7 @@ class LineStoreTests : public QObject {
     void replacementLinesTakeAtMostFourBytes();
     void spillsOnlyWhileItsDiskKeepsTheReserve_data();
     void spillsOnlyWhileItsDiskKeepsTheReserve();
+    void missingFolderGivesTheReasonTheMarkerShows();
 };
 
 void LineStoreTests::readsBackEveryLine_data() {
@@ -482,6 +483,22 @@ void LineStoreTests::spillsOnlyWhileItsDiskKeepsTheReserve() {
     expected.insert(expected.end(), all.begin() + marker + missing, all.end());
     expectRows(store, expected);
     QVERIFY(store.Line(store.Count() - 1) == " ");
+}
+
+void LineStoreTests::missingFolderGivesTheReasonTheMarkerShows() {
+    QTemporaryDir folder;
+    const std::string missing = folder.filePath("missing").toStdString();
+    LineStore store(smallLimits(),
+                    [&](std::string& error) { return OpenScratchFile(missing, error); });
+    for (int i = 0; i < 1000; ++i)
+        store.Append("line " + std::to_string(i));
+    QVERIFY(!store.Complete());
+    QCOMPARE(QString::fromStdString(store.Line(store.MarkerRow())),
+             QString("--- %1 lines not kept here: the log's temporary file could not be created "
+                     "in %2 (No such file or directory) ---")
+                 .arg(store.LinesNotKept())
+                 .arg(QString::fromStdString(missing)));
+    QVERIFY(!QFileInfo::exists(folder.filePath("missing")));
 }
 
 QTEST_APPLESS_MAIN(LineStoreTests)

@@ -2,7 +2,11 @@
 // it, typing goes in at the caret, lines are copied with Ctrl+C up to a size and saved to a
 // file beyond it, the view follows its newest line only from the bottom, the line store
 // keeps every line intact across its blocks, and a run whose log cannot be kept whole still
-// shows its start, the marker and its summary.
+// shows its start, the marker and its summary. Once the log no longer keeps every line: the
+// rows stay within their limit, the width follows the widest row kept, the marker counts the
+// missing lines in plain words and takes no edit, Save and Copy give the rows shown, Clear
+// leaves no marker behind, and the model stays sound while lines are dropped between two
+// publications. The copy limit holds the copied text, line breaks included, to the byte.
 #include "LineStore.h"
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
@@ -11,11 +15,13 @@
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -37,9 +43,60 @@ class LogMemoTests : public QObject {
     void copyBeyondTheLimitOffersToSave();
     void saveLogWritesEveryLine();
     void runWithAFailingTemporaryFileShowsWhereLinesStopped();
+    void incompleteLogStaysWithinTheRowLimit_data();
+    void incompleteLogStaysWithinTheRowLimit();
+    void markerCountsTheLinesNotKept();
+    void horizontalRangeFollowsTheLongestKeptLine_data();
+    void horizontalRangeFollowsTheLongestKeptLine();
+    void markerRowCannotBeEdited();
+    void saveAndCopyOfAnIncompleteLogGiveTheRowsShown();
+    void copyLimitCountsTheLineBreaks();
+    void clearAfterAnIncompleteRunLeavesNoMarker();
+    void modelHoldsWhileLinesAreDroppedBetweenPublications();
+    void viewStaysWhileTheUserHoldsIt_data();
+    void viewStaysWhileTheUserHoldsIt();
+    void returnOnAMiddleLineAddsNoLine();
+    void copyWithoutASelectionCopiesTheCurrentRow();
 };
 
 namespace {
+// Small limits that make the log stop keeping every line after its fourth: blocks of 64
+// bytes, a tail budget of 160, and a row limit of 4 plus what the tail can hold.
+constexpr int rowLimit = 230;
+LineStore::Limits rowLimitedLimits() {
+    LineStore::Limits limits;
+    limits.blockBytes = 64;
+    limits.memoryBytes = std::size_t{1} << 20;
+    limits.tailBytes = 160;
+    limits.maxRows = rowLimit;
+    return limits;
+}
+const QString rowLimitReason = QStringLiteral("the log holds at most 230 lines");
+
+void configure(LogMemo* memo, LineStore::Limits limits) {
+    memo->Lines()->Configure(limits, [](std::string& error) {
+        return OpenScratchFile(QDir::tempPath().toStdString(), error);
+    });
+}
+
+QStringList rowsOf(const LogMemo* memo) {
+    QStringList rows;
+    for (int row = 0; row < memo->Lines()->rowCount(); ++row)
+        rows.append(memo->Lines()->Text(row));
+    return rows;
+}
+
+int markerRowOf(const LogMemo* memo) {
+    const QStringList rows = rowsOf(memo);
+    int found = -1;
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].startsWith("--- ")) {
+            if (found >= 0) return -2; // two markers
+            found = row;
+        }
+    return found;
+}
+
 QLineEdit* openEditor(LogMemo* memo, int row) {
     const QModelIndex index = memo->Lines()->index(row);
     memo->setCurrentIndex(index);
@@ -308,6 +365,358 @@ void LogMemoTests::runWithAFailingTemporaryFileShowsWhereLinesStopped() {
         const int occurrence = 5000 - static_cast<int>(lines.size() - 5 - row);
         QCOMPARE(lines[row], QString("at %1: pattern 1 replaced").arg(occurrence * 9 + 3));
     }
+}
+
+void LogMemoTests::incompleteLogStaysWithinTheRowLimit_data() {
+    QTest::addColumn<int>("length"); // of every line; -1: lengths 0 to 90 in turn
+    QTest::newRow("empty lines") << 0;
+    QTest::newRow("one-byte lines") << 1;
+    QTest::newRow("lines of mixed lengths") << -1;
+}
+
+void LogMemoTests::incompleteLogStaysWithinTheRowLimit() {
+    QFETCH(int, length);
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    for (int i = 0; i < 20'000; ++i) {
+        memo->Add(std::string(length >= 0 ? length : i % 91, 'x'));
+        if (i % 97 == 0) {
+            memo->ShowNewLines();
+            QVERIFY2(memo->Lines()->rowCount() <= rowLimit,
+                     qPrintable(QString::number(memo->Lines()->rowCount())));
+        }
+    }
+    memo->ShowNewLines();
+    QVERIFY(memo->Lines()->rowCount() <= rowLimit);
+    QVERIFY(memo->verticalScrollBar()->maximum() < rowLimit);
+    const int marker = markerRowOf(memo);
+    QCOMPARE(marker, 4);
+    QVERIFY2(
+        memo->Lines()->Text(marker).endsWith(" lines not kept here: " + rowLimitReason + " ---"),
+        qPrintable(memo->Lines()->Text(marker)));
+}
+
+void LogMemoTests::markerCountsTheLinesNotKept() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    for (const char* line : {"one", "two", "three", "four", "five"})
+        memo->Add(line);
+    memo->ShowNewLines();
+    // The marker is there before any line is missing: it never counts nought.
+    QCOMPARE(
+        rowsOf(memo),
+        (QStringList{"one", "two", "three", "four",
+                     "--- From here on only the newest lines are kept: " + rowLimitReason + " ---",
+                     "five"}));
+    // A line longer than a block gets a block of its own, so one line goes when the tail
+    // fills: "five" and the long line are in it.
+    const std::string longLine(100, 'L');
+    memo->Add(longLine);
+    QStringList shorter;
+    for (int i = 0; i < 7; ++i) {
+        shorter.append(QString("short %1").arg(i));
+        memo->Add(shorter.back().toStdString());
+        memo->ShowNewLines();
+        if (markerRowOf(memo) >= 0 && memo->Lines()->Text(4).startsWith("--- 1 ")) break;
+    }
+    QCOMPARE(memo->Lines()->Text(4), "--- 1 line not kept here: " + rowLimitReason + " ---");
+    QCOMPARE(rowsOf(memo).mid(5).first(), QString::fromStdString(longLine));
+    for (int i = 0; i < 40; ++i)
+        memo->Add("more");
+    memo->ShowNewLines();
+    QVERIFY2(memo->Lines()->Text(4).contains(QRegularExpression("^--- [0-9]+ lines not kept")),
+             qPrintable(memo->Lines()->Text(4)));
+    QVERIFY(!memo->Lines()->Text(4).startsWith("--- 0 "));
+}
+
+void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("the longest line dropped, a kept one longer than the marker") << "dropped";
+    QTest::newRow("the longest line dropped, the newest line the longest kept") << "newest";
+    QTest::newRow("the longest line before the marker") << "head";
+    QTest::newRow("short lines, the marker the widest row") << "short";
+    QTest::newRow("a line after the marker edited to be the longest") << "edited tail";
+    QTest::newRow("a line before the marker edited to be the longest") << "edited head";
+    QTest::newRow("a line before the marker edited, then the longest dropped")
+        << "edited head, then dropped";
+}
+
+void LogMemoTests::horizontalRangeFollowsTheLongestKeptLine() {
+    QFETCH(QString, what);
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    LineStore::Limits limits = rowLimitedLimits();
+    limits.blockBytes = 512;
+    limits.tailBytes = 2048;
+    limits.maxRows = 4 + limits.blockBytes + limits.tailBytes + 2;
+    configure(memo, limits);
+    const std::string head = what == "head" ? std::string(300, 'H') : "head";
+    for (int i = 0; i < 4; ++i)
+        memo->Add(i == 1 ? head : "head");
+    const bool shortLines = what == "short";
+    memo->Add(std::string(shortLines ? 20 : 400, 'D')); // goes when the tail fills
+    memo->Add(std::string(shortLines ? 20 : 250, 'K'));
+    if (what == "edited head, then dropped") {
+        memo->ShowNewLines();
+        QVERIFY(memo->Lines()->setData(memo->Lines()->index(2), QString(300, 'E')));
+    }
+    if (what == "dropped") {
+        // A line wider than the marker comes in before the longest line goes, and stays.
+        for (int i = 0; i < 30; ++i)
+            memo->Add("tail line " + std::to_string(i));
+        memo->Add(std::string(300, 'M'));
+        memo->ShowNewLines();
+        QVERIFY(rowsOf(memo).contains(QString(400, 'D')));
+        for (int i = 0; i < 1000 && rowsOf(memo).contains(QString(400, 'D')); ++i) {
+            memo->Add("more " + std::to_string(i));
+            memo->ShowNewLines();
+        }
+        QVERIFY(rowsOf(memo).contains(QString(300, 'M')));
+    } else {
+        for (int i = 0; i < 600; ++i)
+            memo->Add("tail line " + std::to_string(i));
+        memo->Add(std::string(shortLines ? 20 : 250, 'K')); // the newest: kept
+    }
+    memo->ShowNewLines();
+    const int marker = markerRowOf(memo);
+    QCOMPARE(marker, 4);
+    QVERIFY(!rowsOf(memo).contains(QString(shortLines ? 20 : 400, 'D')));
+    const int last = memo->Lines()->rowCount() - 1;
+    if (what == "edited tail" || what == "edited head") {
+        const QModelIndex index = memo->Lines()->index(what == "edited tail" ? last - 1 : 2);
+        QVERIFY(memo->Lines()->setData(index, QString(500, 'E')));
+        memo->ShowNewLines();
+    }
+
+    const QStringList rows = rowsOf(memo);
+    int widest = 0;
+    for (const QString& row : rows)
+        widest = std::max(widest, memo->fontMetrics().horizontalAdvance(row));
+    const QScrollBar* bar = memo->horizontalScrollBar();
+    const int reach = bar->maximum() + memo->viewport()->width();
+    // Every kept line can be scrolled to its end, and the range ends soon after the widest.
+    QVERIFY2(reach >= widest, qPrintable(QString("%1 < %2").arg(reach).arg(widest)));
+    if (bar->maximum() > 0) {
+        QVERIFY2(reach <= widest + 4 * memo->fontMetrics().averageCharWidth(),
+                 qPrintable(QString("%1 > %2").arg(reach).arg(widest)));
+    }
+}
+
+void LogMemoTests::markerRowCannotBeEdited() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    for (int i = 0; i < 1000; ++i)
+        memo->Add("line " + std::to_string(i));
+    memo->ShowNewLines();
+    const int marker = markerRowOf(memo);
+    QVERIFY(marker > 0);
+    const QString text = memo->Lines()->Text(marker);
+    const QModelIndex index = memo->Lines()->index(marker);
+    memo->setFocus();
+    memo->setCurrentIndex(index);
+    QTest::keyClick(memo, Qt::Key_X);
+    QVERIFY(!memo->findChild<QLineEdit*>());
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, memo->visualRect(index).center());
+    QVERIFY(!memo->findChild<QLineEdit*>());
+    QVERIFY(!memo->Lines()->setData(index, "changed"));
+    QCOMPARE(memo->Lines()->Text(marker), text);
+    // The line before it still takes an edit.
+    memo->setCurrentIndex(memo->Lines()->index(marker - 1));
+    QTest::keyClick(memo, Qt::Key_X);
+    QVERIFY(memo->findChild<QLineEdit*>());
+}
+
+void LogMemoTests::saveAndCopyOfAnIncompleteLogGiveTheRowsShown() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    for (int i = 0; i < 3000; ++i)
+        memo->Add(i % 10 == 0 ? std::string() : "line " + std::to_string(i));
+    memo->Add("the last line");
+    memo->ShowNewLines();
+    const QStringList rows = rowsOf(memo);
+    QCOMPARE(markerRowOf(memo), 4);
+    QCOMPARE(rows.last(), QStringLiteral("the last line"));
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(memo->SaveLogTo(dir.filePath("log.txt"), error), qPrintable(error));
+    QCOMPARE(ReadFile(dir.filePath("log.txt")), (rows.join('\n') + '\n').toUtf8());
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), rows.join('\n'));
+    // A selection from the marker to the end.
+    memo->selectionModel()->select(
+        QItemSelection(memo->Lines()->index(4), memo->Lines()->index(rows.size() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), rows.mid(4).join('\n'));
+}
+
+void LogMemoTests::copyLimitCountsTheLineBreaks() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    memo->Clear();
+    const QStringList lines{"first", "", "third line", "fourth"};
+    for (const QString& line : lines)
+        memo->Add(line.toStdString());
+    memo->ShowNewLines();
+    const QString copied = lines.join('\n');
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+
+    // Exactly the limit: copied.
+    memo->SetCopyLimit(static_cast<uint64_t>(copied.size()));
+    QGuiApplication::clipboard()->setText("before");
+    {
+        ModalAnswerer boxes;
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(boxes.Seen().size(), std::size_t{0});
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    }
+    // One byte over: refused, and Cancel opens no dialog.
+    memo->SetCopyLimit(static_cast<uint64_t>(copied.size() - 1));
+    QGuiApplication::clipboard()->setText("before");
+    ModalAnswerer boxes;
+    boxes.ThenClick(QMessageBox::Cancel);
+    boxes.Then([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        QFAIL(qPrintable(QString("a second modal window: ") + modal->metaObject()->className()));
+    });
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(boxes.Seen().size(), std::size_t{1});
+    QVERIFY(boxes.Seen().front().text.startsWith("The selection is too large to copy"));
+    QCOMPARE(boxes.Unanswered(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+void LogMemoTests::clearAfterAnIncompleteRunLeavesNoMarker() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    LogMemoDisplay display(memo);
+    display.Clear(0);
+    for (int i = 0; i < 3000; ++i) {
+        display.Add(LogEvent::Replacement(i, 0));
+        display.Update();
+    }
+    display.Flush();
+    QVERIFY(markerRowOf(memo) > 0);
+
+    display.Clear(0);
+    for (const LogEvent& event : {LogEvent::Replacement(5, 1), LogEvent::SummaryHeading()}) {
+        display.Add(event);
+        display.Update();
+    }
+    display.Flush();
+    QCOMPARE(rowsOf(memo), (QStringList{"at 5: pattern 1 replaced", "Found occurences:"}));
+    QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+}
+
+void LogMemoTests::modelHoldsWhileLinesAreDroppedBetweenPublications() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    configure(memo, rowLimitedLimits());
+    QAbstractItemModelTester tester(memo->Lines(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int next = 0;
+    // Gaps of a few lines, then of far more than the tail holds, then a few again.
+    for (const int gap : {1, 3, 2, 500, 7, 1000, 1, 0, 2000, 5}) {
+        for (int i = 0; i < gap; ++i)
+            memo->Add("line " + std::to_string(next++));
+        memo->ShowNewLines();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(memo->Lines()->Text(memo->Lines()->rowCount() - 1),
+                 QString("line %1").arg(next - 1));
+    }
+    memo->Clear();
+    memo->Add("after");
+    memo->ShowNewLines();
+    QCOMPARE(rowsOf(memo), QStringList{"after"});
+}
+
+void LogMemoTests::viewStaysWhileTheUserHoldsIt_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("thumb held at the bottom") << "thumb";
+    QTest::newRow("a line being edited") << "edit";
+}
+
+void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
+    QFETCH(QString, how);
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    LogMemoDisplay display(memo);
+    display.Clear(0);
+    int next = 0;
+    const auto addLines = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            display.Add(LogEvent::Replacement(next++, 0));
+            display.Update();
+        }
+        display.Flush();
+    };
+    addLines(300);
+    QScrollBar* bar = memo->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QString typed;
+    if (how == "thumb") {
+        bar->setSliderDown(true);
+    } else {
+        typed = memo->Lines()->Text(memo->Lines()->rowCount() - 3) + " typed";
+        QLineEdit* editor = openEditor(memo, memo->Lines()->rowCount() - 3);
+        QVERIFY(editor);
+        editor->end(false);
+        QTest::keyClicks(editor, " typed");
+    }
+    const int held = bar->value();
+    const int topRow = memo->indexAt(QPoint(1, 1)).row();
+    addLines(200);
+    QTest::qWait(2 * 16);
+    QCOMPARE(bar->value(), held);
+    QCOMPARE(memo->indexAt(QPoint(1, 1)).row(), topRow);
+    if (how == "edit") {
+        auto* editor = memo->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+    }
+    bar->setSliderDown(false);
+}
+
+void LogMemoTests::returnOnAMiddleLineAddsNoLine() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    memo->Clear();
+    for (const char* line : {"first", "middle", "last"})
+        memo->Add(line);
+    memo->ShowNewLines();
+    QLineEdit* editor = openEditor(memo, 1);
+    QVERIFY(editor);
+    editor->end(false);
+    QTest::keyClicks(editor, "!");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!memo->findChild<QLineEdit*>());
+    QCOMPARE(rowsOf(memo), (QStringList{"first", "middle!", "last"}));
+}
+
+void LogMemoTests::copyWithoutASelectionCopiesTheCurrentRow() {
+    auto window = ShowFreshWindow();
+    LogMemo* memo = window->Memo1;
+    memo->Clear();
+    for (const char* line : {"first", "second", "third"})
+        memo->Add(line);
+    memo->ShowNewLines();
+    memo->setFocus();
+    memo->selectionModel()->setCurrentIndex(memo->Lines()->index(1), QItemSelectionModel::NoUpdate);
+    memo->clearSelection();
+    QVERIFY(memo->selectionModel()->selectedIndexes().isEmpty());
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("second"));
 }
 
 WINDOW_TEST_MAIN(LogMemoTests)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -91,8 +92,9 @@ bool IsStreamInput(const std::string& name) {
     return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode);
 }
 
-SpooledInput::SpooledInput(int handle, int64_t size)
-    : FHandle(handle), FSize(size), FName("/proc/self/fd/" + std::to_string(handle)) {}
+SpooledInput::SpooledInput(FileHandle handle, int64_t size, std::string name)
+    : FHandle(handle), FSize(size),
+      FName(name.empty() ? "/proc/self/fd/" + std::to_string(handle) : std::move(name)) {}
 
 SpooledInput::~SpooledInput() {
     ::close(FHandle);

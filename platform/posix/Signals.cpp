@@ -24,7 +24,11 @@ void IgnoreBrokenPipeSignal() {
 void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = recordStopSignal;
+    // Both held off while either is recorded: when SIGINT and SIGTERM come together the kernel
+    // would otherwise run the second one's handler inside the first one's, before it records.
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     // Restarted calls keep a signal from turning into a read or write error.
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGINT, SIGTERM}) {
@@ -37,4 +41,12 @@ void InstallStopHandlers() {
 
 int StopSignal() {
     return stopSignal;
+}
+
+const char* StopSignalName(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+const char* StopSignalDescription(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : "SIGINT (Ctrl+C)";
 }

@@ -1,5 +1,7 @@
 #include "ScratchFile.h"
 
+#include "SystemIo.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,14 +12,17 @@ ScratchFile::~ScratchFile() = default;
 
 namespace {
 
+// Reads and writes go through the system-call table, as the file streams' do, so the tests'
+// fault injector reaches them; each transfer seeks to its offset first.
 class PosixScratchFile : public ScratchFile {
   public:
     explicit PosixScratchFile(int fd) : fd(fd) {}
-    ~PosixScratchFile() override { ::close(fd); }
+    ~PosixScratchFile() override { CurrentSystemIo().close(fd); }
 
     bool Write(uint64_t offset, const char* bytes, std::size_t count) override {
+        if (count > 0 && !Seek(offset)) return Failed("could not be written", errno);
         while (count > 0) {
-            const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+            const ssize_t done = CurrentSystemIo().write(fd, bytes, count);
             if (done < 0 && errno == EINTR) continue;
             if (done <= 0) return Failed("could not be written", done < 0 ? errno : ENOSPC);
             bytes += done;
@@ -29,13 +34,13 @@ class PosixScratchFile : public ScratchFile {
     }
 
     bool Read(uint64_t offset, char* bytes, std::size_t count) override {
+        if (count > 0 && !Seek(offset)) return Failed("could not be read", errno);
         while (count > 0) {
-            const ssize_t done = ::pread(fd, bytes, count, static_cast<off_t>(offset));
+            const ssize_t done = CurrentSystemIo().read(fd, bytes, count);
             if (done < 0 && errno == EINTR) continue;
             if (done <= 0) return Failed("could not be read", done < 0 ? errno : EIO);
             bytes += done;
             count -= static_cast<std::size_t>(done);
-            offset += static_cast<uint64_t>(done);
         }
         return true;
     }
@@ -49,6 +54,10 @@ class PosixScratchFile : public ScratchFile {
     }
 
   private:
+    bool Seek(uint64_t offset) const {
+        return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    }
+
     bool Failed(const char* what, int code) {
         error = std::string(what) + " (" + std::strerror(code) + ")";
         return false;
@@ -64,7 +73,10 @@ std::unique_ptr<ScratchFile> OpenScratchFile(const std::string& folder, std::str
     int fd = -1;
 #ifdef O_TMPFILE
     // A file that never has a name: nothing to remove, even after a crash.
-    fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    do {
+        fd =
+            CurrentSystemIo().openat(AT_FDCWD, where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return std::make_unique<PosixScratchFile>(fd);
     const int tmpfileError = errno;
     // Some file systems cannot make unnamed files; a named one removed at once will do.

@@ -1,0 +1,9 @@
+#include "FileNames.h"
+
+#include <sys/stat.h>
+
+bool FileExists(const std::string& name) {
+    struct stat info {};
+    if (name.empty() || ::stat(name.c_str(), &info) != 0) return false;
+    return !S_ISDIR(info.st_mode);
+}

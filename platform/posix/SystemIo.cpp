@@ -1,0 +1,40 @@
+#include "SystemIo.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// openat takes its mode through varargs; the table wants a plain signature.
+int openAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
+}
+
+SystemIo currentTable = RealSystemIo();
+
+} // namespace
+
+SystemIo RealSystemIo() {
+    return SystemIo{::read, ::write, ::fsync, ::close, openAt, ::linkat, ::renameat};
+}
+
+SystemIo& CurrentSystemIo() {
+    return currentTable;
+}
+
+void ResetSystemIo() {
+    currentTable = RealSystemIo();
+}
+
+int64_t CurrentOffset(FileHandle file) {
+    return ::lseek(file, 0, SEEK_CUR);
+}
+
+bool IsSameFile(FileHandle file, const char* name) {
+    struct stat open {
+    }, named{};
+    return ::fstat(file, &open) == 0 && ::stat(name, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}

@@ -1,0 +1,43 @@
+#include "Console.h"
+
+#include "WinText.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+namespace {
+
+HANDLE streamHandle(std::FILE* stream) {
+    if (stream == nullptr) return INVALID_HANDLE_VALUE;
+    const int descriptor = ::_fileno(stream);
+    return descriptor < 0 ? INVALID_HANDLE_VALUE
+                          : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+}
+
+} // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8Text(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+void SetBinaryStandardStreams() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+bool EnableConsoleSequences(std::FILE* stream) {
+    const HANDLE console = streamHandle(stream);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(console, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}

@@ -1,0 +1,72 @@
+#include "WindowsProcess.h"
+
+#include <windows.h>
+
+namespace {
+
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring result = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        result.push_back(c);
+    }
+    result.append(backslashes * 2, L'\\');
+    return result + L"\"";
+}
+
+HANDLE inheritable(const std::wstring& name, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+std::wstring WideText(const std::string& text) {
+    if (text.empty()) return {};
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          length);
+    return result;
+}
+
+std::wstring WindowsCommandLine(const std::string& program, const std::vector<std::string>& args) {
+    std::wstring line = quoted(WideText(program));
+    for (const std::string& argument : args)
+        line += L" " + quoted(WideText(argument));
+    return line;
+}
+
+int RunWindowsProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& errorsFile) {
+    HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+    HANDLE err = inheritable(WideText(errorsFile), GENERIC_WRITE, CREATE_ALWAYS);
+    std::wstring commandLine = WindowsCommandLine(program, args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    for (HANDLE end : {in, out, err})
+        if (end != INVALID_HANDLE_VALUE) ::CloseHandle(end);
+    if (!started) return -1;
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
