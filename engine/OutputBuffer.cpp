@@ -4,7 +4,8 @@
 #include <cstring>
 
 OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
-    : FStream(stream), FCapacity(capacity), FDirectFrom(std::clamp<int64_t>(capacity / 4, 1, 65536)),
+    : FStream(stream), FCapacity(capacity),
+      FDirectFrom(std::clamp<int64_t>(capacity / 4, 1, 65536)),
       FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]), FEnd(FBuffer.get()),
       FLimit(FBuffer.get() + capacity) {}
 

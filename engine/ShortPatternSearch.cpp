@@ -149,13 +149,11 @@ int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
         const uint8_t* p = state.bytes + q;
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
-        const __m128i common =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
+        const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
             const __m128i there =
-                Shared || i == 0
-                    ? common
-                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
+                Shared || i == 0 ? common
+                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
@@ -191,12 +189,12 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& sweep
         const uint8_t* p = state.bytes + q;
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hits = _mm256_setzero_si256();
-        const __m256i common =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
+        const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
-            const __m256i there = Shared || i == 0 ? common
-                                                   : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                         p + offset[i]));
+            const __m256i there =
+                Shared || i == 0
+                    ? common
+                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[i]));
             hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
                                                           _mm256_cmpeq_epi8(there, last[i])));
         }
@@ -232,8 +230,7 @@ sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
         uint64_t marks = 0;
         const __m512i common = _mm512_loadu_si512(p + offset[0]);
         for (std::size_t i = 0; i < Count; ++i) {
-            const __m512i there =
-                Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
+            const __m512i there = Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
             marks |=
                 _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, first[i]), there, last[i]);
         }
@@ -269,8 +266,10 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     int64_t q = from;
 #if defined(__x86_64__) && defined(__GNUC__)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
-    if constexpr (Width >= 64) q = sweepWidestBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
-    if constexpr (Width >= 32) q = sweepWideBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
+    if constexpr (Width >= 64)
+        q = sweepWidestBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
+    if constexpr (Width >= 32)
+        q = sweepWideBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
 #endif
 #if defined(__SSE2__)
     q = sweepBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
