@@ -1,15 +1,14 @@
 #include "FileStream.h"
 
 #include "Exceptions.h"
+#include "StreamBookkeeping.h"
 #include "SystemIo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
-#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -17,50 +16,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace streams;
+
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
-
+// A file is entered in the held files (StreamBookkeeping.h) as well as locked: the advisory
+// lock alone would catch a second opening, but some file systems emulate flock with
+// per-process locks, and the output must never replace or empty a file while it is the open
+// input.
 FileId idOf(const struct stat& info) {
     return {info.st_dev, info.st_ino};
 }
-
-// Every file this process holds through a stream (once per stream: an in-place output holds
-// its input's file a second time). The advisory lock alone would catch a second opening,
-// but some file systems emulate flock with per-process locks, and the output must never
-// replace or empty a file while it is the open input.
-std::mutex heldFilesMutex;
-std::multiset<FileId> heldFiles;
-
-bool isHeld(FileId id) {
-    std::lock_guard lock(heldFilesMutex);
-    return heldFiles.count(id) != 0;
-}
-
-void letGo(FileId id) {
-    std::lock_guard lock(heldFilesMutex);
-    const auto found = heldFiles.find(id);
-    if (found != heldFiles.end()) heldFiles.erase(found);
-}
-
-std::string reasonText(int error) {
-    return std::strerror(error);
-}
-
-std::string openMessage(const std::string& name, const std::string& reason) {
-    return "Cannot open file \"" + name + "\". " + reason;
-}
-
-std::string createMessage(const std::string& name, const std::string& reason) {
-    return "Cannot create file \"" + name + "\". " + reason;
-}
-
-std::string writeMessage(const std::string& name, const std::string& reason) {
-    return "Error writing file \"" + name + "\". " + reason;
-}
-
-const char* inUseReason = "The file is in use by another stream";
-const char* notRegularReason = "Not a regular file";
 
 bool refusedKind(mode_t mode) {
     return S_ISDIR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
@@ -70,17 +36,10 @@ std::string kindReason(mode_t mode) {
     return S_ISDIR(mode) ? reasonText(EISDIR) : std::string(notRegularReason);
 }
 
-// Why an output cannot be created; the constructor turns it into EFCreateError.
-struct Refusal {
-    std::string reason;
-};
+using streams::refuse;
 
 [[noreturn]] void refuse(int error) {
-    throw Refusal{reasonText(error)};
-}
-
-[[noreturn]] void refuse(const char* reason) {
-    throw Refusal{reason};
+    refuse(reasonText(error));
 }
 
 bool allDigits(const std::string& text) {
@@ -170,47 +129,17 @@ bool clearNonBlocking(int handle) {
 
 } // namespace
 
-struct TFileStream::State {
-    int handle = -1;
-    // The stream's own file, as entered in the held files.
-    bool holdsOwn = false;
-    FileId own{};
-
-    // fmCreate into a new file that Publish names.
-    bool newFile = false;
-    bool published = false;
-    bool unflushed = false;
+struct TFileStream::State : StreamBookkeeping {
+    // fmCreate only: the output's folder, opened.
     int folder = -1;
     std::string entry;     // the output's name in the folder
     std::string tempEntry; // the new file's hidden name, while it has one
-    // The file being replaced, opened and held until it is.
-    int oldHandle = -1;
-    bool holdsOld = false;
-    FileId old{};
 
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
     ~State() { Discard(); }
-
-    // Enters a file as held; false when it already is (and others may not hold it twice).
-    bool Hold(FileId id, bool mayHoldTwice) {
-        std::lock_guard lock(heldFilesMutex);
-        if (!mayHoldTwice && heldFiles.count(id) != 0) return false;
-        heldFiles.insert(id);
-        return true;
-    }
-
-    int TakeHandle() noexcept {
-        if (holdsOwn) letGo(own);
-        holdsOwn = false;
-        return std::exchange(handle, -1);
-    }
 
     void ReleaseOld() noexcept {
         if (oldHandle >= 0) ::close(std::exchange(oldHandle, -1));
-        if (holdsOld) letGo(old);
-        holdsOld = false;
+        LetGoOld();
         if (folder >= 0) ::close(std::exchange(folder, -1));
     }
 
@@ -233,9 +162,7 @@ void openDescriptor(TFileStream::State& s, int descriptor) {
     if (S_ISDIR(info.st_mode)) refuse(EISDIR);
     s.handle = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (s.handle < 0) refuse(errno);
-    if (!s.Hold(idOf(info), false)) refuse(inUseReason);
-    s.holdsOwn = true;
-    s.own = idOf(info);
+    if (!s.HoldOwn(idOf(info), false)) refuse(inUseReason);
 }
 
 // A device, a terminal or a FIFO: written where it stands, never emptied.
@@ -249,9 +176,7 @@ void openInPlace(TFileStream::State& s, const struct stat& named) {
     if (::fstat(s.handle, &info) != 0) refuse(errno);
     if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode))
         refuse(inUseReason); // it changed under the name since it was looked at
-    if (!s.Hold(idOf(info), false)) refuse(inUseReason);
-    s.holdsOwn = true;
-    s.own = idOf(info);
+    if (!s.HoldOwn(idOf(info), false)) refuse(inUseReason);
     // Character devices and FIFOs are shared by every process on the machine; locking them
     // would make two unrelated runs refuse each other.
     if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode) &&
@@ -278,9 +203,7 @@ void holdOld(TFileStream::State& s, const struct stat& named, bool mayReplaceHel
     // A file this process holds is locked by its holder already.
     if (!heldHere && ::flock(s.oldHandle, LOCK_EX | LOCK_NB) != 0)
         refuse(errno == EWOULDBLOCK ? inUseReason : std::strerror(errno));
-    if (!s.Hold(idOf(info), mayReplaceHeld)) refuse(inUseReason);
-    s.holdsOld = true;
-    s.old = idOf(info);
+    if (!s.HoldOld(idOf(info), mayReplaceHeld)) refuse(inUseReason);
 }
 
 // The output's new file in its folder: nameless where the file system can make one that
@@ -348,16 +271,11 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     if (exists) takeAttributes(s.handle, named);
     struct stat info {};
     if (::fstat(s.handle, &info) != 0) refuse(errno);
-    s.Hold(idOf(info), true);
-    s.holdsOwn = true;
-    s.own = idOf(info);
+    s.HoldOwn(idOf(info), true);
     s.newFile = true;
 }
 
 } // namespace
-
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : TFileStream(fileName, mode, CreateOptions{}) {}
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const CreateOptions& options)
     : FFileName(fileName), FState(std::make_unique<State>()) {
@@ -386,13 +304,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const Creat
     if (::fstat(s.handle, &info) != 0) fail(reasonText(errno));
     if (refusedKind(info.st_mode)) fail(kindReason(info.st_mode));
     {
-        std::lock_guard lock(heldFilesMutex);
-        if (heldFiles.count(idOf(info)) != 0) fail(inUseReason);
+        HeldFiles held;
+        if (held.Holds(idOf(info))) fail(inUseReason);
         // A character device (/dev/null, /dev/full, a terminal) is shared by every process
         // on the machine; locking it would make two unrelated runs refuse each other.
         if (!S_ISCHR(info.st_mode) && ::flock(s.handle, LOCK_EX | LOCK_NB) != 0)
             fail(errno == EWOULDBLOCK ? std::string(inUseReason) : reasonText(errno));
-        heldFiles.insert(idOf(info));
+        held.Enter(idOf(info));
         s.holdsOwn = true;
         s.own = idOf(info);
     }
@@ -400,14 +318,6 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const Creat
 }
 
 TFileStream::~TFileStream() = default;
-
-EReadError TFileStream::ReadError(const std::string& reason) const {
-    return EReadError("Error reading file \"" + FFileName + "\". " + reason);
-}
-
-EWriteError TFileStream::WriteError(int error) const {
-    return EWriteError(writeMessage(FFileName, reasonText(error)));
-}
 
 int64_t TFileStream::Size() const {
     const int handle = FState->handle;

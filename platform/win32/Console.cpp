@@ -6,17 +6,6 @@
 #include <io.h>
 #include <shellapi.h>
 
-namespace {
-
-HANDLE streamHandle(std::FILE* stream) {
-    if (stream == nullptr) return INVALID_HANDLE_VALUE;
-    const int descriptor = ::_fileno(stream);
-    return descriptor < 0 ? INVALID_HANDLE_VALUE
-                          : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
-}
-
-} // namespace
-
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -35,7 +24,7 @@ void SetBinaryStandardStreams() {
 }
 
 bool EnableConsoleSequences(std::FILE* stream) {
-    const HANDLE console = streamHandle(stream);
+    const HANDLE console = StreamHandle(stream);
     DWORD mode = 0;
     if (!::GetConsoleMode(console, &mode)) return false;
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;

@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "Exceptions.h"
+#include "StreamBookkeeping.h"
 #include "StreamInput.h"
 #include "SystemIo.h"
 #include "WinText.h"
@@ -8,67 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <mutex>
-#include <set>
 #include <utility>
+
+using namespace streams;
 
 namespace {
 
-// A file whatever name reaches it: volume serial and file index.
-using FileId = std::pair<uint64_t, uint64_t>;
-
-// Every file this process holds through a stream (once per stream: an in-place output holds
-// its input's file a second time). The share modes keep other programs off; this keeps a
-// second stream of this process from replacing or emptying the open input.
-std::mutex heldFilesMutex;
-std::multiset<FileId> heldFiles;
-
-bool isHeld(FileId id) {
-    std::lock_guard lock(heldFilesMutex);
-    return heldFiles.count(id) != 0;
-}
-
-void letGo(FileId id) {
-    std::lock_guard lock(heldFilesMutex);
-    const auto found = heldFiles.find(id);
-    if (found != heldFiles.end()) heldFiles.erase(found);
-}
-
+// The share modes keep other programs off a held file; the held files (StreamBookkeeping.h)
+// keep a second stream of this process from replacing or emptying the open input.
 bool identify(HANDLE handle, FileId& id, DWORD* attributes = nullptr) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return false;
     id = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     if (attributes != nullptr) *attributes = info.dwFileAttributes;
     return true;
-}
-
-std::string reasonText(int error) {
-    return std::strerror(error);
-}
-
-std::string openMessage(const std::string& name, const std::string& reason) {
-    return "Cannot open file \"" + name + "\". " + reason;
-}
-
-std::string createMessage(const std::string& name, const std::string& reason) {
-    return "Cannot create file \"" + name + "\". " + reason;
-}
-
-std::string writeMessage(const std::string& name, const std::string& reason) {
-    return "Error writing file \"" + name + "\". " + reason;
-}
-
-const char* inUseReason = "The file is in use by another stream";
-const char* notRegularReason = "Not a regular file";
-
-// Why an output cannot be created; the constructor turns it into EFCreateError.
-struct Refusal {
-    std::string reason;
-};
-
-[[noreturn]] void refuse(const std::string& reason) {
-    throw Refusal{reason};
 }
 
 // Why CreateFileW refused a name, in the words the POSIX streams use.
@@ -100,46 +54,17 @@ std::wstring hiddenName(const std::wstring& folder, const std::wstring& entry) {
 
 } // namespace
 
-struct TFileStream::State {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    // The stream's own file, as entered in the held files.
-    bool holdsOwn = false;
-    FileId own{};
-
-    // fmCreate into a new file that Publish names.
-    bool newFile = false;
-    bool published = false;
-    bool unflushed = false;
+struct TFileStream::State : StreamBookkeeping {
+    // fmCreate only.
     std::wstring target;   // the output's full name
     std::wstring tempName; // the new file's hidden full name, while it has one
-    // The file being replaced, held until it is.
-    HANDLE oldHandle = INVALID_HANDLE_VALUE;
-    bool holdsOld = false;
-    FileId old{};
 
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
     ~State() { Discard(); }
-
-    bool Hold(FileId id, bool mayHoldTwice) {
-        std::lock_guard lock(heldFilesMutex);
-        if (!mayHoldTwice && heldFiles.count(id) != 0) return false;
-        heldFiles.insert(id);
-        return true;
-    }
-
-    HANDLE TakeHandle() noexcept {
-        if (holdsOwn) letGo(own);
-        holdsOwn = false;
-        return std::exchange(handle, INVALID_HANDLE_VALUE);
-    }
 
     void ReleaseOld() noexcept {
         if (oldHandle != INVALID_HANDLE_VALUE)
             ::CloseHandle(std::exchange(oldHandle, INVALID_HANDLE_VALUE));
-        if (holdsOld) letGo(old);
-        holdsOld = false;
+        LetGoOld();
     }
 
     // Lets go of everything; an unpublished new file goes with its hidden name.
@@ -196,9 +121,7 @@ void holdOld(TFileStream::State& s, FileId id, DWORD attributes, bool mayReplace
         FileId again{};
         if (!identify(s.oldHandle, again) || again != id) refuse(inUseReason);
     }
-    if (!s.Hold(id, mayReplaceHeld)) refuse(inUseReason);
-    s.holdsOld = true;
-    s.old = id;
+    if (!s.HoldOld(id, mayReplaceHeld)) refuse(inUseReason);
 }
 
 // The output's new file, under a hidden name in the output's folder.
@@ -251,16 +174,11 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     createNewFile(s);
     FileId own{};
     if (!identify(s.handle, own)) refuse(reasonText(SetErrnoFromLastError()));
-    s.Hold(own, true);
-    s.holdsOwn = true;
-    s.own = own;
+    s.HoldOwn(own, true);
     s.newFile = true;
 }
 
 } // namespace
-
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : TFileStream(fileName, mode, CreateOptions{}) {}
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const CreateOptions& options)
     : FFileName(fileName), FState(std::make_unique<State>()) {
@@ -294,20 +212,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const Creat
     DWORD attributes = 0;
     if (!identify(s.handle, id, &attributes)) fail(reasonText(SetErrnoFromLastError()));
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail(reasonText(EISDIR));
-    if (!s.Hold(id, false)) fail(inUseReason);
-    s.holdsOwn = true;
-    s.own = id;
+    if (!s.HoldOwn(id, false)) fail(inUseReason);
 }
 
 TFileStream::~TFileStream() = default;
-
-EReadError TFileStream::ReadError(const std::string& reason) const {
-    return EReadError("Error reading file \"" + FFileName + "\". " + reason);
-}
-
-EWriteError TFileStream::WriteError(int error) const {
-    return EWriteError(writeMessage(FFileName, reasonText(error)));
-}
 
 int64_t TFileStream::Size() const {
     if (!isDiskFile(FState->handle)) return 0;

@@ -12,13 +12,6 @@
 
 namespace {
 
-HANDLE streamHandle(std::FILE* stream) {
-    if (stream == nullptr) return INVALID_HANDLE_VALUE;
-    const int descriptor = ::_fileno(stream);
-    return descriptor < 0 ? INVALID_HANDLE_VALUE
-                          : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
-}
-
 [[noreturn]] void refuse(const std::string& name, const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
 }
@@ -93,5 +86,5 @@ std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>
 // Not _isatty: it is true for every character device, NUL included.
 bool IsTerminalStream(std::FILE* stream) {
     DWORD mode = 0;
-    return ::GetConsoleMode(streamHandle(stream), &mode) != 0;
+    return ::GetConsoleMode(StreamHandle(stream), &mode) != 0;
 }

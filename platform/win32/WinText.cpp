@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include <io.h>
+
 std::wstring WideName(const std::string& name) {
     if (name.empty()) return {};
     const int length =
@@ -81,4 +83,11 @@ int ErrnoFromWin32(DWORD error) {
 int SetErrnoFromLastError() {
     errno = ErrnoFromWin32(::GetLastError());
     return errno;
+}
+
+HANDLE StreamHandle(std::FILE* stream) {
+    if (stream == nullptr) return INVALID_HANDLE_VALUE;
+    const int descriptor = ::_fileno(stream);
+    return descriptor < 0 ? INVALID_HANDLE_VALUE
+                          : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
 }

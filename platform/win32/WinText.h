@@ -1,7 +1,8 @@
-// Inside the Win32 implementation: UTF-8 names to the wide API and back, and Win32 errors
-// as errno values, so that messages read as they do on POSIX.
+// Inside the Win32 implementation: UTF-8 names to the wide API and back, Win32 errors as
+// errno values, so that messages read as they do on POSIX, and the handle behind a C stream.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <windows.h>
@@ -15,3 +16,5 @@ std::string Utf8Text(const wchar_t* text, int length = -1);
 int ErrnoFromWin32(DWORD error);
 // errno set from GetLastError(); returns the errno value.
 int SetErrnoFromLastError();
+// The system's handle behind a C stream (stdout, stderr), or INVALID_HANDLE_VALUE.
+HANDLE StreamHandle(std::FILE* stream);

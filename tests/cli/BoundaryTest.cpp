@@ -2,6 +2,7 @@
 // their ranges and in both cases, a patterns file that is a folder or whose last line has no
 // line break, options before the patterns, and the log's aborted record after a replacement
 // that changed the length.
+#include "CaseTable.h"
 #include "CliProcess.h"
 #include "TempDirectory.h"
 
@@ -80,38 +81,18 @@ const EdgeCase cases[] = {
      ""},
 };
 
-std::string expand(std::string text, const TempDirectory& dir) {
-    const std::pair<std::string, std::string> names[] = {{"{in}", dir.Name("in")},
-                                                         {"{out}", dir.Name("out")},
-                                                         {"{pairs}", dir.Name("pairs")},
-                                                         {"{dir}", dir.Path().string()}};
-    for (const auto& [key, value] : names)
-        for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-            text.replace(at, key.size(), value);
-    return text;
-}
-
 TEST(CommandLineEdges, TableOfCases) {
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
-        dir.Write("in", c.input);
-        if (!c.pairs.empty()) dir.Write("pairs", c.pairs);
-        std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments)
-            arguments.push_back(expand(argument, dir));
-        const CliResult result = RunCli(arguments);
-        EXPECT_EQ(result.status, c.status) << result.err;
-        if (c.status == 0) {
-            EXPECT_EQ(ReadWholeFile(dir.Name("out")), c.output);
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
-        }
-        if (c.message.empty()) {
-            EXPECT_EQ(result.err, "");
-        } else {
-            EXPECT_NE(result.err.find(expand(c.message, dir)), std::string::npos) << result.err;
-        }
+        RunCase({.arguments = c.arguments,
+                 .input = c.input,
+                 .pairs = c.pairs,
+                 .stdinBytes = std::nullopt,
+                 .status = c.status,
+                 .output = c.status == 0 ? std::optional(c.output) : std::nullopt,
+                 .message = c.message},
+                dir);
     }
 }
 

@@ -1,5 +1,6 @@
 // The command line as a user meets it: one table of command lines, good and bad, each with
 // the exit status, the output file's bytes and the message it must give.
+#include "CaseTable.h"
 #include "CliProcess.h"
 #include "TempDirectory.h"
 
@@ -420,39 +421,19 @@ const Case cases[] = {
      ""},
 };
 
-std::string expand(std::string text, const TempDirectory& dir) {
-    const std::pair<std::string, std::string> names[] = {{"{in}", dir.Name("in")},
-                                                         {"{out}", dir.Name("out")},
-                                                         {"{pairs}", dir.Name("pairs")},
-                                                         {"{dir}", dir.Path().string()}};
-    for (const auto& [key, value] : names)
-        for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-            text.replace(at, key.size(), value);
-    return text;
-}
-
 TEST(CommandLine, TableOfCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
-        dir.Write("in", c.input);
-        if (!c.pairs.empty()) dir.Write("pairs", c.pairs);
-        std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments)
-            arguments.push_back(expand(argument, dir));
-
-        const CliResult result =
-            c.stdinBytes ? RunCliWithInput(arguments, *c.stdinBytes) : RunCli(arguments);
-        EXPECT_EQ(result.status, c.status) << result.err;
-        if (c.output)
-            EXPECT_EQ(ReadWholeFile(dir.Name("out")), *c.output);
-        else
-            EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
+        const CliResult result = RunCase({.arguments = c.arguments,
+                                          .input = c.input,
+                                          .pairs = c.pairs,
+                                          .stdinBytes = c.stdinBytes,
+                                          .status = c.status,
+                                          .output = c.output,
+                                          .message = c.message},
+                                         dir);
         EXPECT_EQ(ReadWholeFile(dir.Name("in")), c.input);
-        if (c.message.empty())
-            EXPECT_EQ(result.err, "");
-        else
-            EXPECT_NE(result.err.find(expand(c.message, dir)), std::string::npos) << result.err;
         EXPECT_EQ(result.out, c.stdoutBytes);
     }
 }

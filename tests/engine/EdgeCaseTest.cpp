@@ -15,35 +15,6 @@ using Call = RecordingProgress::Call;
 using Progress = std::vector<RecordingProgress::Event>;
 using Lines = std::vector<std::string>;
 
-RunCase defaults(std::string input) {
-    RunCase run;
-    run.input = std::move(input);
-    run.patterns = {"Bonjour", "chien"};
-    run.replacements = {"Salut les coains", "loup"};
-    return run;
-}
-
-RunCase with(std::string input, std::vector<std::string> patterns,
-             std::vector<std::string> replacements) {
-    RunCase run;
-    run.input = std::move(input);
-    run.patterns = std::move(patterns);
-    run.replacements = std::move(replacements);
-    return run;
-}
-
-Lines summary(std::vector<int> counts) {
-    Lines lines = {" ", "Found occurences:"};
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        lines.push_back(std::to_string(counts[i]) + " pattern " + std::to_string(i));
-    return lines;
-}
-
-Lines operator+(Lines a, const Lines& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The start of a run, then one position step per pass.
 Progress progress(int32_t max, std::vector<int32_t> positions) {
     Progress calls = {{Call::SetMin, 0}, {Call::SetMax, max}, {Call::SetPosition, 0}};
@@ -56,10 +27,6 @@ Progress progress(int32_t max, std::vector<int32_t> positions) {
 
 std::string xs(std::size_t size) {
     return std::string(size, 'x');
-}
-
-std::string placed(std::string into, std::size_t at, const std::string& what) {
-    return into.replace(at, what.size(), what);
 }
 
 struct Edge {
@@ -78,146 +45,146 @@ std::vector<Edge> edges() {
     const std::string noHit100k = xs(100000);
     std::vector<Edge> e;
 
-    e.push_back({"empty input: empty output, no pass", defaults(""), true, "", summary({0, 0}),
+    e.push_back({"empty input: empty output, no pass", WindowPairs(""), true, "", Summary({0, 0}),
                  progress(0, {}), 1, 1});
-    e.push_back({"exactly the longest pattern: replaced without a pass", defaults("Bonjour"), true,
-                 "Salut les coains", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+    e.push_back({"exactly the longest pattern: replaced without a pass", WindowPairs("Bonjour"),
+                 true, "Salut les coains", Lines{"at 0: pattern 0 replaced"} + Summary({1, 0}),
                  progress(0, {}), 1, 1});
     e.push_back({"the shorter pattern alone, within L bytes",
-                 defaults("chien"),
+                 WindowPairs("chien"),
                  true,
                  "loup",
-                 Lines{"at 0: pattern 1 replaced"} + summary({0, 1}),
+                 Lines{"at 0: pattern 1 replaced"} + Summary({0, 1}),
                  {},
                  1,
                  {}});
-    e.push_back({"L + 1 bytes, occurrence at the one tested offset", defaults("Bonjourx"), true,
-                 "Salut les coainsx", Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+    e.push_back({"L + 1 bytes, occurrence at the one tested offset", WindowPairs("Bonjourx"), true,
+                 "Salut les coainsx", Lines{"at 0: pattern 0 replaced"} + Summary({1, 0}),
                  progress(0, {0}), 2, 1});
     e.push_back({"L + 1 bytes, occurrence at offset 1 replaced after the one pass",
-                 defaults("xBonjour"),
+                 WindowPairs("xBonjour"),
                  true,
                  "xSalut les coains",
-                 Lines{"at 1: pattern 0 replaced"} + summary({1, 0}),
+                 Lines{"at 1: pattern 0 replaced"} + Summary({1, 0}),
                  progress(0, {0}),
                  2,
                  {}});
     e.push_back({"longest pattern with one byte after it, then the shorter one in the last bytes",
-                 defaults("Bonjour chien!"),
+                 WindowPairs("Bonjour chien!"),
                  true,
                  "Salut les coains loup!",
-                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + summary({1, 1}),
+                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + Summary({1, 1}),
                  {},
                  {},
                  {}});
     e.push_back({"shorter pattern with three bytes after it",
-                 defaults("..chien..."),
+                 WindowPairs("..chien..."),
                  true,
                  "..loup...",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}),
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1}),
                  {},
                  {},
                  {}});
     e.push_back({"shorter pattern with two bytes after it, in the bytes no pass tests",
-                 defaults("..chien.."),
+                 WindowPairs("..chien.."),
                  true,
                  "..loup..",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}),
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1}),
                  {},
                  2,
                  {}});
     e.push_back({"input ending with its longest pattern replaces it",
-                 defaults("x chien Bonjour"),
+                 WindowPairs("x chien Bonjour"),
                  true,
                  "x loup Salut les coains",
-                 Lines{"at 2: pattern 1 replaced", "at 8: pattern 0 replaced"} + summary({1, 1}),
+                 Lines{"at 2: pattern 1 replaced", "at 8: pattern 0 replaced"} + Summary({1, 1}),
                  {},
                  3,
                  {}});
     e.push_back({"empty replacement drops the occurrence",
-                 with("un chien noir", {"chien"}, {""}),
+                 CaseOf("un chien noir", {"chien"}, {""}),
                  true,
                  "un  noir",
-                 Lines{"at 3: pattern 0 replaced"} + summary({1}),
+                 Lines{"at 3: pattern 0 replaced"} + Summary({1}),
                  {},
                  {},
                  {}});
     e.push_back({"lower-indexed prefix wins, the longer one never replaced",
-                 with("abcdef", {"ab", "abc"}, {"1", "2"}),
+                 CaseOf("abcdef", {"ab", "abc"}, {"1", "2"}),
                  true,
                  "1cdef",
-                 Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+                 Lines{"at 0: pattern 0 replaced"} + Summary({1, 0}),
                  {},
                  {},
                  {}});
     e.push_back({"longer pattern first wins over its prefix",
-                 with("abcdef", {"abc", "ab"}, {"2", "1"}),
+                 CaseOf("abcdef", {"abc", "ab"}, {"2", "1"}),
                  true,
                  "2def",
-                 Lines{"at 0: pattern 0 replaced"} + summary({1, 0}),
+                 Lines{"at 0: pattern 0 replaced"} + Summary({1, 0}),
                  {},
                  {},
                  {}});
     e.push_back({"self-overlapping occurrences do not overlap",
-                 with("aaaaa", {"aa"}, {"X"}),
+                 CaseOf("aaaaa", {"aa"}, {"X"}),
                  true,
                  "XXa",
-                 Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced"} + summary({2}),
+                 Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced"} + Summary({2}),
                  {},
                  {},
                  {}});
     e.push_back(
         {"third occurrence starts at S - L, after the passes",
-         with("aaaaaa", {"aa"}, {"X"}),
+         CaseOf("aaaaaa", {"aa"}, {"X"}),
          true,
          "XXX",
          Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced", "at 4: pattern 0 replaced"} +
-             summary({3}),
+             Summary({3}),
          {},
          3,
          {}});
     e.push_back({"two patterns overlapping: the earlier start wins, the other is lost",
-                 with("xabcde", {"ab", "bc"}, {"1", "2"}),
+                 CaseOf("xabcde", {"ab", "bc"}, {"1", "2"}),
                  true,
                  "x1cde",
-                 Lines{"at 1: pattern 0 replaced"} + summary({1, 0}),
+                 Lines{"at 1: pattern 0 replaced"} + Summary({1, 0}),
                  {},
                  {},
                  {}});
     e.push_back({"replacement holding its pattern is not searched again",
-                 with("chien chien...", {"chien"}, {"chienchien"}),
+                 CaseOf("chien chien...", {"chien"}, {"chienchien"}),
                  true,
                  "chienchien chienchien...",
-                 Lines{"at 0: pattern 0 replaced", "at 6: pattern 0 replaced"} + summary({2}),
+                 Lines{"at 0: pattern 0 replaced", "at 6: pattern 0 replaced"} + Summary({2}),
                  {},
                  {},
                  {}});
     e.push_back({"occurrence at the last offset the first window tests",
-                 defaults(placed(edge40k, 32760, "Bonjour")),
+                 WindowPairs(Placed(edge40k, 32760, "Bonjour")),
                  true,
-                 placed(edge40k, 32760, "Bonjour").replace(32760, 7, "Salut les coains"),
-                 Lines{"at 32760: pattern 0 replaced"} + summary({1, 0}),
+                 Placed(edge40k, 32760, "Bonjour").replace(32760, 7, "Salut les coains"),
+                 Lines{"at 32760: pattern 0 replaced"} + Summary({1, 0}),
                  progress(40, {32, 39}),
                  3,
                  {}});
     e.push_back({"occurrence at the first offset the first window leaves to the next",
-                 defaults(placed(edge40k, 32761, "Bonjour")),
+                 WindowPairs(Placed(edge40k, 32761, "Bonjour")),
                  true,
-                 placed(edge40k, 32761, "Bonjour").replace(32761, 7, "Salut les coains"),
-                 Lines{"at 32761: pattern 0 replaced"} + summary({1, 0}),
+                 Placed(edge40k, 32761, "Bonjour").replace(32761, 7, "Salut les coains"),
+                 Lines{"at 32761: pattern 0 replaced"} + Summary({1, 0}),
                  progress(40, {32, 32, 39}),
                  4,
                  {}});
     e.push_back({"occurrence spanning the edge of the first window",
-                 defaults(placed(edge40k, 32766, "chien")), true,
-                 placed(edge40k, 32766, "chien").replace(32766, 5, "loup"),
-                 Lines{"at 32766: pattern 1 replaced"} + summary({0, 1}),
+                 WindowPairs(Placed(edge40k, 32766, "chien")), true,
+                 Placed(edge40k, 32766, "chien").replace(32766, 5, "loup"),
+                 Lines{"at 32766: pattern 1 replaced"} + Summary({0, 1}),
                  progress(40, {32, 32, 39}), 4, 1});
     e.push_back({"longest pattern one byte under the window",
-                 with(std::string(32767, 'q') + "z", {std::string(32767, 'q')}, {"R"}),
+                 CaseOf(std::string(32767, 'q') + "z", {std::string(32767, 'q')}, {"R"}),
                  true,
                  "Rz",
-                 Lines{"at 0: pattern 0 replaced"} + summary({1}),
+                 Lines{"at 0: pattern 0 replaced"} + Summary({1}),
                  progress(32, {32}),
                  2,
                  {}});
@@ -234,43 +201,43 @@ std::vector<Edge> edges() {
                     0};
     };
     e.push_back(refused("fewer replacements than patterns: refused, nothing touched",
-                        with("Bonjour chien!", {"Bonjour", "chien"}, {"Salut les coains"})));
+                        CaseOf("Bonjour chien!", {"Bonjour", "chien"}, {"Salut les coains"})));
     e.push_back(refused("more replacements than patterns: refused",
-                        with("Bonjour chien!", {"chien"}, {"a", "b"})));
-    e.push_back(refused("no pattern at all: refused", with("Bonjour chien!", {}, {})));
+                        CaseOf("Bonjour chien!", {"chien"}, {"a", "b"})));
+    e.push_back(refused("no pattern at all: refused", CaseOf("Bonjour chien!", {}, {})));
     e.push_back(
-        refused("an empty pattern: refused", with("Bonjour chien!", {"", "chien"}, {"a", "b"})));
+        refused("an empty pattern: refused", CaseOf("Bonjour chien!", {"", "chien"}, {"a", "b"})));
     e.push_back(refused("a pattern as long as the window: refused",
-                        with(std::string(40000, 'q'), {std::string(32768, 'q')}, {"R"})));
+                        CaseOf(std::string(40000, 'q'), {std::string(32768, 'q')}, {"R"})));
 
     {
-        RunCase run = defaults(placed(std::string(117, '.'), 12, "chien"));
+        RunCase run = WindowPairs(Placed(std::string(117, '.'), 12, "chien"));
         run.logBefore = {"line of an earlier run"};
         e.push_back({"117 bytes with the shorter pattern at 12; earlier lines cleared", run, true,
-                     placed(std::string(117, '.'), 12, "chien").replace(12, 5, "loup"),
-                     Lines{"at 12: pattern 1 replaced"} + summary({0, 1}), progress(0, {0, 0}), 3,
+                     Placed(std::string(117, '.'), 12, "chien").replace(12, 5, "loup"),
+                     Lines{"at 12: pattern 1 replaced"} + Summary({0, 1}), progress(0, {0, 0}), 3,
                      1});
     }
     {
-        RunCase run = defaults(std::string(20, '.'));
+        RunCase run = WindowPairs(std::string(20, '.'));
         run.traceAtStart = true;
         e.push_back({"20 bytes traced from the start", run, true, std::string(20, '.'),
-                     Lines{"0  20  0 before read", "13  20  -1"} + summary({0, 0}),
+                     Lines{"0  20  0 before read", "13  20  -1"} + Summary({0, 0}),
                      progress(0, {0}), 2, 1});
     }
     {
-        RunCase run = defaults(noHit100k);
+        RunCase run = WindowPairs(noHit100k);
         run.traceAtStart = true;
         e.push_back(
             {"several windows traced from the start: P advances by 32768 - L", run, true, noHit100k,
              Lines{"0  100000  0 before read", "32761  100000  -1", "32761  100000  0 before read",
                    "65522  100000  -1", "65522  100000  0 before read", "98283  100000  -1",
                    "98283  100000  0 before read", "99993  100000  -1"} +
-                 summary({0, 0}),
+                 Summary({0, 0}),
              progress(100, {32, 65, 98, 99}), 5, 1});
     }
     {
-        RunCase run = defaults(noHit100k);
+        RunCase run = WindowPairs(noHit100k);
         run.traceToggles = {2, 4};
         e.push_back({"trace switched on at the second dispatch and off at the fourth",
                      run,
@@ -278,19 +245,19 @@ std::vector<Edge> edges() {
                      noHit100k,
                      Lines{"65522  100000  -1", "65522  100000  0 before read", "98283  100000  -1",
                            "98283  100000  0 before read"} +
-                         summary({0, 0}),
+                         Summary({0, 0}),
                      {},
                      5,
                      1});
     }
     {
-        RunCase run = defaults(edge40k);
+        RunCase run = WindowPairs(edge40k);
         run.abortAtDispatch = 1;
         e.push_back({"abort at the first dispatch: the second pass ends the run", run, false,
                      xs(32761), Lines{"32761  40000  0 aborted"}, progress(40, {32}), 1, 0});
     }
     {
-        RunCase run = defaults(edge40k);
+        RunCase run = WindowPairs(edge40k);
         run.traceAtStart = true;
         run.abortAtDispatch = 1;
         e.push_back({"abort while tracing: the before-read line comes first",
@@ -304,46 +271,46 @@ std::vector<Edge> edges() {
                      0});
     }
     {
-        RunCase run = defaults(edge40k);
+        RunCase run = WindowPairs(edge40k);
         run.abortAtDispatch = 2;
         e.push_back({"abort at the last pass's dispatch has no effect", run, true, edge40k,
-                     summary({0, 0}), progress(40, {32, 39}), 3, 1});
+                     Summary({0, 0}), progress(40, {32, 39}), 3, 1});
     }
     {
-        RunCase run = defaults(edge40k);
+        RunCase run = WindowPairs(edge40k);
         run.abortAtDispatch = 3;
         e.push_back({"abort at the completion dispatch has no effect",
                      run,
                      true,
                      edge40k,
-                     summary({0, 0}),
+                     Summary({0, 0}),
                      {},
                      3,
                      1});
     }
     {
-        RunCase run = defaults(placed(edge40k, 100, "chien"));
+        RunCase run = WindowPairs(Placed(edge40k, 100, "chien"));
         run.abortAtStart = true;
         e.push_back({"abort set before the call: no pass, no dispatch, empty output", run, false,
                      "", Lines{"0  40000  0 aborted"}, progress(40, {}), 0, 0});
     }
     {
-        RunCase run = defaults(placed(edge40k, 100, "chien"));
+        RunCase run = WindowPairs(Placed(edge40k, 100, "chien"));
         run.withLog = false;
         run.withProgress = false;
         run.abortAtDispatch = 2;
         e.push_back({"no displays: same output, dispatches and abort", run, false,
-                     placed(edge40k, 100, "chien").replace(100, 5, "loup").substr(0, 32865),
+                     Placed(edge40k, 100, "chien").replace(100, 5, "loup").substr(0, 32865),
                      Lines{}, Progress{}, 2, 0});
     }
     {
-        RunCase run = defaults(placed(edge40k, 100, "chien"));
+        RunCase run = WindowPairs(Placed(edge40k, 100, "chien"));
         run.withApplication = false;
         e.push_back({"headless: nothing dispatched, no completion window",
                      run,
                      true,
-                     placed(edge40k, 100, "chien").replace(100, 5, "loup"),
-                     Lines{"at 100: pattern 1 replaced"} + summary({0, 1}),
+                     Placed(edge40k, 100, "chien").replace(100, 5, "loup"),
+                     Lines{"at 100: pattern 1 replaced"} + Summary({0, 1}),
                      {},
                      0,
                      0});
@@ -383,12 +350,12 @@ TEST(EngineEdgeCases, Table) {
 // The log is repainted after each replacement line, each per-pass trace line and the
 // summary, and nowhere else; the completion window stands over one dispatch.
 TEST(EngineEdgeCases, RepaintsAndCompletionWindowComeAtTheirMoments) {
-    RunCase run = defaults(placed(std::string(20, '.'), 2, "chien"));
+    RunCase run = WindowPairs(Placed(std::string(20, '.'), 2, "chien"));
     run.traceAtStart = true;
     const RunObservation seen = RunEngine(run);
     const Lines lines = {"0  20  0 before read", "at 2: pattern 1 replaced", "7  20  -1",
                          "7  20  0 before read", "13  20  -1"};
-    EXPECT_EQ(seen.logLines, lines + summary({0, 1}));
+    EXPECT_EQ(seen.logLines, lines + Summary({0, 1}));
     EXPECT_EQ(seen.logUpdatedAt, (std::vector<std::size_t>{2, 3, 5, 9}));
     EXPECT_EQ(seen.log.front().call, RecordingLog::Call::Clear);
     const std::vector<std::string> host = {"dispatch 1", "dispatch 2", "window shown", "dispatch 3",

@@ -193,3 +193,32 @@ std::string Describe(const RunCase& run) {
         out << ", trace flips at dispatch " << t;
     return out.str();
 }
+
+RunCase CaseOf(std::string input, std::vector<std::string> patterns,
+               std::vector<std::string> replacements) {
+    RunCase run;
+    run.input = std::move(input);
+    run.patterns = std::move(patterns);
+    run.replacements = std::move(replacements);
+    return run;
+}
+
+RunCase WindowPairs(std::string input) {
+    return CaseOf(std::move(input), {"Bonjour", "chien"}, {"Salut les coains", "loup"});
+}
+
+std::string Placed(std::string into, std::size_t at, const std::string& what) {
+    return into.replace(at, what.size(), what);
+}
+
+std::vector<std::string> Summary(std::vector<int> counts) {
+    std::vector<std::string> lines = {" ", "Found occurences:"};
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        lines.push_back(std::to_string(counts[i]) + " pattern " + std::to_string(i));
+    return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

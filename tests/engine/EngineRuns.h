@@ -44,6 +44,19 @@ RunObservation RunReference(const RunCase& run);
 // Empty when both observations agree; otherwise where they first part, field by field.
 std::string FirstDifference(const RunObservation& engine, const RunObservation& reference);
 
+// Cases and their answers, as the hand-made tables write them.
+// A run of these patterns and replacements on input, with every display.
+RunCase CaseOf(std::string input, std::vector<std::string> patterns,
+               std::vector<std::string> replacements);
+// The window's two pairs: Bonjour to "Salut les coains", chien to loup.
+RunCase WindowPairs(std::string input);
+// into with what written over it from at on.
+std::string Placed(std::string into, std::size_t at, const std::string& what);
+// The log's closing lines for these counts, pattern by pattern.
+std::vector<std::string> Summary(std::vector<int> counts);
+// a's lines, then b's.
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
+
 // A short, printable description of a case, bytes outside printable ASCII in hex.
 std::string Describe(const RunCase& run);
 std::string Printable(const std::string& bytes, std::size_t limit = 64);

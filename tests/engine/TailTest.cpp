@@ -70,35 +70,6 @@ std::optional<std::string> perlOutput(const RunCase& run) {
     return ReadWholeFile(dir.Name("output"));
 }
 
-RunCase with(std::string input, std::vector<std::string> patterns,
-             std::vector<std::string> replacements) {
-    RunCase run;
-    run.input = std::move(input);
-    run.patterns = std::move(patterns);
-    run.replacements = std::move(replacements);
-    return run;
-}
-
-RunCase defaults(std::string input) {
-    return with(std::move(input), {"Bonjour", "chien"}, {"Salut les coains", "loup"});
-}
-
-std::string placed(std::string into, std::size_t at, const std::string& what) {
-    return into.replace(at, what.size(), what);
-}
-
-Lines summary(std::vector<int> counts) {
-    Lines lines = {" ", "Found occurences:"};
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        lines.push_back(std::to_string(counts[i]) + " pattern " + std::to_string(i));
-    return lines;
-}
-
-Lines operator+(Lines a, const Lines& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct Tail {
     const char* name;
     RunCase run;
@@ -111,68 +82,68 @@ struct Tail {
 std::vector<Tail> tails() {
     const std::string dots40k(40000, '.');
     std::vector<Tail> t;
-    t.push_back({"an input that is exactly the shorter pattern", defaults("chien"), "loup",
-                 Lines{"at 0: pattern 1 replaced"} + summary({0, 1}), 0, 0});
-    t.push_back({"ending exactly at the input's end", defaults("..chien"), "..loup",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}), 0, 0});
-    t.push_back({"ending one byte before the end", defaults("..chien."), "..loup.",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1}), 1, 0});
-    t.push_back({"ending two bytes before the end, after the one pass", defaults("..chien.."),
-                 "..loup..", Lines{"at 2: pattern 1 replaced"} + summary({0, 1}), 1, 0});
+    t.push_back({"an input that is exactly the shorter pattern", WindowPairs("chien"), "loup",
+                 Lines{"at 0: pattern 1 replaced"} + Summary({0, 1}), 0, 0});
+    t.push_back({"ending exactly at the input's end", WindowPairs("..chien"), "..loup",
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1}), 0, 0});
+    t.push_back({"ending one byte before the end", WindowPairs("..chien."), "..loup.",
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1}), 1, 0});
+    t.push_back({"ending two bytes before the end, after the one pass", WindowPairs("..chien.."),
+                 "..loup..", Lines{"at 2: pattern 1 replaced"} + Summary({0, 1}), 1, 0});
     t.push_back({"the longest pattern at S - L, right after the last pass's start",
-                 defaults("xBonjour"), "xSalut les coains",
-                 Lines{"at 1: pattern 0 replaced"} + summary({1, 0}), 1, 0});
-    t.push_back({"after a pass whose occurrence ends past S - L", defaults("Bonjour chien"),
+                 WindowPairs("xBonjour"), "xSalut les coains",
+                 Lines{"at 1: pattern 0 replaced"} + Summary({1, 0}), 1, 0});
+    t.push_back({"after a pass whose occurrence ends past S - L", WindowPairs("Bonjour chien"),
                  "Salut les coains loup",
-                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + summary({1, 1}), 1,
+                 Lines{"at 0: pattern 0 replaced", "at 8: pattern 1 replaced"} + Summary({1, 1}), 1,
                  0});
     t.push_back(
-        {"self-overlapping occurrences up to the last byte", with("aaaaaa", {"aa"}, {"X"}), "XXX",
+        {"self-overlapping occurrences up to the last byte", CaseOf("aaaaaa", {"aa"}, {"X"}), "XXX",
          Lines{"at 0: pattern 0 replaced", "at 2: pattern 0 replaced", "at 4: pattern 0 replaced"} +
-             summary({3}),
+             Summary({3}),
          2, 0});
     t.push_back({"a longest pattern longer than the input holds back no other",
-                 with(std::string(37, 'x'), {std::string(54, 'z'), "x"}, {"W", "y"}),
+                 CaseOf(std::string(37, 'x'), {std::string(54, 'z'), "x"}, {"W", "y"}),
                  std::string(37, 'y'), std::nullopt, 0, 0});
     t.push_back({"a lower-indexed pattern that does not fit leaves the start to the next",
-                 with("xxabc", {"abcd", "abc", "ab"}, {"R0", "R1", "R2"}), "xxR1",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1, 0}), 1, 0});
+                 CaseOf("xxabc", {"abcd", "abc", "ab"}, {"R0", "R1", "R2"}), "xxR1",
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1, 0}), 1, 0});
     t.push_back({"a lower-indexed prefix wins over a longer pattern that fits too",
-                 with("..ab", {"a", "ab"}, {"R0", "R1"}), "..R0b",
-                 Lines{"at 2: pattern 0 replaced"} + summary({1, 0}), 1, 0});
+                 CaseOf("..ab", {"a", "ab"}, {"R0", "R1"}), "..R0b",
+                 Lines{"at 2: pattern 0 replaced"} + Summary({1, 0}), 1, 0});
     t.push_back({"among patterns that fit, the lowest index at an equal start",
-                 with("...ab", {"abcdef", "a", "ab"}, {"R0", "R1", "R2"}), "...R1b",
-                 Lines{"at 3: pattern 1 replaced"} + summary({0, 1, 0}), 0, 0});
+                 CaseOf("...ab", {"abcdef", "a", "ab"}, {"R0", "R1", "R2"}), "...R1b",
+                 Lines{"at 3: pattern 1 replaced"} + Summary({0, 1, 0}), 0, 0});
     t.push_back({"among patterns that fit, the earliest start",
-                 with("..abc", {"abcdef", "bc", "abc"}, {"R0", "R1", "R2"}), "..R2",
-                 Lines{"at 2: pattern 2 replaced"} + summary({0, 0, 1}), 0, 0});
+                 CaseOf("..abc", {"abcdef", "bc", "abc"}, {"R0", "R1", "R2"}), "..R2",
+                 Lines{"at 2: pattern 2 replaced"} + Summary({0, 0, 1}), 0, 0});
     t.push_back({"a repeated pattern: the first of the two",
-                 with("zzab", {"abzzzz", "ab", "ab"}, {"R0", "R1", "R2"}), "zzR1",
-                 Lines{"at 2: pattern 1 replaced"} + summary({0, 1, 0}), 0, 0});
+                 CaseOf("zzab", {"abzzzz", "ab", "ab"}, {"R0", "R1", "R2"}), "zzR1",
+                 Lines{"at 2: pattern 1 replaced"} + Summary({0, 1, 0}), 0, 0});
     t.push_back({"two occurrences that overlap: the earlier one, the other lost",
-                 with("xabc", {"ab", "bc", "zzzzzz"}, {"1", "2", "3"}), "x1c",
-                 Lines{"at 1: pattern 0 replaced"} + summary({1, 0, 0}), 0, 0});
-    t.push_back({"an empty replacement", with("un chien", {"chien"}, {""}), "un ",
-                 Lines{"at 3: pattern 0 replaced"} + summary({1}), 1, 0});
+                 CaseOf("xabc", {"ab", "bc", "zzzzzz"}, {"1", "2", "3"}), "x1c",
+                 Lines{"at 1: pattern 0 replaced"} + Summary({1, 0, 0}), 0, 0});
+    t.push_back({"an empty replacement", CaseOf("un chien", {"chien"}, {""}), "un ",
+                 Lines{"at 3: pattern 0 replaced"} + Summary({1}), 1, 0});
     t.push_back({"a replacement holding its pattern is not searched again",
-                 with("..chien", {"chien"}, {"chienchien"}), "..chienchien",
-                 Lines{"at 2: pattern 0 replaced"} + summary({1}), 1, 0});
+                 CaseOf("..chien", {"chien"}, {"chienchien"}), "..chienchien",
+                 Lines{"at 2: pattern 0 replaced"} + Summary({1}), 1, 0});
     t.push_back({"every byte value, NUL and 0xFF included",
-                 with(std::string("\x01\x00\xff\x00", 4),
-                      {std::string("\x00\xff\x00", 3), std::string("\xff", 1)},
-                      {std::string("\x00", 1), "F"}),
-                 std::string("\x01\x00", 2), Lines{"at 1: pattern 0 replaced"} + summary({1, 0}), 1,
+                 CaseOf(std::string("\x01\x00\xff\x00", 4),
+                        {std::string("\x00\xff\x00", 3), std::string("\xff", 1)},
+                        {std::string("\x00", 1), "F"}),
+                 std::string("\x01\x00", 2), Lines{"at 1: pattern 0 replaced"} + Summary({1, 0}), 1,
                  0});
     // 32771 bytes: the second pass ends at S - L = 32764, past the first window's edge, and
     // the occurrence across that edge ends at the input's last byte.
     t.push_back({"across the first window's edge, ending at the last byte",
-                 defaults(placed(std::string(32771, '.'), 32766, "chien")),
+                 WindowPairs(Placed(std::string(32771, '.'), 32766, "chien")),
                  std::string(32766, '.') + "loup",
-                 Lines{"at 32766: pattern 1 replaced"} + summary({0, 1}), 2, 32});
+                 Lines{"at 32766: pattern 1 replaced"} + Summary({0, 1}), 2, 32});
     t.push_back({"the longest pattern at S - L, the first byte past the first window",
-                 defaults(placed(std::string(32775, '.'), 32768, "Bonjour")),
+                 WindowPairs(Placed(std::string(32775, '.'), 32768, "Bonjour")),
                  std::string(32768, '.') + "Salut les coains",
-                 Lines{"at 32768: pattern 0 replaced"} + summary({1, 0}), 2, 32});
+                 Lines{"at 32768: pattern 0 replaced"} + Summary({1, 0}), 2, 32});
     // A pattern of 32767 bytes leaves the passes only the first 7233 starts of 40000 bytes;
     // the other 32767 bytes are full of short occurrences, all replaced without a pass.
     {
@@ -180,12 +151,12 @@ std::vector<Tail> tails() {
         for (int i = 0; i < 20000; ++i)
             input += "ab";
         t.push_back({"a pattern of 32767 bytes that never fits beside a short one",
-                     with(input, {std::string(32767, 'p'), "ab"}, {"L", "X"}),
+                     CaseOf(input, {std::string(32767, 'p'), "ab"}, {"L", "X"}),
                      std::string(20000, 'X'), std::nullopt, 3617, 7});
     }
     t.push_back({"the long pattern itself at S - L, nothing after it",
-                 with(dots40k.substr(0, 7233) + std::string(32767, 'p'),
-                      {std::string(32767, 'p'), "."}, {"L", ""}),
+                 CaseOf(dots40k.substr(0, 7233) + std::string(32767, 'p'),
+                        {std::string(32767, 'p'), "."}, {"L", ""}),
                  "L", std::nullopt, 7233, 7});
     return t;
 }
@@ -222,11 +193,11 @@ TEST(EngineTail, Table) {
 
 // Trace lines belong to passes: the last bytes' replacement follows the last pass's line.
 TEST(EngineTail, NoTraceLineAfterThePasses) {
-    RunCase run = defaults("..chien..");
+    RunCase run = WindowPairs("..chien..");
     run.traceAtStart = true;
     const RunObservation seen = RunEngine(run);
     EXPECT_EQ(seen.logLines, (Lines{"0  9  0 before read", "2  9  -1", "at 2: pattern 1 replaced"} +
-                              summary({0, 1})));
+                              Summary({0, 1})));
     EXPECT_EQ(FirstDifference(seen, RunReference(run)), "");
 }
 

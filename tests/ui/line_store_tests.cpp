@@ -172,6 +172,23 @@ void expectRows(const LineStore& store, const std::vector<std::string>& expected
     }
 }
 
+// Replaces row editedRow (none when negative) with edit, then reads every line back, in order
+// and from the far ends in turn: through the block cache without mixing blocks.
+void editThenReadBack(LineStore& store, std::vector<std::string>& expected, int editedRow,
+                      const std::string& edit, bool spills) {
+    if (editedRow >= 0) {
+        expected[editedRow] = edit;
+        store.Replace(editedRow, expected[editedRow]);
+    }
+    QCOMPARE(store.ScratchBytes() > 0, spills);
+    QVERIFY(store.Complete());
+    expectRows(store, expected);
+    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
+        QVERIFY(store.Line(i) == expected[i]);
+        QVERIFY(store.Line(expected.size() - 1 - i) == expected[expected.size() - 1 - i]);
+    }
+}
+
 int openFileDescriptorsIn(const QString& folder) {
     int count = 0;
     for (const QFileInfo& entry : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
@@ -228,18 +245,8 @@ void LineStoreTests::readsBackEveryLine() {
         expected.push_back(lineOf(expected.size(), length));
         store.Append(expected.back());
     }
-    if (editedRow >= 0) {
-        expected[editedRow] = "edited, and longer than it was";
-        store.Replace(editedRow, expected[editedRow]);
-    }
-    QCOMPARE(store.ScratchBytes() > 0, spills);
-    QVERIFY(store.Complete());
-    expectRows(store, expected);
-    // Reading from the far ends in turn goes through the block cache without mixing blocks.
-    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
-        QVERIFY(store.Line(i) == expected[i]);
-        QVERIFY(store.Line(expected.size() - 1 - i) == expected[expected.size() - 1 - i]);
-    }
+    editThenReadBack(store, expected, editedRow, "edited, and longer than it was", spills);
+    if (QTest::currentTestFailed()) return;
 
     store.Clear();
     QCOMPARE(alive, 0);
@@ -375,17 +382,8 @@ void LineStoreTests::readsBackEveryEvent() {
                     [&](std::string&) { return std::make_unique<FakeScratch>(SIZE_MAX, &alive); });
     std::vector<std::string> expected;
     appendAll(store, mixedLog(static_cast<std::size_t>(count)), expected);
-    if (editedRow >= 0) {
-        expected[editedRow] = "an edited event";
-        store.Replace(editedRow, expected[editedRow]);
-    }
-    QCOMPARE(store.ScratchBytes() > 0, spills);
-    QVERIFY(store.Complete());
-    expectRows(store, expected);
-    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
-        QVERIFY(store.Line(i) == expected[i]);
-        QVERIFY(store.Line(expected.size() - 1 - i) == expected[expected.size() - 1 - i]);
-    }
+    editThenReadBack(store, expected, editedRow, "an edited event", spills);
+    if (QTest::currentTestFailed()) return;
     // The longest line is found among events too.
     std::size_t longest = 0;
     for (std::size_t i = 1; i < expected.size(); ++i)

@@ -103,6 +103,25 @@ QLineEdit* openEditor(LogMemo* memo, int row) {
     memo->edit(index);
     return memo->findChild<QLineEdit*>();
 }
+
+// A run's replacement lines, fed through its display as the engine feeds them: one update
+// each, then a flush. Numbered on from where the last call stopped.
+class RunFeed {
+  public:
+    explicit RunFeed(LogMemo* memo) : FDisplay(memo) { FDisplay.Clear(0); }
+
+    void AddLines(int count) {
+        for (int i = 0; i < count; ++i) {
+            FDisplay.Add(LogEvent::Replacement(FNext++, 0));
+            FDisplay.Update();
+        }
+        FDisplay.Flush();
+    }
+
+  private:
+    LogMemoDisplay FDisplay;
+    int FNext = 0;
+};
 } // namespace
 
 void LogMemoTests::typedTextStaysUntilTheNextRun() {
@@ -216,17 +235,8 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     QFETCH(QString, how);
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
-    LogMemoDisplay display(memo);
-    display.Clear(0);
-    int next = 0;
-    const auto addLines = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            display.Add(LogEvent::Replacement(next++, 0));
-            display.Update();
-        }
-        display.Flush();
-    };
-    addLines(3000);
+    RunFeed feed(memo);
+    feed.AddLines(3000);
     QScrollBar* bar = memo->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
 
@@ -245,7 +255,7 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     const int scrolledTo = bar->value();
     QVERIFY2(scrolledTo < bar->maximum(), qPrintable(QString::number(scrolledTo)));
     const int topRow = memo->indexAt(QPoint(1, 1)).row();
-    addLines(2000);
+    feed.AddLines(2000);
     QTest::qWait(2 * 16); // frames go by
     QCOMPARE(bar->value(), scrolledTo);
     QCOMPARE(memo->indexAt(QPoint(1, 1)).row(), topRow);
@@ -253,7 +263,7 @@ void LogMemoTests::scrolledBackViewStaysDuringARun() {
     // Back at the bottom, the view follows again.
     bar->setSliderDown(false);
     bar->setValue(bar->maximum());
-    addLines(500);
+    feed.AddLines(500);
     QCOMPARE(bar->value(), bar->maximum());
     const QRect newest = memo->visualRect(memo->Lines()->index(memo->Lines()->rowCount() - 1));
     QVERIFY(memo->viewport()->rect().contains(newest));
@@ -650,17 +660,8 @@ void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
     QFETCH(QString, how);
     auto window = ShowFreshWindow();
     LogMemo* memo = window->Memo1;
-    LogMemoDisplay display(memo);
-    display.Clear(0);
-    int next = 0;
-    const auto addLines = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            display.Add(LogEvent::Replacement(next++, 0));
-            display.Update();
-        }
-        display.Flush();
-    };
-    addLines(300);
+    RunFeed feed(memo);
+    feed.AddLines(300);
     QScrollBar* bar = memo->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     QString typed;
@@ -675,7 +676,7 @@ void LogMemoTests::viewStaysWhileTheUserHoldsIt() {
     }
     const int held = bar->value();
     const int topRow = memo->indexAt(QPoint(1, 1)).row();
-    addLines(200);
+    feed.AddLines(200);
     QTest::qWait(2 * 16);
     QCOMPARE(bar->value(), held);
     QCOMPARE(memo->indexAt(QPoint(1, 1)).row(), topRow);
