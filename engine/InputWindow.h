@@ -19,7 +19,9 @@ class InputWindow {
         if (to > End()) Refill(from, to);
     }
 
-    // The byte at Start(); the buffer stays readable 64 bytes past End().
+    // The byte at Start(); the buffer stays readable 64 bytes past End(). The bytes stay where
+    // they are until an Ensure that reaches past End() (the engine writes long stretches to the
+    // output straight from here).
     const uint8_t* Data() const { return FBuffer.get(); }
     int64_t Start() const { return FStart; }
     int64_t End() const { return FStart + FLength; }

@@ -1,9 +1,11 @@
 #include "OutputBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 OutputBuffer::OutputBuffer(TFileStream& stream, int64_t capacity)
     : FStream(stream), FCapacity(capacity),
+      FDirectFrom(std::clamp<int64_t>(capacity / 4, 1, 65536)),
       FBuffer(new uint8_t[static_cast<std::size_t>(capacity + padding)]), FEnd(FBuffer.get()),
       FLimit(FBuffer.get() + capacity) {}
 
@@ -15,6 +17,11 @@ void OutputBuffer::AppendBeyondCapacity(const void* bytes, int64_t count) {
     }
     std::memcpy(FBuffer.get(), bytes, static_cast<std::size_t>(count));
     FEnd = FBuffer.get() + count;
+}
+
+void OutputBuffer::AppendDirect(const void* bytes, int64_t count) {
+    WriteOut();
+    WriteToStream(bytes, count);
 }
 
 void OutputBuffer::WriteOut() {

@@ -1,4 +1,6 @@
-// Collects the engine's output and writes it to the output stream in large blocks.
+// Collects the engine's output and writes it to the output stream in large blocks; a long
+// stretch that already lies in memory (the input's bytes between occurrences) goes to the
+// stream from where it lies, without a copy here.
 #pragma once
 
 #include "FileStream.h"
@@ -50,15 +52,27 @@ class OutputBuffer {
             AppendBeyondCapacity(bytes, count);
         }
     }
+    // Appends a stretch from the caller's memory: one of at least 64 KiB (or a quarter of the
+    // capacity, if less) is written to the stream straight from there, after what was collected
+    // before it; a shorter one is copied like any other.
+    void AppendStretch(const void* bytes, int64_t count) {
+        if (count >= FDirectFrom)
+            AppendDirect(bytes, count);
+        else
+            Append(bytes, count);
+    }
+
     // Writes everything collected so far; nothing once a write to the stream has failed.
     void WriteOut();
 
   private:
     void AppendBeyondCapacity(const void* bytes, int64_t count);
+    void AppendDirect(const void* bytes, int64_t count);
     void WriteToStream(const void* bytes, int64_t count);
 
     TFileStream& FStream;
     int64_t FCapacity;
+    int64_t FDirectFrom; // AppendStretch writes a stretch this long directly
     std::unique_ptr<uint8_t[]> FBuffer;
     uint8_t* FEnd;   // after the bytes collected
     uint8_t* FLimit; // FBuffer + FCapacity (the padding lies beyond)

@@ -64,6 +64,7 @@ class PatternSearch {
     // later limit goes on from there.
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               Match& match) {
+        if (FShort) return FShort->FindNext(data, dataStart, dataEnd, limit, match);
         return FMethod->Find(data, dataStart, dataEnd, limit, match);
     }
 

@@ -163,10 +163,16 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
+        // The passes without an occurrence since the last one, still in the window: one
+        // stretch, handed to the output when it ends (at an occurrence, before the window
+        // moves, at an abort), so that a long one is written from the window, not copied.
+        const uint8_t* held = nullptr;
+        int64_t heldCount = 0;
         while (P < S - L) {
             if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
                 if (log) log->Add(LogEvent::Aborted(P, S));
+                if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
                 return false;
@@ -177,6 +183,8 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t read = std::min<int64_t>(windowSize, S - P);
             const int64_t tested = read - L;
             if (P + read > windowEnd) {
+                if (heldCount > 0) out.AppendStretch(held, heldCount);
+                heldCount = 0;
                 window.Ensure(P, P + read);
                 windowData = window.Data();
                 windowStart = window.Start();
@@ -193,13 +201,18 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     ++counters[b];
                     log->Update();
                 }
+                if (heldCount > 0) {
+                    out.AppendStretch(held, heldCount);
+                    heldCount = 0;
+                }
                 // The window and the replacement bytes are both padded.
                 out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
                                  replacementLengthOf[b]);
                 P += k + lengthOf[b];
                 search.Restart(P);
             } else {
-                out.Append(bytes, tested);
+                if (heldCount == 0) held = bytes;
+                heldCount += tested;
                 P += tested;
             }
 
@@ -212,6 +225,8 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 log->Update();
             }
         }
+
+        if (heldCount > 0) out.AppendStretch(held, heldCount);
 
         // The last bytes, at most L, where only the patterns that still fit can occur:
         // replaced like the others, but without a pass of their own (no trace line, no

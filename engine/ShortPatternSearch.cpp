@@ -45,18 +45,33 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
         std::memset(FFirstLanes[i], static_cast<uint8_t>(pattern.front()), 16);
-        std::memset(FLastLanes[i], static_cast<uint8_t>(pattern.back()), 16);
-        FLastOffset[i] = static_cast<int32_t>(pattern.size() - 1);
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
+    // The second probe: each pattern's last byte, or, when every pattern has at least two
+    // bytes, the byte at one distance for all (the shortest pattern's last), so that a block
+    // of starts needs one load for it instead of one per pattern.
+    std::size_t shortest = maxLength;
+    for (const std::string& pattern : patterns)
+        shortest = std::min(shortest, pattern.size());
+    const bool shared = FCount > 1 && shortest >= 2;
+    for (std::size_t i = 0; i < FCount; ++i) {
+        const std::size_t offset = shared ? shortest - 1 : patterns[i].size() - 1;
+        std::memset(FLastLanes[i], static_cast<uint8_t>(patterns[i][offset]), 16);
+        FLastOffset[i] = static_cast<int32_t>(offset);
+    }
     // One instance per pattern count and vector width, chosen for this processor.
-    const auto pick = [this]<int Width>() {
+    const auto pick = [this, shared]<int Width>() {
         static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<SweepFunction, sizeof...(I)>{
-                &ShortPatternSearch::Sweep<I + 1, Width>...};
+                &ShortPatternSearch::Sweep<I + 1, Width, false>...};
         }
         (std::make_index_sequence<maxPatterns>());
-        FSweep = sweeps[FCount - 1];
+        static constexpr auto sharedSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<SweepFunction, sizeof...(I)>{
+                &ShortPatternSearch::Sweep<I + 1, Width, true>...};
+        }
+        (std::make_index_sequence<maxPatterns>());
+        FSweep = shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
     };
     switch (std::min(vectorWidth(), FWidthLimit)) {
     case 64:
@@ -117,8 +132,14 @@ template <std::size_t Count> struct SweepState {
 
 #if defined(__SSE2__)
 // Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
-template <std::size_t Count>
-int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
+template <std::size_t Count, bool Shared>
+int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m128i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
@@ -128,9 +149,11 @@ int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
         const uint8_t* p = state.bytes + q;
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
+        const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
             const __m128i there =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + state.lastOffset[i]));
+                Shared || i == 0 ? common
+                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
@@ -141,15 +164,22 @@ int64_t sweepBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same, 32 starts at a time, for processors with 256-bit vectors.
-template <std::size_t Count>
-__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state, int64_t q,
+template <std::size_t Count, bool Shared>
+__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& sweep, int64_t q,
                                                         int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m256i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
@@ -159,9 +189,12 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state
         const uint8_t* p = state.bytes + q;
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hits = _mm256_setzero_si256();
+        const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
             const __m256i there =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + state.lastOffset[i]));
+                Shared || i == 0
+                    ? common
+                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[i]));
             hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
                                                           _mm256_cmpeq_epi8(there, last[i])));
         }
@@ -172,13 +205,20 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& state
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 
 // The same, 64 starts at a time, for processors with 512-bit byte vectors.
-template <std::size_t Count>
+template <std::size_t Count, bool Shared>
 __attribute__((target("avx512f,avx512bw"))) int64_t
-sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
+sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the occurrences could alias
+    // the caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    int64_t offset[Count];
+    for (std::size_t i = 0; i < Count; ++i)
+        offset[i] = state.lastOffset[i];
     __m512i first[Count], last[Count];
     for (std::size_t i = 0; i < Count; ++i) {
         first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
@@ -188,8 +228,9 @@ sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
         const uint8_t* p = state.bytes + q;
         const __m512i here = _mm512_loadu_si512(p);
         uint64_t marks = 0;
+        const __m512i common = _mm512_loadu_si512(p + offset[0]);
         for (std::size_t i = 0; i < Count; ++i) {
-            const __m512i there = _mm512_loadu_si512(p + state.lastOffset[i]);
+            const __m512i there = Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
             marks |=
                 _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, first[i]), there, last[i]);
         }
@@ -199,13 +240,14 @@ sweepWidestBlocks(SweepState<Count>& state, int64_t q, int64_t vectorEnd) {
             testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
         }
     }
+    sweep.found = state.found;
     return q;
 }
 #endif
 
 } // namespace
 
-template <std::size_t Count, int Width>
+template <std::size_t Count, int Width, bool Shared>
 void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                int64_t from) {
     SweepState<Count> state;
@@ -224,11 +266,13 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     int64_t q = from;
 #if defined(__x86_64__) && defined(__GNUC__)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
-    if constexpr (Width >= 64) q = sweepWidestBlocks(state, q, std::min(state.to, dataEnd - 70));
-    if constexpr (Width >= 32) q = sweepWideBlocks(state, q, std::min(state.to, dataEnd - 38));
+    if constexpr (Width >= 64)
+        q = sweepWidestBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
+    if constexpr (Width >= 32)
+        q = sweepWideBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
 #endif
 #if defined(__SSE2__)
-    q = sweepBlocks(state, q, std::min(state.to, dataEnd - 22));
+    q = sweepBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
 #endif
     // Near the end of the data, or without vectors: one start at a time.
     for (; q < state.to; ++q) {

@@ -1,9 +1,9 @@
 // The search for small tables of short patterns (at most 8, each at most 8 bytes): a vector
-// test on the first and the last byte of every pattern marks, 16 starts at a time (32 or 64
-// where the processor has 256- or 512-bit vectors), where one
-// may start; each marked start is compared with the patterns in index order, one masked
-// 8-byte comparison each, and the first that holds is the leftmost-first occurrence. At most
-// 8 comparisons per start.
+// test on two bytes of every pattern (its first, and the last byte of the shortest pattern at
+// that distance, or its own last when a pattern has one byte) marks, 16 starts at a time (32
+// or 64 where the processor has 256- or 512-bit vectors), where one may start; each marked
+// start is compared with the patterns in index order, one masked 8-byte comparison each, and
+// the first that holds is the leftmost-first occurrence. At most 8 comparisons per start.
 #pragma once
 
 #include "SearchMethod.h"
@@ -58,7 +58,8 @@ class ShortPatternSearch final : public SearchMethod {
     // over the patterns is unrolled.
     // Width: the bytes of the widest vectors used, as the processor has them (chosen at run
     // time); 16-byte vectors finish what wider ones leave.
-    template <std::size_t Count, int Width>
+    // Shared: every pattern's second probe lies at the same distance.
+    template <std::size_t Count, int Width, bool Shared>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
 

@@ -64,8 +64,9 @@ Expected expectedFor(const std::string& input) {
 }
 
 // Dense in near-misses and occurrences, with occurrences across the first window edges and
-// the longest pattern at the very end (replaced like the others). Larger than the engine's big
-// buffer, so even that build reads and writes more than once.
+// the longest pattern at the very end (replaced like the others), and one long stretch without
+// any, which the engine writes from its input buffer rather than through the output buffer.
+// Larger than the engine's big buffer, so even that build reads and writes more than once.
 std::string makeInput() {
     std::mt19937 random(4);
     const std::string alphabet = "Bonjurchie x\n";
@@ -76,6 +77,7 @@ std::string makeInput() {
         input.replace(at, 7, random() % 2 ? "Bonjour" : "chien  ");
     input.replace(32768 - 3, 7, "Bonjour");
     input.replace(2 * 32768 - 2, 5, "chien");
+    input.insert(800'000, std::string(700'000, 'x'));
     input.replace(input.size() - 7, 7, "Bonjour");
     return input;
 }
@@ -237,6 +239,9 @@ const FaultCase faultCases[] = {
     {"write_eio_at_32768", FaultKind::WriteErrorAt, 32768, EIO},
     {"write_eio_at_32769", FaultKind::WriteErrorAt, 32769, EIO},
     {"write_eio_at_last_byte", FaultKind::WriteErrorAt, lastByte, EIO},
+    // Inside the long stretch without an occurrence, in the input and in the output alike.
+    {"write_enospc_in_long_stretch", FaultKind::WriteErrorAt, 1'200'000, ENOSPC},
+    {"read_eio_in_long_stretch", FaultKind::ReadErrorAt, 1'200'000, EIO},
     {"first_write_enospc", FaultKind::NthWriteError, 1, ENOSPC},
     {"second_write_eio", FaultKind::NthWriteError, 2, EIO},
     {"read_eio_at_0", FaultKind::ReadErrorAt, 0, EIO},
