@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build-bench
 runs=5
-display=97
+display= # empty: Xvfb picks a free one
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -34,8 +34,16 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+if [ -n "$display" ]; then
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+else
+    # Another process may hold any display we would guess: Xvfb names the one it took.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+    display=$(cat "$scratch/display")
+fi
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
