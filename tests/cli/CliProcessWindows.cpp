@@ -13,9 +13,7 @@
 namespace {
 
 HANDLE inheritable(const std::wstring& name, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = InheritableFile(name, access, disposition);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a child's stream");
     return file;
 }
@@ -48,23 +46,11 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
         outWrite = inheritable(WideText(stdoutFile), GENERIC_WRITE, CREATE_ALWAYS);
     makePipe(errRead, errWrite);
 
-    std::wstring commandLine = WindowsCommandLine(BYTEREPLACE_CLI_PATH, arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &process);
-    for (HANDLE end : {in, outWrite, errWrite})
-        ::CloseHandle(end);
+    HANDLE process = StartWindowsProcess(BYTEREPLACE_CLI_PATH, arguments, in, outWrite, errWrite);
     FOut = reinterpret_cast<intptr_t>(outRead);
     FErr = reinterpret_cast<intptr_t>(errRead);
-    if (!started) throw std::runtime_error("cannot start " BYTEREPLACE_CLI_PATH);
-    ::CloseHandle(process.hThread);
-    FPid = reinterpret_cast<intptr_t>(process.hProcess);
+    if (process == nullptr) throw std::runtime_error("cannot start " BYTEREPLACE_CLI_PATH);
+    FPid = reinterpret_cast<intptr_t>(process);
 }
 
 CliProcess::~CliProcess() {
@@ -85,12 +71,9 @@ CliResult CliProcess::Wait() {
         outReader = std::thread(readAll, reinterpret_cast<HANDLE>(FOut), std::ref(result.out));
     readAll(reinterpret_cast<HANDLE>(FErr), result.err);
     if (outReader.joinable()) outReader.join();
-    auto* process = reinterpret_cast<HANDLE>(FPid);
-    ::WaitForSingleObject(process, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process, &code);
+    result.status = WaitForWindowsProcess(reinterpret_cast<HANDLE>(FPid));
+    FPid = -1; // closed
     FWaited = true;
-    result.status = static_cast<int>(code);
     return result;
 }
 
@@ -115,20 +98,9 @@ CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     if (!::CreatePipe(&inRead, &inWrite, &inherit, 0)) throw std::runtime_error("pipe failed");
     ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    std::wstring commandLine = WindowsCommandLine(BYTEREPLACE_CLI_PATH, arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &process);
-    for (HANDLE end : {inRead, outWrite, errWrite})
-        ::CloseHandle(end);
-    if (!started) throw std::runtime_error("cannot start " BYTEREPLACE_CLI_PATH);
-    ::CloseHandle(process.hThread);
+    HANDLE process =
+        StartWindowsProcess(BYTEREPLACE_CLI_PATH, arguments, inRead, outWrite, errWrite);
+    if (process == nullptr) throw std::runtime_error("cannot start " BYTEREPLACE_CLI_PATH);
     CliResult result;
     std::thread writer([&] {
         DWORD put = 0;
@@ -144,12 +116,8 @@ CliResult RunCliWithInput(const std::vector<std::string>& arguments, const std::
     readAll(errRead, result.err);
     outReader.join();
     writer.join();
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
+    result.status = WaitForWindowsProcess(process);
     ::CloseHandle(outRead);
     ::CloseHandle(errRead);
-    result.status = static_cast<int>(code);
     return result;
 }

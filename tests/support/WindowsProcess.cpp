@@ -20,12 +20,6 @@ std::wstring quoted(const std::wstring& argument) {
     return result + L"\"";
 }
 
-HANDLE inheritable(const std::wstring& name, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 } // namespace
 
 std::wstring WideText(const std::string& text) {
@@ -45,11 +39,14 @@ std::wstring WindowsCommandLine(const std::string& program, const std::vector<st
     return line;
 }
 
-int RunWindowsProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& errorsFile) {
-    HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
-    HANDLE err = inheritable(WideText(errorsFile), GENERIC_WRITE, CREATE_ALWAYS);
+HANDLE InheritableFile(const std::wstring& name, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE StartWindowsProcess(const std::string& program, const std::vector<std::string>& args,
+                           HANDLE in, HANDLE out, HANDLE err) {
     std::wstring commandLine = WindowsCommandLine(program, args);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -61,12 +58,25 @@ int RunWindowsProgram(const std::string& program, const std::vector<std::string>
     const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                           nullptr, nullptr, &startup, &process);
     for (HANDLE end : {in, out, err})
-        if (end != INVALID_HANDLE_VALUE) ::CloseHandle(end);
-    if (!started) return -1;
+        if (end != nullptr && end != INVALID_HANDLE_VALUE) ::CloseHandle(end);
+    if (!started) return nullptr;
     ::CloseHandle(process.hThread);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    return process.hProcess;
+}
+
+int WaitForWindowsProcess(HANDLE process) {
+    ::WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
     return static_cast<int>(code);
+}
+
+int RunWindowsProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& errorsFile) {
+    HANDLE process =
+        StartWindowsProcess(program, args, InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING),
+                            InheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING),
+                            InheritableFile(WideText(errorsFile), GENERIC_WRITE, CREATE_ALWAYS));
+    return process == nullptr ? -1 : WaitForWindowsProcess(process);
 }
