@@ -22,7 +22,7 @@ class InputWindow {
     // The byte at Start(); the buffer stays readable 64 bytes past End(). The bytes stay where
     // they are until an Ensure that reaches past End() (the engine writes long stretches to the
     // output straight from here).
-    const uint8_t* Data() const { return FBuffer.get(); }
+    const uint8_t* Data() const { return FBuffer; }
     int64_t Start() const { return FStart; }
     int64_t End() const { return FStart + FLength; }
 
@@ -32,7 +32,10 @@ class InputWindow {
     TFileStream& FStream;
     int64_t FSize;
     int64_t FCapacity;
-    std::unique_ptr<uint8_t[]> FBuffer;
+    // The buffer starts on a 64-byte boundary: the search's vector loads are cheaper aligned.
+    static constexpr uintptr_t alignment = 64;
+    std::unique_ptr<uint8_t[]> FStorage;
+    uint8_t* FBuffer;
     int64_t FStart = 0;
     int64_t FLength = 0;
 };

@@ -22,14 +22,17 @@ bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
 
 namespace {
 
-constexpr int64_t sweepLength = 4096;
+constexpr int64_t sweepLength = 8192;
 
 // The widest integer vectors this processor has, in bytes, asked once.
 int vectorWidth() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const int width = __builtin_cpu_supports("avx512bw") ? 64
-                             : __builtin_cpu_supports("avx2")   ? 32
-                                                                : 16;
+    // The wide sweeps count and find marks with BMI's instructions, which every processor
+    // with these vectors has; asked all the same.
+    static const bool bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    static const int width = bmi && __builtin_cpu_supports("avx512bw") ? 64
+                             : bmi && __builtin_cpu_supports("avx2")   ? 32
+                                                                       : 16;
     return width;
 #else
     return 16;
@@ -39,7 +42,8 @@ int vectorWidth() {
 } // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
-    : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)) {
+    : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)),
+      FMarked(static_cast<std::size_t>(sweepLength + 64 + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
@@ -110,11 +114,13 @@ inline void testStart(const uint8_t* bytes, int64_t q, const uint64_t* value, co
                       SearchMatch* ahead, std::size_t& found) {
     uint64_t word;
     std::memcpy(&word, bytes + q, sizeof word);
-    auto pattern = static_cast<int32_t>(Count);
-    for (std::size_t i = Count; i-- > 0;)
-        pattern = (word & mask[i]) == value[i] ? static_cast<int32_t>(i) : pattern;
-    ahead[found] = {q, pattern};
-    found += pattern < static_cast<int32_t>(Count) ? 1 : 0;
+    // Bit i: pattern i holds. The lowest set bit is the winner; the bit past the patterns keeps
+    // the count of trailing zeros defined (and the compiler from branching) when none holds.
+    uint32_t holds = uint32_t(1) << Count;
+    for (std::size_t i = 0; i < Count; ++i)
+        holds |= static_cast<uint32_t>((word & mask[i]) == value[i]) << i;
+    ahead[found] = {q, static_cast<int32_t>(std::countr_zero(holds))};
+    found += holds != (uint32_t(1) << Count) ? 1 : 0;
 }
 
 // What one sweep works with.
@@ -128,25 +134,80 @@ template <std::size_t Count> struct SweepState {
     const int32_t* lastOffset;
     SearchMatch* ahead;
     std::size_t found;
+    // The marked starts, as offsets from the sweep's first start, before they are tested.
+    uint32_t* marked;
+    std::size_t markedCount;
+    int64_t first;
+    int64_t lowest; // the first byte of the data
 };
 
-#if defined(__SSE2__)
-// Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
-template <std::size_t Count, bool Shared>
-int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    // A copy the compiler may keep in registers: the stores of the occurrences could alias
-    // the caller's state as far as it knows.
-    SweepState<Count> state = sweep;
-    int64_t offset[Count];
-    for (std::size_t i = 0; i < Count; ++i)
-        offset[i] = state.lastOffset[i];
-    __m128i first[Count], last[Count];
-    for (std::size_t i = 0; i < Count; ++i) {
-        first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
-        last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.lastLanes[i]));
+// Where a sweep of Width-byte blocks from q may start instead so that its loads at the starts
+// are aligned: up to Width - 1 starts earlier, as far as the data reaches back.
+template <std::size_t Count, int Width>
+inline int64_t alignedStart(const SweepState<Count>& state, int64_t q) {
+    const auto lag = static_cast<int64_t>(reinterpret_cast<uintptr_t>(state.bytes + q) % Width);
+    return q - lag >= state.lowest ? q - lag : q;
+}
+
+// Notes the starts marked in one block of starts from q (bit i: start q + i), those before
+// state.to only. The usual count (up to 4 a block on dense text) takes one path whatever the
+// count is: a branch on each mark, as good as random there, would mispredict at most blocks.
+// The list holds room for 8 entries past the last start.
+template <std::size_t Count>
+inline __attribute__((always_inline)) void noteMarks(SweepState<Count>& state, int64_t q,
+                                                     uint64_t marks) {
+    const int64_t room = state.to - q;
+    if (room < 64) marks &= (uint64_t(1) << room) - 1;
+    const auto count = static_cast<std::size_t>(std::popcount(marks));
+    uint32_t* out = state.marked + state.markedCount;
+    const auto base = static_cast<uint32_t>(q - state.first);
+    state.markedCount += count;
+    // The top bit keeps the count of trailing zeros defined without a branch once the marks
+    // run out; an entry past the count is never read, and bit 63 of a real mark still counts.
+    constexpr uint64_t stop = uint64_t(1) << 63;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = base + static_cast<uint32_t>(std::countr_zero(marks | stop));
+        marks &= marks - 1;
     }
-    for (; q < vectorEnd; q += 16) {
-        const uint8_t* p = state.bytes + q;
+    if (count <= 4) return;
+    for (out += 4; marks != 0; ++out) {
+        *out = base + static_cast<uint32_t>(std::countr_zero(marks));
+        marks &= marks - 1;
+    }
+}
+
+// Tests every start noted so far, in order.
+template <std::size_t Count> inline void testMarked(SweepState<Count>& state) {
+    for (std::size_t j = 0; j < state.markedCount; ++j)
+        testStart<Count>(state.bytes, state.first + state.marked[j], state.value, state.mask,
+                         state.ahead, state.found);
+    state.markedCount = 0;
+}
+
+// Notes the marks of four blocks of Width starts from q. Most input between occurrences
+// marks none of them, and one test, well predicted there, passes over all four.
+template <std::size_t Count, int Width>
+inline __attribute__((always_inline)) void noteFourBlocks(SweepState<Count>& state, int64_t q,
+                                                          uint64_t m0, uint64_t m1, uint64_t m2,
+                                                          uint64_t m3) {
+    if ((m0 | m1 | m2 | m3) == 0) return;
+    noteMarks<Count>(state, q, m0);
+    noteMarks<Count>(state, q + Width, m1);
+    noteMarks<Count>(state, q + 2 * Width, m2);
+    noteMarks<Count>(state, q + 3 * Width, m3);
+}
+
+#if defined(__SSE2__)
+// The probes for 16 starts at a time: bit i of Marks(p), the start at p + i.
+template <std::size_t Count, bool Shared> struct Probes16 {
+    explicit Probes16(const SweepState<Count>& state) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            offset[i] = state.lastOffset[i];
+            first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
+            last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.lastLanes[i]));
+        }
+    }
+    inline __attribute__((always_inline)) uint64_t Marks(const uint8_t* p) const {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
         const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
@@ -157,36 +218,42 @@ int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
                                                     _mm_cmpeq_epi8(there, last[i])));
         }
-        auto marks = static_cast<uint32_t>(_mm_movemask_epi8(hits));
-        for (; marks != 0; marks &= marks - 1) {
-            const int64_t start = q + std::countr_zero(marks);
-            if (start >= state.to) break;
-            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
-        }
+        return static_cast<uint32_t>(_mm_movemask_epi8(hits));
     }
-    sweep.found = state.found;
+    int64_t offset[Count];
+    __m128i first[Count], last[Count];
+};
+
+// Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
+template <std::size_t Count, bool Shared>
+int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    // A copy the compiler may keep in registers: the stores of the marks could alias the
+    // caller's state as far as it knows.
+    SweepState<Count> state = sweep;
+    const Probes16<Count, Shared> probes(state);
+    for (; q + 3 * 16 < vectorEnd; q += 4 * 16) {
+        const uint8_t* p = state.bytes + q;
+        noteFourBlocks<Count, 16>(state, q, probes.Marks(p), probes.Marks(p + 16),
+                                  probes.Marks(p + 32), probes.Marks(p + 48));
+    }
+    for (; q < vectorEnd; q += 16)
+        noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
+    sweep.markedCount = state.markedCount;
     return q;
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same, 32 starts at a time, for processors with 256-bit vectors.
-template <std::size_t Count, bool Shared>
-__attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& sweep, int64_t q,
-                                                        int64_t vectorEnd) {
-    // A copy the compiler may keep in registers: the stores of the occurrences could alias
-    // the caller's state as far as it knows.
-    SweepState<Count> state = sweep;
-    int64_t offset[Count];
-    for (std::size_t i = 0; i < Count; ++i)
-        offset[i] = state.lastOffset[i];
-    __m256i first[Count], last[Count];
-    for (std::size_t i = 0; i < Count; ++i) {
-        first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
-        last[i] = _mm256_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+template <std::size_t Count, bool Shared> struct Probes32 {
+    __attribute__((target("avx2"))) explicit Probes32(const SweepState<Count>& state) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            offset[i] = state.lastOffset[i];
+            first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
+            last[i] = _mm256_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+        }
     }
-    for (; q < vectorEnd; q += 32) {
-        const uint8_t* p = state.bytes + q;
+    inline __attribute__((target("avx2"), always_inline)) uint64_t Marks(const uint8_t* p) const {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hits = _mm256_setzero_si256();
         const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
@@ -198,49 +265,81 @@ __attribute__((target("avx2"))) int64_t sweepWideBlocks(SweepState<Count>& sweep
             hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
                                                           _mm256_cmpeq_epi8(there, last[i])));
         }
-        auto marks = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        for (; marks != 0; marks &= marks - 1) {
-            const int64_t start = q + std::countr_zero(marks);
-            if (start >= state.to) break;
-            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
-        }
+        return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
     }
-    sweep.found = state.found;
+    int64_t offset[Count];
+    __m256i first[Count], last[Count];
+};
+
+template <std::size_t Count, bool Shared>
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) int64_t
+sweepWideBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    SweepState<Count> state = sweep;
+    const Probes32<Count, Shared> probes(state);
+    // An unaligned load costs more than the few starts before q tested again, which the
+    // marks leave out.
+    if (const int64_t aligned = alignedStart<Count, 32>(state, q); aligned < q && q < vectorEnd) {
+        noteMarks<Count>(state, aligned,
+                         probes.Marks(state.bytes + aligned) & (~uint64_t(0) << (q - aligned)));
+        q = aligned + 32;
+    }
+    for (; q + 3 * 32 < vectorEnd; q += 4 * 32) {
+        const uint8_t* p = state.bytes + q;
+        noteFourBlocks<Count, 32>(state, q, probes.Marks(p), probes.Marks(p + 32),
+                                  probes.Marks(p + 64), probes.Marks(p + 96));
+    }
+    for (; q < vectorEnd; q += 32)
+        noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
+    sweep.markedCount = state.markedCount;
     return q;
 }
 
 // The same, 64 starts at a time, for processors with 512-bit byte vectors.
-template <std::size_t Count, bool Shared>
-__attribute__((target("avx512f,avx512bw"))) int64_t
-sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    // A copy the compiler may keep in registers: the stores of the occurrences could alias
-    // the caller's state as far as it knows.
-    SweepState<Count> state = sweep;
-    int64_t offset[Count];
-    for (std::size_t i = 0; i < Count; ++i)
-        offset[i] = state.lastOffset[i];
-    __m512i first[Count], last[Count];
-    for (std::size_t i = 0; i < Count; ++i) {
-        first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
-        last[i] = _mm512_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+template <std::size_t Count, bool Shared> struct Probes64 {
+    __attribute__((target("avx512f,avx512bw"))) explicit Probes64(const SweepState<Count>& state) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            offset[i] = state.lastOffset[i];
+            first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
+            last[i] = _mm512_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
+        }
     }
-    for (; q < vectorEnd; q += 64) {
-        const uint8_t* p = state.bytes + q;
+    inline __attribute__((target("avx512f,avx512bw"), always_inline)) uint64_t
+    Marks(const uint8_t* p) const {
         const __m512i here = _mm512_loadu_si512(p);
-        uint64_t marks = 0;
         const __m512i common = _mm512_loadu_si512(p + offset[0]);
+        __m512i misses;
         for (std::size_t i = 0; i < Count; ++i) {
             const __m512i there = Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
-            marks |=
-                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, first[i]), there, last[i]);
+            const __m512i miss =
+                _mm512_ternarylogic_epi32(_mm512_xor_si512(here, first[i]), there, last[i], 0xF6);
+            misses = i == 0 ? miss : _mm512_min_epu8(misses, miss);
         }
-        for (; marks != 0; marks &= marks - 1) {
-            const int64_t start = q + std::countr_zero(marks);
-            if (start >= state.to) break;
-            testStart<Count>(state.bytes, start, state.value, state.mask, state.ahead, state.found);
-        }
+        return _mm512_testn_epi8_mask(misses, misses);
     }
-    sweep.found = state.found;
+    int64_t offset[Count];
+    __m512i first[Count], last[Count];
+};
+
+template <std::size_t Count, bool Shared>
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) int64_t
+sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    SweepState<Count> state = sweep;
+    const Probes64<Count, Shared> probes(state);
+    // An unaligned load costs more than the few starts before q tested again, which the
+    // marks leave out.
+    if (const int64_t aligned = alignedStart<Count, 64>(state, q); aligned < q && q < vectorEnd) {
+        noteMarks<Count>(state, aligned,
+                         probes.Marks(state.bytes + aligned) & (~uint64_t(0) << (q - aligned)));
+        q = aligned + 64;
+    }
+    for (; q + 3 * 64 < vectorEnd; q += 4 * 64) {
+        const uint8_t* p = state.bytes + q;
+        noteFourBlocks<Count, 64>(state, q, probes.Marks(p), probes.Marks(p + 64),
+                                  probes.Marks(p + 128), probes.Marks(p + 192));
+    }
+    for (; q < vectorEnd; q += 64)
+        noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
+    sweep.markedCount = state.markedCount;
     return q;
 }
 #endif
@@ -263,6 +362,10 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     state.lastOffset = FLastOffset;
     state.ahead = FAhead.data();
     state.found = 0;
+    state.marked = FMarked.data();
+    state.markedCount = 0;
+    state.first = from;
+    state.lowest = dataStart;
     int64_t q = from;
 #if defined(__x86_64__) && defined(__GNUC__)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
@@ -274,6 +377,7 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
 #if defined(__SSE2__)
     q = sweepBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
 #endif
+    testMarked<Count>(state);
     // Near the end of the data, or without vectors: one start at a time.
     for (; q < state.to; ++q) {
         q = FFilter.Next(data, dataStart, dataEnd, q, state.to);

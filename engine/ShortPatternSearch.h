@@ -47,7 +47,9 @@ class ShortPatternSearch final : public SearchMethod {
         FCursor = next->start;
         return true;
     }
-    std::size_t MemoryBytes() const { return sizeof *this + FAhead.size() * sizeof FAhead[0]; }
+    std::size_t MemoryBytes() const {
+        return sizeof *this + FAhead.size() * sizeof FAhead[0] + FMarked.size() * sizeof FMarked[0];
+    }
 
   private:
     // FindNext once the occurrences found ahead are used up: sweeps on.
@@ -81,6 +83,8 @@ class ShortPatternSearch final : public SearchMethod {
     // Sweeping ahead of the engine's passes costs no more (no start is swept twice) and
     // spares each pass the set-up of a search.
     std::vector<SearchMatch> FAhead;
+    // The starts the vectors marked in one sweep, before they are tested.
+    std::vector<uint32_t> FMarked;
     std::size_t FAheadCount = 0;
     std::size_t FNext = 0;
     int64_t FAheadTo = 0;

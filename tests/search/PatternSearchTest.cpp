@@ -158,7 +158,7 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
             std::vector<std::string> patterns;
             for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i)
                 patterns.push_back(randomText(random, alphabet, 1 + random() % 8));
-            const std::string data = randomText(random, alphabet, 5000 + random() % 5000);
+            const std::string data = randomText(random, alphabet, 10000 + random() % 10000);
             SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
             drive(data, patterns, Method::ShortPatterns, round, true);
             if (HasFailure()) break;
