@@ -1,9 +1,10 @@
 // The search for small tables of short patterns (at most 8, each at most 8 bytes): a vector
 // test on two bytes of every pattern (its first, and the last byte of the shortest pattern at
 // that distance, or its own last when a pattern has one byte) marks, 16 starts at a time (32
-// or 64 where the processor has 256- or 512-bit vectors), where one may start; each marked
-// start is compared with the patterns in index order, one masked 8-byte comparison each, and
-// the first that holds is the leftmost-first occurrence. At most 8 comparisons per start.
+// or 64 where the processor has 256- or 512-bit vectors), where one may start; the marked
+// starts of a sweep are listed, then each is compared with every pattern, one masked 8-byte
+// comparison each, and the lowest-indexed pattern that holds at the first such start is the
+// leftmost-first occurrence. At most 8 comparisons per start, and no branch on their outcome.
 #pragma once
 
 #include "SearchMethod.h"
