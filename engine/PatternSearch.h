@@ -13,8 +13,9 @@
 //
 // Bound, for every table, with n the bytes searched and k the occurrences found: O(n + k)
 // steps, and the constant depends neither on the number of patterns nor on L. The start
-// filter looks at each start once (16 at a time with at most 8 two-byte probes, or one table
-// lookup); ShortPatternSearch then makes at most 8 comparisons per start; AutomatonSearch feeds
+// filter looks at each start at most twice (16 to 64 at a time with at most 8 two-byte probes,
+// the second look only for the up to 63 starts before a sweep's first, which align its loads;
+// or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start; AutomatonSearch feeds
 // each byte at most twice (again only the byte that ended a match); BackwardSearch reads each
 // byte at most 1.5 times plus L - 1 bytes once per refill of the engine's buffer, and makes one
 // step per start. A step is one table load while the automaton's dense table fits in 16 MiB,
