@@ -142,9 +142,12 @@ template <std::size_t Count> struct SweepState {
 };
 
 // Where a sweep of Width-byte blocks from q may start instead so that its loads at the starts
-// are aligned: up to Width - 1 starts earlier, as far as the data reaches back.
+// are aligned: up to Width - 1 starts earlier, as far as the data reaches back. Only a sweep of
+// at least 64 starts does so: then no start lies in the stretch two sweeps look back over, and
+// the vectors look at each start at most twice.
 template <std::size_t Count, int Width>
 inline int64_t alignedStart(const SweepState<Count>& state, int64_t q) {
+    if (state.to - state.first < 64) return q;
     const auto lag = static_cast<int64_t>(reinterpret_cast<uintptr_t>(state.bytes + q) % Width);
     return q - lag >= state.lowest ? q - lag : q;
 }
