@@ -106,7 +106,7 @@ bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int6
 
 namespace {
 
-// Tests the start q against the patterns in index order and notes the first that holds. No
+// Tests the start q against every pattern and notes the lowest-indexed one that holds. No
 // branch on the outcome: which pattern, if any, holds at a marked start is as good as random
 // on dense text, and a mispredicted branch would cost more than the stores.
 template <std::size_t Count>
