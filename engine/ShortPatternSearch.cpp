@@ -210,7 +210,7 @@ template <std::size_t Count, bool Shared> struct Probes16 {
             last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.lastLanes[i]));
         }
     }
-    inline __attribute__((always_inline)) uint64_t Marks(const uint8_t* p) const {
+    uint64_t Marks(const uint8_t* p) const {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_setzero_si128();
         const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
@@ -227,22 +227,38 @@ template <std::size_t Count, bool Shared> struct Probes16 {
     __m128i first[Count], last[Count];
 };
 
-// Blocks of 16 starts from q while they stay before vectorEnd; returns where they stopped.
-template <std::size_t Count, bool Shared>
-int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+// Blocks of Width starts from q, tested with the probes of that width, while they stay before
+// vectorEnd; returns where they stopped. Inlined (flatten) into one function per width, built
+// for the vectors of that width.
+template <std::size_t Count, int Width, class Probes>
+inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
     // A copy the compiler may keep in registers: the stores of the marks could alias the
     // caller's state as far as it knows.
     SweepState<Count> state = sweep;
-    const Probes16<Count, Shared> probes(state);
-    for (; q + 3 * 16 < vectorEnd; q += 4 * 16) {
-        const uint8_t* p = state.bytes + q;
-        noteFourBlocks<Count, 16>(state, q, probes.Marks(p), probes.Marks(p + 16),
-                                  probes.Marks(p + 32), probes.Marks(p + 48));
+    const Probes probes(state);
+    // An unaligned load costs more than the few starts before q tested again, which the
+    // marks leave out.
+    if (const int64_t aligned = alignedStart<Count, Width>(state, q);
+        aligned < q && q < vectorEnd) {
+        noteMarks<Count>(state, aligned,
+                         probes.Marks(state.bytes + aligned) & (~uint64_t(0) << (q - aligned)));
+        q = aligned + Width;
     }
-    for (; q < vectorEnd; q += 16)
+    for (; q + 3 * Width < vectorEnd; q += 4 * Width) {
+        const uint8_t* p = state.bytes + q;
+        noteFourBlocks<Count, Width>(state, q, probes.Marks(p), probes.Marks(p + Width),
+                                     probes.Marks(p + 2 * Width), probes.Marks(p + 3 * Width));
+    }
+    for (; q < vectorEnd; q += Width)
         noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
     sweep.markedCount = state.markedCount;
     return q;
+}
+
+template <std::size_t Count, bool Shared>
+__attribute__((flatten)) int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q,
+                                             int64_t vectorEnd) {
+    return sweepWith<Count, 16, Probes16<Count, Shared>>(sweep, q, vectorEnd);
 }
 #endif
 
@@ -256,7 +272,7 @@ template <std::size_t Count, bool Shared> struct Probes32 {
             last[i] = _mm256_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
         }
     }
-    inline __attribute__((target("avx2"), always_inline)) uint64_t Marks(const uint8_t* p) const {
+    __attribute__((target("avx2"))) uint64_t Marks(const uint8_t* p) const {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hits = _mm256_setzero_si256();
         const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
@@ -275,26 +291,9 @@ template <std::size_t Count, bool Shared> struct Probes32 {
 };
 
 template <std::size_t Count, bool Shared>
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) int64_t
+__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepWideBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    SweepState<Count> state = sweep;
-    const Probes32<Count, Shared> probes(state);
-    // An unaligned load costs more than the few starts before q tested again, which the
-    // marks leave out.
-    if (const int64_t aligned = alignedStart<Count, 32>(state, q); aligned < q && q < vectorEnd) {
-        noteMarks<Count>(state, aligned,
-                         probes.Marks(state.bytes + aligned) & (~uint64_t(0) << (q - aligned)));
-        q = aligned + 32;
-    }
-    for (; q + 3 * 32 < vectorEnd; q += 4 * 32) {
-        const uint8_t* p = state.bytes + q;
-        noteFourBlocks<Count, 32>(state, q, probes.Marks(p), probes.Marks(p + 32),
-                                  probes.Marks(p + 64), probes.Marks(p + 96));
-    }
-    for (; q < vectorEnd; q += 32)
-        noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
-    sweep.markedCount = state.markedCount;
-    return q;
+    return sweepWith<Count, 32, Probes32<Count, Shared>>(sweep, q, vectorEnd);
 }
 
 // The same, 64 starts at a time, for processors with 512-bit byte vectors.
@@ -306,8 +305,7 @@ template <std::size_t Count, bool Shared> struct Probes64 {
             last[i] = _mm512_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
         }
     }
-    inline __attribute__((target("avx512f,avx512bw"), always_inline)) uint64_t
-    Marks(const uint8_t* p) const {
+    __attribute__((target("avx512f,avx512bw"))) uint64_t Marks(const uint8_t* p) const {
         const __m512i here = _mm512_loadu_si512(p);
         const __m512i common = _mm512_loadu_si512(p + offset[0]);
         __m512i misses;
@@ -324,26 +322,9 @@ template <std::size_t Count, bool Shared> struct Probes64 {
 };
 
 template <std::size_t Count, bool Shared>
-__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) int64_t
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    SweepState<Count> state = sweep;
-    const Probes64<Count, Shared> probes(state);
-    // An unaligned load costs more than the few starts before q tested again, which the
-    // marks leave out.
-    if (const int64_t aligned = alignedStart<Count, 64>(state, q); aligned < q && q < vectorEnd) {
-        noteMarks<Count>(state, aligned,
-                         probes.Marks(state.bytes + aligned) & (~uint64_t(0) << (q - aligned)));
-        q = aligned + 64;
-    }
-    for (; q + 3 * 64 < vectorEnd; q += 4 * 64) {
-        const uint8_t* p = state.bytes + q;
-        noteFourBlocks<Count, 64>(state, q, probes.Marks(p), probes.Marks(p + 64),
-                                  probes.Marks(p + 128), probes.Marks(p + 192));
-    }
-    for (; q < vectorEnd; q += 64)
-        noteMarks<Count>(state, q, probes.Marks(state.bytes + q));
-    sweep.markedCount = state.markedCount;
-    return q;
+    return sweepWith<Count, 64, Probes64<Count, Shared>>(sweep, q, vectorEnd);
 }
 #endif
 
