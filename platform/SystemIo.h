@@ -28,6 +28,8 @@ struct SystemIo {
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+    // Starts writing a range of a file to its device without waiting for it (a hint).
+    int (*writeBehind)(int file, int64_t from, int64_t count);
 #endif
 };
 

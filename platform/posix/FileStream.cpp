@@ -20,6 +20,8 @@ using namespace streams;
 
 namespace {
 
+constexpr int64_t writeBehindStretch = int64_t(16) << 20;
+
 // A file is entered in the held files (StreamBookkeeping.h) as well as locked: the advisory
 // lock alone would catch a second opening, but some file systems emulate flock with
 // per-process locks, and the output must never replace or empty a file while it is the open
@@ -134,6 +136,8 @@ struct TFileStream::State : StreamBookkeeping {
     int folder = -1;
     std::string entry;     // the output's name in the folder
     std::string tempEntry; // the new file's hidden name, while it has one
+    // A new file's bytes before this offset are on their way to the device.
+    int64_t writtenBehind = 0;
 
     ~State() { Discard(); }
 
@@ -363,6 +367,14 @@ void TFileStream::Write(const void* buffer, int64_t count) {
         if (put <= 0) throw WriteError(put < 0 ? errno : EIO);
         done += put;
         FPosition += put;
+    }
+    // A new file's written bytes are sent on to the device as the run goes, in the
+    // background: the sync before it takes its name (at the end of a run, and after an abort
+    // while the user waits for the result box) then waits for the last stretch only, not for
+    // every byte written so far. A hint: its failure loses nothing, the sync still follows.
+    if (s.newFile && FPosition - s.writtenBehind >= writeBehindStretch) {
+        CurrentSystemIo().writeBehind(s.handle, s.writtenBehind, FPosition - s.writtenBehind);
+        s.writtenBehind = FPosition;
     }
 }
 

@@ -12,12 +12,16 @@ int openAt(int folder, const char* name, int flags, mode_t mode) {
     return ::openat(folder, name, flags, mode);
 }
 
+int writeBehind(int file, int64_t from, int64_t count) {
+    return ::sync_file_range(file, from, count, SYNC_FILE_RANGE_WRITE);
+}
+
 SystemIo currentTable = RealSystemIo();
 
 } // namespace
 
 SystemIo RealSystemIo() {
-    return SystemIo{::read, ::write, ::fsync, ::close, openAt, ::linkat, ::renameat};
+    return SystemIo{::read, ::write, ::fsync, ::close, openAt, ::linkat, ::renameat, writeBehind};
 }
 
 SystemIo& CurrentSystemIo() {

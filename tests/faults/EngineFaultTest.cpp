@@ -278,8 +278,7 @@ bool isReadFault(FaultKind k) {
     return k == FaultKind::ReadErrorAt || k == FaultKind::EarlyEndAt;
 }
 bool isHarmless(FaultKind k) {
-    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads ||
-           k == FaultKind::Interrupted;
+    return k == FaultKind::ShortWrites || k == FaultKind::ShortReads || k == FaultKind::Interrupted;
 }
 
 // What the output's name held before the run, and how the file system makes new files.
@@ -433,5 +432,38 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     nameOf(std::get<1>(info.param));
                          });
+
+#ifndef _WIN32
+// A new output is sent on to its device as the run goes, every few MiB written. Those requests
+// are hints: when the system refuses every one, the run ends as usual with every byte in place.
+TEST(EngineWriteBehind, AllRefusedLosesNothing) {
+    const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-write-behind-");
+    std::string input;
+    while (input.size() < (std::size_t(40) << 20))
+        input += theInput();
+    std::ofstream(dir / "input.bin", std::ios::binary) << input;
+    TByteArray patterns;
+    TStringArray replacements;
+    replacements.LoadFromStrings(replacementBytes);
+    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
+    for (std::size_t i = 0; i < patternBytes.size(); ++i)
+        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+    const bool abortFlag = false;
+    bool result = false;
+    bool fired = false;
+    {
+        FaultInjector injector(Fault{FaultKind::WriteBehindError, 0, EIO, "", false});
+        result =
+            ReplacePatterns(nullptr, (dir / "input.bin").string(), (dir / "output.bin").string(),
+                            patterns, replacements, nullptr, &abortFlag, nullptr);
+        fired = injector.Fired();
+    }
+    EXPECT_TRUE(fired) << "no request was made; the case proves nothing";
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(readFile(dir / "output.bin") == expectedFor(input).output);
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+    fs::remove_all(dir);
+}
+#endif
 
 } // namespace

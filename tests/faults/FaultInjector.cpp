@@ -172,6 +172,12 @@ int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* t
         return static_cast<int>(failWith(active.fault.error));
     return ::renameat(fromFolder, from, toFolder, to);
 }
+
+int faultyWriteBehind(int file, int64_t from, int64_t count) {
+    if (active.fault.kind == FaultKind::WriteBehindError)
+        return static_cast<int>(failWith(active.fault.error));
+    return real.writeBehind(file, from, count);
+}
 #endif
 
 } // namespace
@@ -191,6 +197,7 @@ FaultInjector::FaultInjector(Fault fault) {
     io.openat = faultyOpenat;
     io.linkat = faultyLinkat;
     io.renameat = faultyRenameat;
+    io.writeBehind = faultyWriteBehind;
 #endif
 }
 

@@ -23,6 +23,8 @@ enum class FaultKind {
     RenameError,      // renaming fails with `error`
     Interrupted,      // every read and write call fails with EINTR once before it goes through
     TmpfileOpenError, // an open of a nameless file (O_TMPFILE) fails with `error`
+    WriteBehindError, // POSIX: every request to start writing a new file's bytes to the
+                      // device fails with `error` (a hint: nothing may be lost)
 };
 
 struct Fault {
