@@ -92,6 +92,14 @@ const Expected& theExpected() {
     return e;
 }
 
+// The two tables every case runs with.
+void loadTables(TByteArray& patterns, TStringArray& replacements) {
+    replacements.LoadFromStrings(replacementBytes);
+    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
+    for (std::size_t i = 0; i < patternBytes.size(); ++i)
+        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -352,10 +360,7 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
 
     TByteArray patterns;
     TStringArray replacements;
-    replacements.LoadFromStrings(replacementBytes);
-    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
-    for (std::size_t i = 0; i < patternBytes.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+    loadTables(patterns, replacements);
     const bool abortFlag = false;
     const bool traceFlag = true; // the per-pass trace lines tell where the passes stood
 
@@ -444,10 +449,7 @@ TEST(EngineWriteBehind, AllRefusedLosesNothing) {
     std::ofstream(dir / "input.bin", std::ios::binary) << input;
     TByteArray patterns;
     TStringArray replacements;
-    replacements.LoadFromStrings(replacementBytes);
-    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
-    for (std::size_t i = 0; i < patternBytes.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+    loadTables(patterns, replacements);
     const bool abortFlag = false;
     bool result = false;
     bool fired = false;
