@@ -308,6 +308,9 @@ template <std::size_t Count, bool Shared> struct Probes64 {
     __attribute__((target("avx512f,avx512bw"))) uint64_t Marks(const uint8_t* p) const {
         const __m512i here = _mm512_loadu_si512(p);
         const __m512i common = _mm512_loadu_si512(p + offset[0]);
+        // (here ^ first) | (there ^ last) is zero in a lane where both probes of a pattern
+        // hold, and the smallest over the patterns is zero where any does: plain vector
+        // operations, cheaper than comparisons into masks where 512-bit operations are split.
         __m512i misses;
         for (std::size_t i = 0; i < Count; ++i) {
             const __m512i there = Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
