@@ -20,7 +20,9 @@ using namespace streams;
 
 namespace {
 
-constexpr int64_t writeBehindStretch = int64_t(16) << 20;
+// How much a new file's written bytes may run ahead of what was sent on to its device. Small
+// enough that a slow device (a memory stick) keeps a request short, as the wait it bounds.
+constexpr int64_t writeBehindStretch = int64_t(4) << 20;
 
 // A file is entered in the held files (StreamBookkeeping.h) as well as locked: the advisory
 // lock alone would catch a second opening, but some file systems emulate flock with
