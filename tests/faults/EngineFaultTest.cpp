@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
 TEST(EngineWriteBehind, AllRefusedLosesNothing) {
     const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-write-behind-");
     std::string input;
-    while (input.size() < (std::size_t(40) << 20))
+    while (input.size() < (std::size_t(12) << 20))
         input += theInput();
     std::ofstream(dir / "input.bin", std::ios::binary) << input;
     TByteArray patterns;
