@@ -12,8 +12,14 @@ int openAt(int folder, const char* name, int flags, mode_t mode) {
     return ::openat(folder, name, flags, mode);
 }
 
-int writeBehind(int file, int64_t from, int64_t count) {
+// Linux's; elsewhere the sync before the output takes its name does all the writing.
+int writeBehind([[maybe_unused]] int file, [[maybe_unused]] int64_t from,
+                [[maybe_unused]] int64_t count) {
+#ifdef SYNC_FILE_RANGE_WRITE
     return ::sync_file_range(file, from, count, SYNC_FILE_RANGE_WRITE);
+#else
+    return 0;
+#endif
 }
 
 SystemIo currentTable = RealSystemIo();
