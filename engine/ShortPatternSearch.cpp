@@ -43,7 +43,7 @@ int vectorWidth() {
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
     : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)),
-      FMarked(static_cast<std::size_t>(sweepLength + 64 + 8)) {
+      FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
@@ -155,7 +155,7 @@ inline int64_t alignedStart(const SweepState<Count>& state, int64_t q) {
 // Notes the starts marked in one block of starts from q (bit i: start q + i), those before
 // state.to only. The usual count (up to 4 a block on dense text) takes one path whatever the
 // count is: a branch on each mark, as good as random there, would mispredict at most blocks.
-// The list holds room for 8 entries past the last start.
+// The list holds room for 8 entries past the most a sweep can mark (one per start).
 template <std::size_t Count>
 inline __attribute__((always_inline)) void noteMarks(SweepState<Count>& state, int64_t q,
                                                      uint64_t marks) {
