@@ -72,12 +72,13 @@ enum class RunEnd { Completed, Aborted, Failed };
 // Every way out of a run closes its files in this one order: the collected output written
 // out, the input closed, then, only for a run that went to its end, the completion window
 // shown while the output is flushed to the device, then the output published (it takes its
-// name: after an abort too, with what the finished passes wrote) and closed before the window
-// goes. A failed run never publishes: closing the output discards it, and the file that had
-// its name keeps every byte. After an error the first error is the one that leaves the call:
-// what fails on the way out is passed over.
-// In place (publishAborted false), an aborted run is not published either: the file keeps its
-// old content whole rather than take a part of the new one.
+// name: after an abort too, with what the finished passes wrote, where the name was free) and
+// closed before the window goes. A failed run never publishes: closing the output discards
+// it, and the file that had its name keeps every byte. After an error the first error is the
+// one that leaves the call: what fails on the way out is passed over.
+// An aborted run is not published over a file that had the output's name (nor in place,
+// publishAborted false): that file keeps its old content whole rather than give way to a
+// part of the new one. A person who stops a run must never lose the complete file they had.
 void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
               ApplicationHost* app, bool publishAborted) {
     auto step = [end](auto&& action) {
@@ -97,7 +98,9 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
         }
         output.Flush();
     }
-    if (end == RunEnd::Completed || (end == RunEnd::Aborted && publishAborted)) output.Publish();
+    if (end == RunEnd::Completed ||
+        (end == RunEnd::Aborted && publishAborted && !output.ReplacesExistingFile()))
+        output.Publish();
     step([&] { output.Close(); });
 }
 

@@ -24,11 +24,13 @@
 // Result: true when every byte was handled and the output was flushed and closed; false when
 // the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a
 // pattern of 32768 bytes or more: nothing is opened then) or when the run was aborted (both
-// files closed, the output holding exactly the result for the input before the abort point).
+// files closed; where the output's name was free, it now holds exactly the result for the
+// input before the abort point; where a file had that name, the file keeps every byte it had
+// and the finished part is discarded).
 // Errors of the platform layer (EFOpenError, EFCreateError, EReadError, EWriteError) leave
 // the call after both files are closed; the output's name then keeps the file it had before
 // the run (or none), byte for byte. The output takes its name only when the run went to its
-// end or was aborted (see TFileStream's fmCreate).
+// end, or was aborted under a name that was free (see TFileStream's fmCreate).
 #pragma once
 
 #include "ArrayObject.h"

@@ -83,6 +83,9 @@ class TFileStream {
     // EWriteError when they cannot; the old file is then unchanged and the new one is
     // discarded when the stream is closed. Nothing can be written after it.
     void Publish();
+    // fmCreate: a file had the output's name when the stream was opened, and Publish would
+    // replace it. False for a name that was free and for outputs written where they stand.
+    bool ReplacesExistingFile() const;
     // Closes the file and reports a failure; a later destructor does nothing more. An
     // fmCreate stream that was not published is discarded, never reporting anything.
     void Close();

@@ -275,6 +275,10 @@ void TFileStream::Flush() {
     throw WriteError(error);
 }
 
+bool TFileStream::ReplacesExistingFile() const {
+    return FState->newFile && FState->holdsOld;
+}
+
 void TFileStream::Publish() {
     State& s = *FState;
     if (!s.newFile || s.published) return;

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "FileStream.h"
 #include "ReplaceEngine.h"
+#include "RunDisplays.h"
 #include "TempDirectory.h"
 #include "WindowTables.h"
 
@@ -177,6 +178,62 @@ TEST(OutputFiles, ReplacedOutputIsANewFileAndItsOtherHardLinksKeepTheOldContent)
     EXPECT_EQ(ReadWholeFile(output), sampleResult());
     EXPECT_EQ(ReadWholeFile(folder.Name("other-link.bin")), "old content");
     EXPECT_EQ(fs::hard_link_count(output), 1u);
+}
+
+// Plays the user who presses Abort once the run has dispatched a few times.
+class AbortingHost : public ApplicationHost {
+  public:
+    AbortingHost(bool& abortFlag, int atDispatch) : FAbort(abortFlag), FAt(atDispatch) {}
+    void ProcessMessages() override {
+        if (++FDispatches == FAt) FAbort = true;
+    }
+    std::unique_ptr<CompletionWindow> ShowCompletionWindow() override { return nullptr; }
+
+  private:
+    bool& FAbort;
+    int FAt;
+    int FDispatches = 0;
+};
+
+// A stop must never cost the user a file: over an existing output the finished part is
+// thrown away and the old file stays; under a free name the finished part takes it.
+TEST(OutputFiles, AbortedRunKeepsAnExistingOutputAndNamesOnlyAFreeOne) {
+    std::string input(400'000, '.');
+    for (std::size_t at = 100; at + 5 < input.size(); at += 1000)
+        input.replace(at, 5, "chien");
+    std::string expected = input;
+    for (std::size_t at = 0; (at = expected.find("chien", at)) != std::string::npos; at += 4)
+        expected.replace(at, 5, "loup");
+    const std::string old = "the complete output of an earlier run";
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "the output existed" : "a free name");
+        TempDirectory folder;
+        const std::string in = folder.Write("input.bin", input);
+        const std::string output = folder.Name("output.bin");
+        if (existed) folder.Write("output.bin", old);
+        TByteArray patterns;
+        TStringArray replacements;
+        FillWindowTables(patterns, replacements);
+        bool abort = false;
+        const bool trace = false;
+        AbortingHost host(abort, 3);
+        SetApplication(&host);
+        const bool done =
+            ReplacePatterns(nullptr, in, output, patterns, replacements, nullptr, &abort, &trace);
+        SetApplication(nullptr);
+        EXPECT_FALSE(done);
+        ASSERT_TRUE(abort) << "the run ended before the stop";
+        EXPECT_EQ(EntriesOf(folder.Path().string()),
+                  (std::vector<std::string>{"input.bin", "output.bin"}));
+        const std::string now = ReadWholeFile(output);
+        if (existed) {
+            EXPECT_EQ(now, old);
+        } else {
+            EXPECT_GT(now.size(), 0u);
+            EXPECT_LT(now.size(), expected.size());
+            EXPECT_EQ(expected.compare(0, now.size(), now), 0) << "not a prefix of the result";
+        }
+    }
 }
 
 TEST(OutputFiles, NameThatComesToReachTheInputIsNeverPublishedOver) {
