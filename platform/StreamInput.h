@@ -44,6 +44,7 @@ class SpooledInput {
 // called with the bytes read so far after each block, and at least every 200 ms while the
 // stream gives nothing; when it returns false the copy stops and the result is null. Raises
 // EFOpenError (the stream cannot be opened), EReadError, or EWriteError (the temporary file,
-// a full disk, or a copy that would leave less than 1 GiB or 5 % of its disk free).
+// a full disk, or a copy that would leave less than 1 GiB or 5 % of its disk free; a tenth
+// of a disk smaller than 10 GiB), looked at before every block written.
 std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
                                           const std::function<bool(int64_t)>& keepGoing);
