@@ -83,16 +83,19 @@ std::string parentOf(const std::string& path) {
 // folder that anyone may write to, a symbolic link is followed only when it belongs to this
 // user or to the folder's owner. Anyone could have put any other link there, and following it
 // would let them choose which file this user's output replaces.
-void refuseUnsafeLink(const std::string& link, const struct stat& linkInfo) {
+// name: the output's name as given, which the message names already.
+void refuseUnsafeLink(const std::string& name, const std::string& link,
+                      const struct stat& linkInfo) {
     struct stat folder {};
     if (::stat(parentOf(link).c_str(), &folder) != 0) refuse(errno);
     const mode_t shared = S_ISVTX | S_IWOTH;
     if ((folder.st_mode & shared) != shared || linkInfo.st_uid == ::geteuid() ||
         linkInfo.st_uid == folder.st_uid)
         return;
-    refuse("The name is a symbolic link that another user owns in a sticky folder anyone may "
-           "write to (\"" +
-           link + "\"); it is not followed");
+    const std::string which = link == name ? "The name is a symbolic link"
+                                           : "The symbolic link \"" + link + "\" on its way";
+    refuse(which + " belongs to another user in a sticky folder anyone may write to; it is not "
+                   "followed");
 }
 
 // Every symbolic link on the way to path, the folders' links included, checked as the kernel
@@ -129,7 +132,7 @@ void checkLinksOnPath(const std::string& path) {
             continue;
         }
         if (descriptorNamed(next) >= 0) return;
-        refuseUnsafeLink(next, info);
+        refuseUnsafeLink(path, next, info);
         if (++links > 40) refuse(ELOOP);
         std::string target(4096, '\0');
         const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
@@ -194,8 +197,7 @@ std::string hiddenName(int folder, const std::string& entry) {
     const std::size_t fixed = 1 + tag.size() + randomLetters;
     std::random_device random;
     std::string name(1, '.');
-    name.append(entry, 0, std::min<std::size_t>(200, nameMax > fixed ? nameMax - fixed : 0))
-        .append(tag);
+    name.append(entry, 0, nameMax > fixed ? nameMax - fixed : 0).append(tag);
     for (std::size_t i = 0; i < randomLetters; ++i)
         name += letters[random() % (sizeof letters - 1)];
     return name;

@@ -3,6 +3,7 @@
 // message that says what the memory was for, and the old output is kept as it was; never a
 // crash.
 #include "CliProcess.h"
+#include "Sanitizers.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 TEST(Memory, ALimitAtAnyStageEndsWithStatusTwoAndItsReasonAndKeepsTheOutput) {
-    if (sanitized()) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+    if (RunsUnderSanitizers())
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
     TempDirectory dir;
     const std::string patterns = dir.Name("pairs.tsv");
     {
@@ -71,10 +62,7 @@ TEST(Memory, ALimitAtAnyStageEndsWithStatusTwoAndItsReasonAndKeepsTheOutput) {
     EXPECT_TRUE(completed);
     EXPECT_TRUE(stages.count("bytereplace-cli: not enough memory for the patterns of \""));
     EXPECT_GE(stages.size(), 2u);
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"pairs.tsv", "input", "output"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"pairs.tsv", "input", "output"}));
 }
 
 } // namespace

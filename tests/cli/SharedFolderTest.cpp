@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t nobody = 65534;
 
-std::set<std::string> entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 struct stat linkInfo(const std::string& name) {
     struct stat info {};
     EXPECT_EQ(::lstat(name.c_str(), &info), 0) << name;
@@ -115,14 +108,16 @@ TEST(SharedFolders, SymbolicLinksAreFollowedOnlyWhereTheKernelProtectsThem) {
             continue;
         }
         EXPECT_EQ(result.status, 2) << result.err;
-        EXPECT_NE(result.err.find("Cannot create file \"" + output +
-                                  "\". The name is a symbolic link that another user owns in "
-                                  "a sticky folder anyone may write to (\"" +
-                                  link + "\"); it is not followed"),
+        const std::string which = c.throughFolderLink
+                                      ? "The symbolic link \"" + link + "\" on its way"
+                                      : std::string("The name is a symbolic link");
+        EXPECT_NE(result.err.find("Cannot create file \"" + output + "\". " + which +
+                                  " belongs to another user in a sticky folder anyone may write "
+                                  "to; it is not followed"),
                   std::string::npos)
             << result.err;
         EXPECT_EQ(ReadWholeFile(target), c.inPlace ? "un chien\n" : "kept\n");
-        EXPECT_EQ(entries(elsewhere), std::set<std::string>{"target"}) << "nothing created";
+        EXPECT_EQ(EntryNames(elsewhere), std::set<std::string>{"target"}) << "nothing created";
         EXPECT_TRUE(S_ISLNK(linkInfo(link).st_mode));
     }
 }
@@ -147,7 +142,7 @@ TEST(SharedFolders, AFileTheRenameMayNotReplaceIsRefusedBeforeTheRun) {
                               "\". The folder is sticky and the file belongs to another user: "
                               "only its owner or the folder's may replace it\n");
     EXPECT_EQ(ReadWholeFile(theirs), "kept\n");
-    EXPECT_EQ(entries(shared), std::set<std::string>{"theirs"});
+    EXPECT_EQ(EntryNames(shared), std::set<std::string>{"theirs"});
 
     // The user's own file there is replaced as anywhere.
     const std::string own = (shared / "own").string();
@@ -202,7 +197,7 @@ TEST(SharedFolders, AFolderThatCannotBeListedTakesTheOutput) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ReadWholeFile((drop / "out").string()), "un loup\n");
     }
-    EXPECT_EQ(entries(drop), std::set<std::string>{"out"});
+    EXPECT_EQ(EntryNames(drop), std::set<std::string>{"out"});
 }
 
 TEST(SharedFolders, ANewOutputFromAStreamGetsTheModeCpGives) {
