@@ -19,13 +19,6 @@ namespace {
 
 constexpr int waitMilliseconds = 200;
 constexpr std::size_t blockSize = 1 << 20;
-// The copy leaves this much of its file system free (the larger of the two), so an endless
-// stream (/dev/zero) ends in an error instead of a full disk for every other program. On a
-// disk of less than 10 GiB the fixed part is a tenth of the disk: a reserve larger than the
-// disk would refuse every stream there.
-constexpr uint64_t reserveBytes = uint64_t{1} << 30;
-constexpr uint64_t reservePercent = 5;
-constexpr uint64_t smallDiskShare = 10;
 
 // Whether the file system of handle has room for count more bytes beyond its reserve. Looked
 // at before every block: on a small disk one block may be all that is left above it.
@@ -33,11 +26,8 @@ bool roomFor(int handle, uint64_t count) {
     struct statvfs info {};
     if (::fstatvfs(handle, &info) != 0) return true;
     const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-    const uint64_t available = static_cast<uint64_t>(info.f_bavail) * unit;
-    const uint64_t size = static_cast<uint64_t>(info.f_blocks) * unit;
-    const uint64_t reserve =
-        std::max(std::min(reserveBytes, size / smallDiskShare), size / 100 * reservePercent);
-    return available >= reserve && available - reserve >= count;
+    return StreamCopyFits(static_cast<uint64_t>(info.f_blocks) * unit,
+                          static_cast<uint64_t>(info.f_bavail) * unit, count);
 }
 
 std::string reason(int error) {

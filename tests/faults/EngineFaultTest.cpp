@@ -475,7 +475,8 @@ TEST(EngineWriteBehind, AllRefusedLosesNothing) {
 // the longest legal one (255 bytes), and that goes when the output takes its name.
 TEST(EngineHiddenNames, FitEveryLegalOutputName) {
     const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-hidden-names-");
-    std::ofstream(dir / "input.bin", std::ios::binary) << theInput();
+    const std::string input = "Bonjour, un chien et un autre chien.\n";
+    std::ofstream(dir / "input.bin", std::ios::binary) << input;
     TByteArray patterns;
     TStringArray replacements;
     loadTables(patterns, replacements);
@@ -486,11 +487,11 @@ TEST(EngineHiddenNames, FitEveryLegalOutputName) {
         const std::string name(length, 'n');
         for (const bool existed : {false, true}) {
             SCOPED_TRACE(existed ? "replaced" : "new");
-            FaultInjector injector(Fault{FaultKind::Interrupted, 0, 0, "", true});
+            FaultInjector injector(Fault{FaultKind::ShortWrites, 0, 0, "", true});
             EXPECT_TRUE(ReplacePatterns(nullptr, (dir / "input.bin").string(),
                                         (dir / name).string(), patterns, replacements, nullptr,
                                         &abortFlag, nullptr));
-            EXPECT_TRUE(readFile(dir / name) == expectedFor(theInput()).output);
+            EXPECT_TRUE(readFile(dir / name) == expectedFor(input).output);
         }
         EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", name}));
         fs::remove(dir / name);
