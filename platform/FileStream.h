@@ -20,7 +20,8 @@
 //    old content. A new file gets the permission bits (read, write, execute) of
 //    CreateOptions::permissionsFrom (a file with a name: a stream's copy has none), less the
 //    umask, or 0666 less the umask. Set-user-ID and set-group-ID bits of a replaced file are
-//    set again by Publish, after the last write has cleared them.
+//    set again by Publish, after the last write has cleared them, each only where the new
+//    file could keep the owner (set-user-ID) or the group (set-group-ID) it was for.
 //  - A name that is a symbolic link (or a chain of them) stands for the file it points to:
 //    that file is replaced and the link stays a link. A dangling link creates its target.
 //    In a sticky folder that anyone may write to, a link (the name's own or a folder's on

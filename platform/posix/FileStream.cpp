@@ -400,14 +400,20 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
         mode = from.st_mode & 0777;
     }
     createNewFile(s, mode);
-    if (exists) {
-        takeAttributes(s.handle, named);
-        // The kernel clears set-user-ID and set-group-ID at every write of a user who may
-        // not keep them: they are set again once the last byte is written.
-        if ((named.st_mode & (S_ISUID | S_ISGID)) != 0) s.specialMode = named.st_mode & 07777;
-    }
+    if (exists) takeAttributes(s.handle, named);
     struct stat info {};
     if (::fstat(s.handle, &info) != 0) refuse(errno);
+    if (exists && (named.st_mode & (S_ISUID | S_ISGID)) != 0) {
+        // Set-user-ID and set-group-ID go with the owner and the group they were for, as cp
+        // keeps them: a file that could not keep its owner loses set-user-ID, one that could
+        // not keep its group set-group-ID. The kernel clears them again at every write of a
+        // user who may not keep them, so Publish sets them once the last byte is written.
+        mode_t kept = named.st_mode & 07777;
+        if (info.st_uid != named.st_uid) kept &= ~mode_t{S_ISUID};
+        if (info.st_gid != named.st_gid) kept &= ~mode_t{S_ISGID};
+        if (kept != (named.st_mode & 07777)) ignoreFailure(::fchmod(s.handle, kept));
+        if ((kept & (S_ISUID | S_ISGID)) != 0) s.specialMode = kept;
+    }
     s.HoldOwn(idOf(info), true);
     s.newFile = true;
 }
@@ -554,8 +560,9 @@ void TFileStream::Publish() {
     // A folder that cannot be read is synced through its file system, reached by the file.
     const int route = s.folderUnreadable ? ::fcntl(s.handle, F_DUPFD_CLOEXEC, 0) : -1;
     if (io.close(s.TakeHandle()) != 0 && errno != EINTR) {
+        const int error = errno;
         if (route >= 0) ::close(route);
-        throw WriteError(errno);
+        throw WriteError(error);
     }
     if (io.renameat(s.folder, s.tempEntry.c_str(), s.folder, s.entry.c_str()) != 0) {
         const int error = errno;

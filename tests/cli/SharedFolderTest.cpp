@@ -154,17 +154,26 @@ TEST(SharedFolders, AFileTheRenameMayNotReplaceIsRefusedBeforeTheRun) {
     EXPECT_EQ(ReadWholeFile(own), std::string(1000, 'c') + "loup\n");
 }
 
-TEST(SharedFolders, AReplacedFileKeepsItsSetUserAndGroupIdBits) {
+TEST(SharedFolders, AReplacedFileKeepsItsSetUserAndGroupIdBitsWithItsOwnerAndGroup) {
     NEEDS_ROOT();
-    for (const mode_t mode : {mode_t{04755}, mode_t{02755}, mode_t{06750}}) {
-        SCOPED_TRACE(std::to_string(mode));
+    struct Case {
+        mode_t mode;
+        uid_t owner; // root's file that nobody's group may write: its owner cannot be kept
+        mode_t after;
+    };
+    const Case cases[] = {
+        {04755, nobody, 04755}, {02755, nobody, 02755}, {06750, nobody, 06750},
+        {04775, 0, 0775},       {06775, 0, 02775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " of " + std::to_string(c.owner));
         TempDirectory dir;
         ::chown(dir.Path().c_str(), nobody, nobody);
         const std::string program = dir.Write("program", "#!/bin/sh\necho chien\n");
-        ASSERT_EQ(::chown(program.c_str(), nobody, nobody), 0);
-        ASSERT_EQ(::chmod(program.c_str(), mode), 0);
         for (const char* form : {"-i", "to"}) {
             SCOPED_TRACE(form);
+            ASSERT_EQ(::chown(program.c_str(), c.owner, nobody), 0);
+            ASSERT_EQ(::chmod(program.c_str(), c.mode), 0);
             const std::string input = dir.Write("input", "#!/bin/sh\necho chien\n");
             const std::string command =
                 std::string(form) == "-i"
@@ -174,8 +183,9 @@ TEST(SharedFolders, AReplacedFileKeepsItsSetUserAndGroupIdBits) {
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(ReadWholeFile(program), "#!/bin/sh\necho loup\n");
             struct stat info = linkInfo(program);
-            EXPECT_EQ(info.st_mode & 07777, mode);
+            EXPECT_EQ(info.st_mode & 07777, c.after);
             EXPECT_EQ(info.st_uid, nobody);
+            EXPECT_EQ(info.st_gid, nobody);
         }
     }
 }
