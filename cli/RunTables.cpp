@@ -27,12 +27,20 @@ void decodeAll(const std::vector<std::string>& values, const char* option, bool 
 
 RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
-    for (const std::string& file : settings.patternFiles)
-        for (auto& [pattern, replacement] : ReadPatternsFile(
-                 file == standardStreamName ? StandardInputName() : file, settings.hex)) {
+    for (const std::string& file : settings.patternFiles) {
+        const std::string name = file == standardStreamName ? StandardInputName() : file;
+        std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex);
+        try {
+            tables.patterns.reserve(tables.patterns.size() + pairs.size());
+            tables.replacements.reserve(tables.replacements.size() + pairs.size());
+        } catch (const std::bad_alloc&) {
+            throw PatternsOutOfMemory(name);
+        }
+        for (auto& [pattern, replacement] : pairs) {
             tables.patterns.push_back(std::move(pattern));
             tables.replacements.push_back(std::move(replacement));
         }
+    }
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
     decodeAll(settings.replacements, "--replacement", settings.hex, tables.replacements);
     return tables;

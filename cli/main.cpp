@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -143,9 +144,17 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     ProgressLine progress(stderr, size);
 
     TByteArray patternTable;
-    LoadPatternTable(patternTable, session.tables.patterns);
     TStringArray replacementTable;
-    replacementTable.LoadFromStrings(session.tables.replacements);
+    try {
+        LoadPatternTable(patternTable, session.tables.patterns);
+        replacementTable.LoadFromStrings(session.tables.replacements);
+    } catch (const std::bad_alloc&) {
+        PrintMessage(
+            "not enough memory for the tables of " +
+            plural(static_cast<int64_t>(session.tables.patterns.size()), " pattern", " patterns"));
+        outcome.status = exitError;
+        return outcome;
+    }
     const bool traceFlag = settings.trace;
     StopSignalDispatch dispatch(session.abortFlag);
     SetApplication(&dispatch);
@@ -358,5 +367,12 @@ int main(int argc, char** argv) {
     const ParsedCommandLine parsed =
         ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
     if (!parsed.settings) return parsed.exitStatus;
-    return run(*parsed.settings);
+    // Memory that runs out where nothing more precise is said: every file the run opened is
+    // closed by then, an output that was not whole discarded.
+    try {
+        return run(*parsed.settings);
+    } catch (const std::bad_alloc&) {
+        PrintMessage("not enough memory");
+        return exitError;
+    }
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -104,6 +106,18 @@ void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& ou
     step([&] { output.Close(); });
 }
 
+// What ran out, for a run whose memory could not be had: the patterns' count and bytes, as the
+// user can compare them with the machine's memory. Read from the table only now, and without
+// allocating beyond the message.
+EOutOfMemory searchOutOfMemory(TByteArray& patternTable) {
+    const int32_t n = patternTable.GetCount();
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < n; ++i)
+        bytes += std::max(0, patternTable.GetItemLength(i));
+    return EOutOfMemory("Not enough memory to build the search for " + std::to_string(n) +
+                        (n == 1 ? " pattern (" : " patterns (") + MemorySizeText(bytes) + ")");
+}
+
 bool tablesUsable(const Tables& tables) {
     if (tables.longest >= windowSize) return false;
     return std::none_of(tables.patterns.begin(), tables.patterns.end(),
@@ -116,25 +130,38 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                            const std::string& outputName, TByteArray& patterns,
                            TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                            const bool* traceFlag, bool inPlace) {
-    const std::optional<Tables> tables = copyTables(patterns, replacements);
-    if (!tables || !tablesUsable(*tables)) return false;
-    const int32_t n = static_cast<int32_t>(tables->patterns.size());
-    const int64_t L = tables->longest;
-    // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31 occurrences.
-    std::vector<int64_t> counters(static_cast<std::size_t>(n), 0);
-    PatternSearch search(tables->patterns);
+    std::optional<Tables> tables;
+    std::optional<PatternSearch> search;
+    std::vector<int64_t> counters;
     // What a replacement needs at hand, in flat arrays: each replacement's bytes followed by
     // the padding that lets the output copy a short one in one block.
     std::vector<int64_t> patternLength, replacementAt, replacementLength;
     std::vector<uint8_t> replacementBytes;
-    for (int32_t i = 0; i < n; ++i) {
-        const std::string& replacement = tables->replacements[i];
-        patternLength.push_back(static_cast<int64_t>(tables->patterns[i].size()));
-        replacementAt.push_back(static_cast<int64_t>(replacementBytes.size()));
-        replacementLength.push_back(static_cast<int64_t>(replacement.size()));
-        replacementBytes.insert(replacementBytes.end(), replacement.begin(), replacement.end());
-        replacementBytes.insert(replacementBytes.end(), OutputBuffer::padding, 0);
+    // Before any file is opened: memory that cannot be had for the tables and their search
+    // leaves every file as it was.
+    try {
+        tables = copyTables(patterns, replacements);
+        if (!tables || !tablesUsable(*tables)) return false;
+        const std::size_t count = tables->patterns.size();
+        // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
+        // occurrences.
+        counters.assign(count, 0);
+        search.emplace(tables->patterns);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& replacement = tables->replacements[i];
+            patternLength.push_back(static_cast<int64_t>(tables->patterns[i].size()));
+            replacementAt.push_back(static_cast<int64_t>(replacementBytes.size()));
+            replacementLength.push_back(static_cast<int64_t>(replacement.size()));
+            replacementBytes.insert(replacementBytes.end(), replacement.begin(), replacement.end());
+            replacementBytes.insert(replacementBytes.end(), OutputBuffer::padding, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        tables.reset();
+        search.reset();
+        throw searchOutOfMemory(patterns);
     }
+    const int32_t n = static_cast<int32_t>(tables->patterns.size());
+    const int64_t L = tables->longest;
 
     TFileStream input(inputName, fmOpenRead);
     // A new output gets the input's permission bits: a patched program stays executable.
@@ -196,7 +223,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const uint8_t* bytes = windowData + (P - windowStart);
 
             PatternSearch::Match match;
-            if (search.Find(windowData, windowStart, windowEnd, P + tested, match)) {
+            if (search->Find(windowData, windowStart, windowEnd, P + tested, match)) {
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
                 if (log) {
@@ -212,7 +239,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
                                  replacementLengthOf[b]);
                 P += k + lengthOf[b];
-                search.Restart(P);
+                search->Restart(P);
             } else {
                 if (heldCount == 0) held = bytes;
                 heldCount += tested;
@@ -268,6 +295,14 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         }
         closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
         return true;
+    } catch (const std::bad_alloc&) {
+        closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
+        // The passes allocate nothing: what ran out is the log's memory, or the search of the
+        // last bytes.
+        throw EOutOfMemory(
+            "Not enough memory to go on with the run: the log of " +
+            std::to_string(std::accumulate(counters.begin(), counters.end(), int64_t{0})) +
+            " replacements so far, or the search of the input's last bytes");
     } catch (...) {
         closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
         throw;

@@ -2,6 +2,7 @@
 // carries a finished, human-readable message; the window's error display shows it as is.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -44,3 +45,11 @@ class ERangeError : public Exception {
 class EAbstractError : public Exception {
     using Exception::Exception;
 };
+
+// Memory that could not be had; the message says what it was for.
+class EOutOfMemory : public Exception {
+    using Exception::Exception;
+};
+
+// A size as people read it: "1.0 GB", "256.0 MB", "12.5 kB", "512 bytes".
+std::string MemorySizeText(int64_t bytes);

@@ -1,10 +1,10 @@
 // File streams with the two open modes the engine uses.
 //
-// fmOpenRead: an existing file, read only, held without sharing: no other stream of this
-// process opens it again (whatever name reaches it), and another program's stream cannot
-// take it either (character devices such as /dev/null, shared by every process, are not
-// held against other programs). The open never blocks; folders, FIFOs and sockets are
-// refused.
+// fmOpenRead: an existing file, read only, held shared for reading: no other stream of this
+// process opens it again (whatever name reaches it), another program's stream may read it
+// but cannot write or replace it, and a file another program writes is refused (character
+// devices such as /dev/null, shared by every process, are not held against other
+// programs). The open never blocks; folders, FIFOs and sockets are refused.
 //
 // fmCreate: an output that never destroys the file it replaces.
 //  - A regular file, or a name that does not exist yet, is written to a new file in the same
@@ -18,9 +18,15 @@
 //  - A replaced file is a new file: it gets the old file's permission bits and, where the
 //    process may set them, its owner and group; other hard links to the old file keep the
 //    old content. A new file gets the permission bits (read, write, execute) of
-//    CreateOptions::permissionsFrom, less the umask, or 0666 less the umask.
+//    CreateOptions::permissionsFrom (a file with a name: a stream's copy has none), less the
+//    umask, or 0666 less the umask. Set-user-ID and set-group-ID bits of a replaced file are
+//    set again by Publish, after the last write has cleared them, each only where the new
+//    file could keep the owner (set-user-ID) or the group (set-group-ID) it was for.
 //  - A name that is a symbolic link (or a chain of them) stands for the file it points to:
 //    that file is replaced and the link stays a link. A dangling link creates its target.
+//    In a sticky folder that anyone may write to, a link (the name's own or a folder's on
+//    the way) is followed only when it belongs to this user or to the folder's owner, the
+//    kernel's protected-symlinks rule whatever the system's setting.
 //  - Anything else that takes bytes (a character or block device, a terminal, a FIFO that
 //    has a reader, and /dev/stdout, /dev/fd/N or /proc/self/fd/N, which name descriptors
 //    this process already has) is written directly where it stands: never emptied, never
@@ -28,8 +34,11 @@
 //  Refused with EFCreateError before anything is created: a name that reaches a file this
 //  process holds through another stream (the input under another name, a hard link to it,
 //  a link), unless CreateOptions::mayReplaceHeld; a folder, a socket, a FIFO without a
-//  reader; an existing file this user may not write or that another program's stream holds;
-//  a folder where no file can be created.
+//  reader; an existing file this user may not write, that another program's stream holds,
+//  or that the rename may not replace (another user's file in a sticky folder of another
+//  user); a link the rule above does not follow; a folder where no file can be created.
+//  A folder that may be written and searched but not read takes the output; Publish then
+//  syncs its file system, the folder itself cannot be synced.
 //
 // Write stores every byte or raises EWriteError; Read returns fewer bytes than asked only at
 // the end of the file, and raises EReadError on a failure.

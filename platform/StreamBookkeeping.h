@@ -72,6 +72,9 @@ std::string createMessage(const std::string& name, const std::string& reason);
 std::string writeMessage(const std::string& name, const std::string& reason);
 
 inline const char* const inUseReason = "The file is in use by another stream";
+// Another program's lock: it reads the file (shared), or it writes it (exclusive).
+inline const char* const readElsewhereReason = "The file is in use as another run's input";
+inline const char* const writtenElsewhereReason = "The file is in use as another run's output";
 inline const char* const notRegularReason = "Not a regular file";
 
 // Why an output cannot be created; the constructor turns it into EFCreateError.

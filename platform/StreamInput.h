@@ -8,6 +8,7 @@
 
 #include "FileHandle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,18 @@ class SpooledInput {
 // called with the bytes read so far after each block, and at least every 200 ms while the
 // stream gives nothing; when it returns false the copy stops and the result is null. Raises
 // EFOpenError (the stream cannot be opened), EReadError, or EWriteError (the temporary file,
-// a full disk, or a copy that would leave less than 1 GiB or 5 % of its disk free).
+// a full disk, or a copy that would leave less than 1 GiB or 5 % of its disk free; a tenth
+// of a disk smaller than 10 GiB), looked at before every block written.
+// Whether a disk of diskBytes with freeBytes free takes count more bytes of the copy and still
+// keeps free the larger of 1 GiB and 5 % of the disk (on a disk of less than 10 GiB, the
+// larger of a tenth and 5 %): an endless stream (/dev/zero) ends in an error instead of a
+// full disk for every other program, and a reserve larger than a small disk does not refuse
+// every stream there.
+inline bool StreamCopyFits(uint64_t diskBytes, uint64_t freeBytes, uint64_t count) {
+    const uint64_t fixed = std::min(uint64_t{1} << 30, diskBytes / 10);
+    const uint64_t reserve = std::max(fixed, diskBytes / 100 * 5);
+    return freeBytes >= reserve && freeBytes - reserve >= count;
+}
+
 std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
                                           const std::function<bool(int64_t)>& keepGoing);

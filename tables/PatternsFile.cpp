@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -38,13 +39,10 @@ PatternPair parseLine(const std::string& fileName, long lineNumber, const std::s
     return {decode(0, tab), decode(tab + 1, line.size() - tab - 1)};
 }
 
-} // namespace
-
-std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
+void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileName, bool hex) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenStdioFile(fileName, "rb"));
     if (!file)
         throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<PatternPair> pairs;
     std::string line;
     long lineNumber = 0;
     int c = 0;
@@ -72,7 +70,25 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex)
         if (line.empty() || line[0] == '#') continue;
         pairs.push_back(parseLine(fileName, lineNumber, line, hex));
     }
+}
+
+} // namespace
+
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
+    std::vector<PatternPair> pairs;
+    try {
+        readPatternsInto(pairs, fileName, hex);
+    } catch (const std::bad_alloc&) {
+        std::vector<PatternPair>().swap(pairs);
+        throw PatternsOutOfMemory(fileName);
+    }
     return pairs;
+}
+
+PatternsFileError PatternsOutOfMemory(const std::string& fileName) {
+    const int64_t size = NamedFileSize(fileName);
+    return PatternsFileError("not enough memory for the patterns of \"" + fileName + "\"" +
+                             (size > 0 ? " (" + MemorySizeText(size) + ")" : std::string()));
 }
 
 std::string PatternsFileText(const std::vector<PatternPair>& pairs) {

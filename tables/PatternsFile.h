@@ -27,7 +27,12 @@ class PatternsFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Raises PatternsFileError (PatternsOutOfMemory when the pairs do not fit in memory) or
+// BadPatternsLine.
 std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex);
+
+// The error of a file whose patterns do not fit in memory: it names the file and its size.
+PatternsFileError PatternsOutOfMemory(const std::string& fileName);
 
 // The lines that ReadPatternsFile (without hex) reads back as these pairs, each ending in a
 // line feed. A pattern that starts with '#' has it written as \x23, so it is not a comment.

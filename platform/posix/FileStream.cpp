@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,6 +73,76 @@ int descriptorNamed(const std::string& path) {
     return ownDescriptors ? std::atoi(path.c_str() + slash + 1) : -1;
 }
 
+// The folder a path's last component stands in, as a name to look at.
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : folderOf(path, slash);
+}
+
+// The kernel's protected-symlinks rule, applied whatever the system's own setting: in a sticky
+// folder that anyone may write to, a symbolic link is followed only when it belongs to this
+// user or to the folder's owner. Anyone could have put any other link there, and following it
+// would let them choose which file this user's output replaces.
+// name: the output's name as given, which the message names already.
+void refuseUnsafeLink(const std::string& name, const std::string& link,
+                      const struct stat& linkInfo) {
+    struct stat folder {};
+    if (::stat(parentOf(link).c_str(), &folder) != 0) refuse(errno);
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & shared) != shared || linkInfo.st_uid == ::geteuid() ||
+        linkInfo.st_uid == folder.st_uid)
+        return;
+    const std::string which = link == name ? "The name is a symbolic link"
+                                           : "The symbolic link \"" + link + "\" on its way";
+    refuse(which + " belongs to another user in a sticky folder anyone may write to; it is not "
+                   "followed");
+}
+
+// Every symbolic link on the way to path, the folders' links included, checked as the kernel
+// would check it on a system that protects links. The walk follows the links itself, as the
+// kernel does, and stops at the first name that does not exist (nothing more is followed
+// there) and at the links of /proc that name this process's descriptors.
+void checkLinksOnPath(const std::string& path) {
+    std::vector<std::string> pending; // the components still to walk, the next one last
+    auto push = [&pending](const std::string& text) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t end = std::min(text.find('/', at), text.size());
+            if (end > at) parts.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
+    push(path);
+    for (int links = 0; !pending.empty();) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".") continue;
+        const std::string next = walked.empty()         ? part
+                                 : walked.back() == '/' ? walked + part
+                                                        : walked + "/" + part;
+        struct stat info {};
+        if (part != "..") {
+            // What does not exist has no link to follow; the open says what is missing.
+            if (::lstat(next.c_str(), &info) != 0) return;
+        }
+        if (part == ".." || !S_ISLNK(info.st_mode)) {
+            walked = next;
+            continue;
+        }
+        if (descriptorNamed(next) >= 0) return;
+        refuseUnsafeLink(path, next, info);
+        if (++links > 40) refuse(ELOOP);
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return;
+        target.resize(static_cast<std::size_t>(length));
+        if (target[0] == '/') walked.assign(1, '/');
+        push(target);
+    }
+}
+
 // Where an output goes: a descriptor this process has, or an entry in a folder, reached by
 // following the name's symbolic links (the link stays; the file it points to is replaced).
 struct OutputPlace {
@@ -81,6 +152,7 @@ struct OutputPlace {
 };
 
 OutputPlace placeOutput(const std::string& name) {
+    checkLinksOnPath(name);
     OutputPlace place;
     std::string path = name;
     for (int hops = 0;; ++hops) {
@@ -112,13 +184,21 @@ OutputPlace placeOutput(const std::string& name) {
     return place;
 }
 
-// A hidden name beside the output for its new file, unlikely to be taken.
-std::string hiddenName(const std::string& entry) {
+// A hidden name beside the output for its new file, unlikely to be taken, and no longer than
+// the folder's file system allows a name to be: the output's own name is cut to make room
+// for the hidden part, and on a file system of very short names the tag goes first; the
+// random letters stay.
+std::string hiddenName(int folder, const std::string& entry) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr std::size_t randomLetters = 6;
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    const std::string tag = nameMax >= 40 ? ".bytereplace-" : "~";
+    const std::size_t fixed = 1 + tag.size() + randomLetters;
     std::random_device random;
     std::string name(1, '.');
-    name.append(entry, 0, 200).append(".bytereplace-");
-    for (int i = 0; i < 6; ++i)
+    name.append(entry, 0, nameMax > fixed ? nameMax - fixed : 0).append(tag);
+    for (std::size_t i = 0; i < randomLetters; ++i)
         name += letters[random() % (sizeof letters - 1)];
     return name;
 }
@@ -138,6 +218,11 @@ struct TFileStream::State : StreamBookkeeping {
     int folder = -1;
     std::string entry;     // the output's name in the folder
     std::string tempEntry; // the new file's hidden name, while it has one
+    // The folder could be opened only as a path: it cannot be synced through its handle.
+    bool folderUnreadable = false;
+    // A replaced file's bits with set-user-ID or set-group-ID among them, set again by
+    // Publish after the last write; 0 when there are none.
+    mode_t specialMode = 0;
     // A new file's bytes before this offset are on their way to the device.
     int64_t writtenBehind = 0;
 
@@ -191,12 +276,34 @@ void openInPlace(TFileStream::State& s, const struct stat& named) {
     if (!clearNonBlocking(s.handle)) refuse(errno);
 }
 
+// Why another program's lock on handle's file refuses it: readers hold it shared, a writer
+// alone. A shared lock taken to find out is let go at once.
+std::string lockHolderReason(int handle) {
+    if (::flock(handle, LOCK_SH | LOCK_NB) != 0) return writtenElsewhereReason;
+    ::flock(handle, LOCK_UN);
+    return readElsewhereReason;
+}
+
+// The rename that publishes the output replaces the old file only where this user may remove
+// it: in a sticky folder, a file of another user in a folder of another user is kept by the
+// kernel (root may). Refused now, before the run, not after the whole output is written.
+void refuseUnremovable(int folder, const struct stat& named) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0) return;
+    const uid_t user = ::geteuid();
+    if (user == 0 || named.st_uid == user || info.st_uid == user) return;
+    refuse("The folder is sticky and the file belongs to another user: only its owner or the "
+           "folder's may replace it");
+}
+
 // The existing regular file the output replaces: it must be writable, and it is held (and
-// locked against other programs) until it is replaced.
-void holdOld(TFileStream::State& s, const struct stat& named, bool mayReplaceHeld) {
+// locked against other programs) until it is replaced. source: the open input, whose shared
+// lock becomes an exclusive one when the input is this very file (an in-place edit).
+void holdOld(TFileStream::State& s, const struct stat& named, bool mayReplaceHeld, int source) {
     const bool heldHere = isHeld(idOf(named));
     if (heldHere && !mayReplaceHeld) refuse(inUseReason);
     if (::faccessat(s.folder, s.entry.c_str(), W_OK, AT_EACCESS) != 0) refuse(errno);
+    refuseUnremovable(s.folder, named);
     // Read-only: a running program can be replaced, not opened for writing.
     s.oldHandle = ::openat(s.folder, s.entry.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (s.oldHandle < 0 && errno == EACCES)
@@ -206,9 +313,16 @@ void holdOld(TFileStream::State& s, const struct stat& named, bool mayReplaceHel
     struct stat info {};
     if (::fstat(s.oldHandle, &info) != 0) refuse(errno);
     if (idOf(info) != idOf(named)) refuse(inUseReason);
-    // A file this process holds is locked by its holder already.
-    if (!heldHere && ::flock(s.oldHandle, LOCK_EX | LOCK_NB) != 0)
-        refuse(errno == EWOULDBLOCK ? inUseReason : std::strerror(errno));
+    // A file this process holds is locked by its holder already, shared when it is the
+    // input: an in-place edit makes that lock its own, so that no other run reads or
+    // rewrites the file meanwhile.
+    struct stat held {};
+    const int locked = !heldHere ? s.oldHandle
+                       : source >= 0 && ::fstat(source, &held) == 0 && idOf(held) == idOf(info)
+                           ? source
+                           : -1;
+    if (locked >= 0 && ::flock(locked, LOCK_EX | LOCK_NB) != 0)
+        refuse(errno == EWOULDBLOCK ? lockHolderReason(locked) : std::strerror(errno));
     if (!s.HoldOld(idOf(info), mayReplaceHeld)) refuse(inUseReason);
 }
 
@@ -229,7 +343,7 @@ void createNewFile(TFileStream::State& s, mode_t mode) {
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = hiddenName(s.entry);
+        const std::string name = hiddenName(s.folder, s.entry);
         const int named = io.openat(s.folder, name.c_str(),
                                     O_CREAT | O_EXCL | O_RDWR | O_NOCTTY | O_CLOEXEC, mode);
         if (named >= 0) {
@@ -259,6 +373,14 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     if (place.descriptor >= 0) return openDescriptor(s, place.descriptor);
 
     s.folder = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    // A folder this user may write and search but not list (mode 0300) takes the output as
+    // well; such a handle cannot sync the folder, so Publish syncs its file system instead.
+    if (s.folder < 0 && errno == EACCES) {
+        s.folder = ::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        s.folderUnreadable = s.folder >= 0;
+    }
+#endif
     if (s.folder < 0) refuse(errno);
     s.entry = place.entry;
     struct stat named {};
@@ -268,15 +390,30 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
 
     mode_t mode = 0666;
     if (exists) {
-        holdOld(s, named, options.mayReplaceHeld);
+        holdOld(s, named, options.mayReplaceHeld, source);
         mode = 0600; // until it has the old file's bits, which the umask must not narrow
-    } else if (struct stat from{}; source >= 0 && ::fstat(source, &from) == 0) {
+    } else if (struct stat from{}; source >= 0 && ::fstat(source, &from) == 0 &&
+                                   S_ISREG(from.st_mode) && from.st_nlink > 0) {
+        // Only a file with a name: the copy of a stream has none, and the bits it was
+        // created with say nothing about the stream's (a new output from a pipe gets 0666
+        // less the umask, as cp gives it).
         mode = from.st_mode & 0777;
     }
     createNewFile(s, mode);
     if (exists) takeAttributes(s.handle, named);
     struct stat info {};
     if (::fstat(s.handle, &info) != 0) refuse(errno);
+    if (exists && (named.st_mode & (S_ISUID | S_ISGID)) != 0) {
+        // Set-user-ID and set-group-ID go with the owner and the group they were for, as cp
+        // keeps them: a file that could not keep its owner loses set-user-ID, one that could
+        // not keep its group set-group-ID. The kernel clears them again at every write of a
+        // user who may not keep them, so Publish sets them once the last byte is written.
+        mode_t kept = named.st_mode & 07777;
+        if (info.st_uid != named.st_uid) kept &= ~mode_t{S_ISUID};
+        if (info.st_gid != named.st_gid) kept &= ~mode_t{S_ISGID};
+        if (kept != (named.st_mode & 07777)) ignoreFailure(::fchmod(s.handle, kept));
+        if ((kept & (S_ISUID | S_ISGID)) != 0) s.specialMode = kept;
+    }
     s.HoldOwn(idOf(info), true);
     s.newFile = true;
 }
@@ -314,8 +451,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const Creat
         if (held.Holds(idOf(info))) fail(inUseReason);
         // A character device (/dev/null, /dev/full, a terminal) is shared by every process
         // on the machine; locking it would make two unrelated runs refuse each other.
-        if (!S_ISCHR(info.st_mode) && ::flock(s.handle, LOCK_EX | LOCK_NB) != 0)
-            fail(errno == EWOULDBLOCK ? std::string(inUseReason) : reasonText(errno));
+        // Shared: other runs may read the file at the same time; none may write it meanwhile.
+        if (!S_ISCHR(info.st_mode) && ::flock(s.handle, LOCK_SH | LOCK_NB) != 0)
+            fail(errno == EWOULDBLOCK ? std::string(writtenElsewhereReason) : reasonText(errno));
         held.Enter(idOf(info));
         s.holdsOwn = true;
         s.own = idOf(info);
@@ -401,6 +539,7 @@ void TFileStream::Publish() {
     if (!s.newFile || s.published) return;
     if (s.handle < 0) throw WriteError(EBADF);
     SystemIo& io = CurrentSystemIo();
+    if (s.specialMode != 0 && ::fchmod(s.handle, s.specialMode) == 0) s.unflushed = true;
     if (s.unflushed) Flush();
 
     // Never over a file this process holds, should the name have come to reach one since
@@ -415,21 +554,35 @@ void TFileStream::Publish() {
     if (s.tempEntry.empty()) {
         const std::string from = "/proc/self/fd/" + std::to_string(s.handle);
         for (int attempt = 0; s.tempEntry.empty(); ++attempt) {
-            const std::string name = hiddenName(s.entry);
+            const std::string name = hiddenName(s.folder, s.entry);
             if (io.linkat(AT_FDCWD, from.c_str(), s.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 s.tempEntry = name;
             else if (errno != EEXIST || attempt == 100)
                 throw WriteError(errno);
         }
     }
-    if (io.close(s.TakeHandle()) != 0 && errno != EINTR) throw WriteError(errno);
-    if (io.renameat(s.folder, s.tempEntry.c_str(), s.folder, s.entry.c_str()) != 0)
-        throw WriteError(errno);
+    // A folder that cannot be read is synced through its file system, reached by the file.
+    const int route = s.folderUnreadable ? ::fcntl(s.handle, F_DUPFD_CLOEXEC, 0) : -1;
+    if (io.close(s.TakeHandle()) != 0 && errno != EINTR) {
+        const int error = errno;
+        if (route >= 0) ::close(route);
+        throw WriteError(error);
+    }
+    if (io.renameat(s.folder, s.tempEntry.c_str(), s.folder, s.entry.c_str()) != 0) {
+        const int error = errno;
+        if (route >= 0) ::close(route);
+        throw WriteError(error);
+    }
     s.tempEntry.clear();
     s.published = true;
     // The new name made durable too. The output is in place whatever this says: a folder
     // that cannot be synced is no reason to report a failure now.
-    io.fsync(s.folder);
+    if (route >= 0) {
+        ::syncfs(route);
+        ::close(route);
+    } else {
+        io.fsync(s.folder);
+    }
     s.ReleaseOld();
 }
 

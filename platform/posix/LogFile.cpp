@@ -35,6 +35,9 @@ bool samePath(const std::string& a, const std::string& b) {
 void CheckLogFile(const std::string& name, const std::vector<std::string>& runFiles) {
     struct stat info {};
     const bool exists = ::stat(name.c_str(), &info) == 0;
+    // A character device (/dev/null, a terminal) keeps nothing that a log could overwrite:
+    // it may be the output's device too.
+    if (exists && S_ISCHR(info.st_mode)) return;
     for (const std::string& file : runFiles)
         if (!file.empty() && (samePath(name, file) || (exists && sameFile(info, file))))
             refuse(name, "It is the input or the output of the run");
@@ -52,7 +55,7 @@ std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>
         refuse(name, std::strerror(error));
     }
     for (const std::string& file : runFiles)
-        if (!file.empty() && sameFile(info, file)) {
+        if (!S_ISCHR(info.st_mode) && !file.empty() && sameFile(info, file)) {
             ::close(handle);
             refuse(name, "It is the input or the output of the run");
         }

@@ -19,20 +19,15 @@ namespace {
 
 constexpr int waitMilliseconds = 200;
 constexpr std::size_t blockSize = 1 << 20;
-// The copy leaves this much of its file system free (the larger of the two), so an endless
-// stream (/dev/zero) ends in an error instead of a full disk for every other program.
-constexpr uint64_t reserveBytes = uint64_t{1} << 30;
-constexpr uint64_t reservePercent = 5;
-// How often the room left is looked at.
-constexpr int64_t roomCheckInterval = int64_t{64} << 20;
 
-// Whether the file system of handle still has room beyond its reserve.
-bool roomLeft(int handle) {
+// Whether the file system of handle has room for count more bytes beyond its reserve. Looked
+// at before every block: on a small disk one block may be all that is left above it.
+bool roomFor(int handle, uint64_t count) {
     struct statvfs info {};
     if (::fstatvfs(handle, &info) != 0) return true;
-    const uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
-    const uint64_t size = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
-    return available > std::max(reserveBytes, size / 100 * reservePercent);
+    const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    return StreamCopyFits(static_cast<uint64_t>(info.f_blocks) * unit,
+                          static_cast<uint64_t>(info.f_bavail) * unit, count);
 }
 
 std::string reason(int error) {
@@ -148,6 +143,10 @@ std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
             throw EReadError("Error reading file \"" + name + "\". " + reason(errno));
         }
         if (got == 0) break;
+        if (!roomFor(copy.handle, static_cast<uint64_t>(got)))
+            throw EWriteError("Error writing a temporary file in \"" + folder + "\". The copy of " +
+                              "the input, " + std::to_string(total) + " bytes so far, " +
+                              "would fill the disk; TMPDIR names a folder with more room");
         // Some file systems fail a write that a signal interrupts (ENOSPC, not EINTR): after
         // a stop request that is the stop, not an error.
         if (const int error = writeAll(copy.handle, block.data(), static_cast<std::size_t>(got))) {
@@ -155,13 +154,8 @@ std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
             throw EWriteError("Error writing a temporary file in \"" + folder + "\". " +
                               reason(error) + " (after " + std::to_string(total) + " bytes)");
         }
-        const int64_t before = total;
         total += got;
         if (!keepGoing(total)) return nullptr;
-        if (total / roomCheckInterval != before / roomCheckInterval && !roomLeft(copy.handle))
-            throw EWriteError("Error writing a temporary file in \"" + folder + "\". The copy of " +
-                              "the input, " + std::to_string(total) + " bytes so far, would " +
-                              "fill the disk; TMPDIR names a folder with more room");
     }
     copy.owned = false;
     return std::make_unique<SpooledInput>(copy.handle, total);

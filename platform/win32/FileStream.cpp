@@ -36,6 +36,17 @@ std::string openFailure(const std::wstring& name, DWORD error) {
     return reasonText(ErrnoFromWin32(error));
 }
 
+// Why another program's handle refuses a file held without sharing: a run that reads it
+// shares it for reading (an opening to read it goes through, and is closed at once), a run
+// that writes it shares nothing.
+std::string sharingHolderReason(const std::wstring& name) {
+    const HANDLE probe = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return writtenElsewhereReason;
+    ::CloseHandle(probe);
+    return readElsewhereReason;
+}
+
 bool isDiskFile(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_DISK;
 }
@@ -117,7 +128,11 @@ void holdOld(TFileStream::State& s, FileId id, DWORD attributes, bool mayReplace
         // No share mode: another program's run cannot take it meanwhile, nor change it.
         s.oldHandle = ::CreateFileW(s.target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (s.oldHandle == INVALID_HANDLE_VALUE) refuse(openFailure(s.target, ::GetLastError()));
+        if (s.oldHandle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_SHARING_VIOLATION) refuse(sharingHolderReason(s.target));
+            refuse(openFailure(s.target, error));
+        }
         FileId again{};
         if (!identify(s.oldHandle, again) || again != id) refuse(inUseReason);
     }
@@ -199,11 +214,16 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const Creat
     };
     const std::wstring wide = WideName(fileName);
     if (wide.empty()) fail(reasonText(ENOENT));
-    // No share mode: while the run holds the input, no other opening for reading, writing
-    // or deleting succeeds, in this process or another.
-    s.handle = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // Shared for reading only: other runs may read the input at the same time, but while
+    // the run holds it no opening for writing or deleting succeeds, in this process or
+    // another.
+    s.handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (s.handle == INVALID_HANDLE_VALUE) fail(openFailure(wide, ::GetLastError()));
+    if (s.handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        fail(error == ERROR_SHARING_VIOLATION ? std::string(writtenElsewhereReason)
+                                              : openFailure(wide, error));
+    }
     const DWORD type = ::GetFileType(s.handle);
     if (type == FILE_TYPE_PIPE) fail(notRegularReason);
     // A character device (NUL, a console) is shared by every process: it is not held.

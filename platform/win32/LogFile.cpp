@@ -34,11 +34,14 @@ void CheckLogFile(const std::string& name, const std::vector<std::string>& runFi
     HANDLE look = ::CreateFileW(WideName(name).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A character device (NUL, a console) keeps nothing that a log could overwrite: it may
+    // be the output's device too.
+    const bool device = look != INVALID_HANDLE_VALUE && ::GetFileType(look) == FILE_TYPE_CHAR;
     bool clash = false;
     for (const std::string& file : runFiles)
-        clash =
-            clash || (!file.empty() && (samePath(name, file) || (look != INVALID_HANDLE_VALUE &&
-                                                                 IsSameFile(look, file.c_str()))));
+        clash = clash || (!device && !file.empty() &&
+                          (samePath(name, file) ||
+                           (look != INVALID_HANDLE_VALUE && IsSameFile(look, file.c_str()))));
     if (look != INVALID_HANDLE_VALUE) ::CloseHandle(look);
     if (clash) refuse(name, "It is the input or the output of the run");
 }

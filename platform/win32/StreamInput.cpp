@@ -119,6 +119,17 @@ std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
                              reason(ErrnoFromWin32(error)));
         }
         if (got == 0) break;
+        // Looked at before every block: on a small disk one block may be all that is left
+        // above the reserve.
+        ULARGE_INTEGER available{}, diskBytes{};
+        if (::GetDiskFreeSpaceExW(WideName(folder).c_str(), &available, &diskBytes, nullptr) &&
+            !StreamCopyFits(diskBytes.QuadPart, available.QuadPart, got)) {
+            discard();
+            throw EWriteError("Error writing a temporary file in \"" + folder +
+                              "\". The copy of the input, " + std::to_string(total) +
+                              " bytes so far, would fill the disk; TMP names a folder with "
+                              "more room");
+        }
         DWORD put = 0;
         if (!::WriteFile(copy, block.data(), got, &put, nullptr) || put != got) {
             const int error =

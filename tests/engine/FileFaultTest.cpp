@@ -398,17 +398,23 @@ TEST(EngineFiles, OutputHeldByAnotherStreamIsRefusedAndKept) {
 
 TEST(EngineFiles, FilesHeldHereAreRefusedToAnotherProcess) {
     // The table of held files is per process: only the lock on the file keeps another
-    // program's run off the input and off an output that is in use.
+    // program's run off an input that is read here and off an output that is in use. Two
+    // runs may read one input at the same time.
     TempDirectory folder;
     const std::string input = folder.Write("input.bin", sampleText());
     const std::string other = folder.Write("other.bin", "kept");
     const std::string errors = folder.Name("errors.txt");
     {
         TFileStream held(input, fmOpenRead);
-        EXPECT_EQ(runDriverTo({input, folder.Name("output.bin")}, errors), 2);
-        EXPECT_NE(ReadWholeFile(errors).find("Cannot open file"), std::string::npos)
+        EXPECT_EQ(runDriverTo({input, folder.Name("output.bin")}, errors), 0)
             << ReadWholeFile(errors);
-        EXPECT_FALSE(fs::exists(folder.Name("output.bin")));
+        EXPECT_EQ(ReadWholeFile(folder.Name("output.bin")), sampleResult());
+        EXPECT_EQ(runDriverTo({other, input}, errors), 2);
+        EXPECT_NE(ReadWholeFile(errors).find("Cannot create file \"" + input +
+                                             "\". The file is in use as another run's input"),
+                  std::string::npos)
+            << ReadWholeFile(errors);
+        EXPECT_EQ(ReadWholeFile(input), sampleText());
     }
     for (const uint16_t mode : {fmOpenRead, fmCreate}) {
         SCOPED_TRACE(mode == fmCreate ? "output held as created" : "output held for reading");
@@ -418,6 +424,15 @@ TEST(EngineFiles, FilesHeldHereAreRefusedToAnotherProcess) {
             EXPECT_EQ(runDriverTo({input, other}, errors), 2);
             EXPECT_NE(ReadWholeFile(errors).find("Cannot create file"), std::string::npos)
                 << ReadWholeFile(errors);
+            if (mode == fmCreate) {
+                // Nor may another run read a file while it is replaced.
+                EXPECT_EQ(runDriverTo({other, folder.Name("copy.bin")}, errors), 2);
+                EXPECT_NE(
+                    ReadWholeFile(errors).find("Cannot open file \"" + other +
+                                               "\". The file is in use as another run's output"),
+                    std::string::npos)
+                    << ReadWholeFile(errors);
+            }
         }
         EXPECT_EQ(ReadWholeFile(other), "kept");
     }

@@ -469,3 +469,32 @@ TEST(EngineWriteBehind, AllRefusedLosesNothing) {
 #endif
 
 } // namespace
+
+// Where the file system makes no nameless files, the new output has a hidden name beside the
+// output's until it is published: one that fits however long the output's own name is, up to
+// the longest legal one (255 bytes), and that goes when the output takes its name.
+TEST(EngineHiddenNames, FitEveryLegalOutputName) {
+    const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-hidden-names-");
+    const std::string input = "Bonjour, un chien et un autre chien.\n";
+    std::ofstream(dir / "input.bin", std::ios::binary) << input;
+    TByteArray patterns;
+    TStringArray replacements;
+    loadTables(patterns, replacements);
+    const bool abortFlag = false;
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{200}, std::size_t{236}, std::size_t{254}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(existed ? "replaced" : "new");
+            FaultInjector injector(Fault{FaultKind::ShortWrites, 0, 0, "", true});
+            EXPECT_TRUE(ReplacePatterns(nullptr, (dir / "input.bin").string(),
+                                        (dir / name).string(), patterns, replacements, nullptr,
+                                        &abortFlag, nullptr));
+            EXPECT_TRUE(readFile(dir / name) == expectedFor(input).output);
+        }
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", name}));
+        fs::remove(dir / name);
+    }
+    fs::remove_all(dir);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 class TempDirectory {
@@ -24,6 +25,9 @@ class TempDirectory {
 // A new folder in base named prefix and a random number; throws std::runtime_error.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& base,
                                          const std::string& prefix);
+
+// The names of the entries in a folder, sorted.
+std::set<std::string> EntryNames(const std::filesystem::path& folder);
 
 // The whole content of a file; throws std::runtime_error when it cannot be read.
 std::string ReadWholeFile(const std::string& name);
