@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FaultInjector.h"
 #include "FileStream.h"
+#include "PatternsFile.h"
 #include "ReplaceEngine.h"
 #include "TempDirectory.h"
 
@@ -19,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -501,6 +503,98 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
                          });
 
 #ifndef _WIN32
+// Stops the run at its dispatch number `at` (never when 0).
+class AbortingHost : public RecordingHost {
+  public:
+    AbortingHost(bool& abortFlag, int at) : FAbort(abortFlag), FAt(at) {}
+    void ProcessMessages() override {
+        if (++dispatches == FAt) FAbort = true;
+    }
+
+  private:
+    bool& FAbort;
+    int FAt;
+};
+
+// Every way a new file takes its name: a finished run, an aborted one (with its finished part,
+// or before a byte was written) and a saved table. Each makes the file durable before it has
+// the name and the name durable after: the file is synced before it is linked or renamed, the
+// folder after. A sync of the file that fails is an error, and the old file keeps its name and
+// every byte.
+TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
+    struct Case {
+        const char* name;
+        // Runs with dir/output.bin as the output; false when it raised.
+        std::function<bool(const fs::path& dir)> publish;
+    };
+    // abortAt: the dispatch that stops the run; -1: it is stopped before its first pass.
+    const auto run = [](const fs::path& dir, int abortAt) {
+        TByteArray patterns;
+        TStringArray replacements;
+        loadTables(patterns, replacements);
+        bool abortFlag = abortAt < 0;
+        AbortingHost host(abortFlag, abortAt);
+        SetApplication(&host);
+        try {
+            ReplacePatterns(nullptr, (dir / "input.bin").string(), (dir / "output.bin").string(),
+                            patterns, replacements, nullptr, &abortFlag, nullptr);
+        } catch (const EWriteError&) {
+            SetApplication(nullptr);
+            return false;
+        }
+        SetApplication(nullptr);
+        return true;
+    };
+    const Case cases[] = {
+        {"a finished run", [&](const fs::path& dir) { return run(dir, 0); }},
+        {"an aborted run", [&](const fs::path& dir) { return run(dir, 2); }},
+        {"a run aborted before its first byte", [&](const fs::path& dir) { return run(dir, -1); }},
+        {"a saved table",
+         [](const fs::path& dir) {
+             try {
+                 WritePatternsFile((dir / "output.bin").string(), {{"chien", "loup"}});
+             } catch (const PatternsFileError&) {
+                 return false;
+             }
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool hiddenName : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (hiddenName ? ", hidden name" : ", nameless file"));
+            const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-publish-");
+            std::ofstream(dir / "input.bin", std::ios::binary) << theInput();
+            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            std::vector<std::string> calls;
+            bool published = false;
+            {
+                FaultInjector injector(Fault{FaultKind::NoFault, 0, 0, "", hiddenName});
+                published = c.publish(dir);
+                calls = injector.Calls();
+            }
+            EXPECT_TRUE(published);
+            if (!calls.empty() && calls.front() == "write") calls.erase(calls.begin());
+            EXPECT_EQ(
+                calls,
+                hiddenName
+                    ? (std::vector<std::string>{"fsync file", "rename", "fsync folder"})
+                    : (std::vector<std::string>{"fsync file", "link", "rename", "fsync folder"}));
+            EXPECT_NE(readFile(dir / "output.bin"), oldOutput());
+
+            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            {
+                FaultInjector injector(Fault{FaultKind::FsyncError, 0, EIO, "", hiddenName});
+                published = c.publish(dir);
+                EXPECT_TRUE(injector.Fired());
+            }
+            EXPECT_FALSE(published);
+            EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";
+            EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+            fs::remove_all(dir);
+        }
+    }
+}
+
 // A new output is sent on to its device as the run goes, every few MiB written. Those requests
 // are hints: when the system refuses every one, the run ends as usual with every byte in place.
 TEST(EngineWriteBehind, AllRefusedLosesNothing) {
