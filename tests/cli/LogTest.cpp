@@ -59,6 +59,8 @@ TEST(Log, FormatsOfASmallRunWithTrace) {
         EXPECT_EQ(toStdout.out, c.log);
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), "xx Salut les coains yy loup zz....");
 
+        // Over an older log that is longer than the new one: only the new log is left.
+        dir.Write("log", std::string(100000, '#') + "\n");
         const CliResult toFile =
             RunCli(WithWindowTable({"-q", "--trace", "--log=" + dir.Name("log"),
                                     "--log-format=" + std::string(c.format), in, dir.Name("out")}));
