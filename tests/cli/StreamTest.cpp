@@ -137,6 +137,29 @@ TEST(Stream, AStopSignalWhileStandardInputIsReadWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
 }
 
+// /dev/zero always has bytes to give: the stop is seen between two blocks, not only while a
+// read waits.
+TEST(Stream, AStopSignalWhileAStreamThatNeverPausesIsReadWritesNothingAndEndsAtOnce) {
+    TempDirectory dir;
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
+    CliProcess child({"-p", "a", "-r", "b", "-", dir.Name("out")}, "", -1, zero);
+    ::close(zero);
+    ASSERT_TRUE(child.WaitUntilCatching(SIGINT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto signalled = std::chrono::steady_clock::now();
+    child.Signal(SIGINT);
+    const CliResult result = child.Wait();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_NE(result.err.find("stopped by SIGINT while reading standard input; nothing was "
+                              "written"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
+}
+
 TEST(Stream, AnInheritedIgnoredSigintStaysIgnored) {
     TempDirectory dir;
     int feed[2];
