@@ -1,6 +1,7 @@
 // The progress line on its own: the engine gives positions in thousands of bytes as 32 bits,
 // which wrap past 2^32 thousands (4.3 TB), far beyond any input a test can read.
 #include "ProgressLine.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ std::vector<double> mebibytesDrawn(std::FILE* file) {
 }
 
 TEST(ProgressLine, KeepsGrowingAcrossTheWrapOfThe32BitPositions) {
-    std::FILE* file = std::tmpfile();
+    TempDirectory dir;
+    std::FILE* file = std::fopen(dir.Name("terminal").c_str(), "w+b");
     ASSERT_NE(file, nullptr);
     const int64_t wrap = (int64_t{1} << 32) * 1000; // bytes where the positions wrap
     const int64_t size = wrap + wrap / 2;
