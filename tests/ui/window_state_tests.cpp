@@ -29,8 +29,8 @@ class WindowStateTests : public QObject {
     void tableThatNeedsEscapesSwitchesThemOn();
     void badTableFileLeavesTheMemos_data();
     void badTableFileLeavesTheMemos();
-    void mismatchedMemosAreNotSaved_data();
-    void mismatchedMemosAreNotSaved();
+    void refusedTablesAreNotSaved_data();
+    void refusedTablesAreNotSaved();
     void fileArgumentIsTheInput();
     void enlargedWindowGrowsTheLogBarAndNames();
 };
@@ -179,7 +179,7 @@ void WindowStateTests::badTableFileLeavesTheMemos() {
     QCOMPARE(memos(*window), before);
 }
 
-void WindowStateTests::mismatchedMemosAreNotSaved_data() {
+void WindowStateTests::refusedTablesAreNotSaved_data() {
     QTest::addColumn<QString>("patterns");
     QTest::addColumn<QString>("replacements");
     QTest::addColumn<bool>("escapes");
@@ -199,7 +199,7 @@ void WindowStateTests::mismatchedMemosAreNotSaved_data() {
 }
 
 // Refused with one box, and no file is written: a new one does not appear, an old one stays.
-void WindowStateTests::mismatchedMemosAreNotSaved() {
+void WindowStateTests::refusedTablesAreNotSaved() {
     QFETCH(QString, patterns);
     QFETCH(QString, replacements);
     QFETCH(bool, escapes);
