@@ -416,6 +416,9 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     }
     s.HoldOwn(idOf(info), true);
     s.newFile = true;
+    // Synced before it takes the name even when nothing is written: the new file and its
+    // attributes must be on the device before the old file goes.
+    s.unflushed = true;
 }
 
 } // namespace

@@ -191,6 +191,9 @@ void openOutput(TFileStream::State& s, const std::string& name, const CreateOpti
     if (!identify(s.handle, own)) refuse(reasonText(SetErrnoFromLastError()));
     s.HoldOwn(own, true);
     s.newFile = true;
+    // Synced before it takes the name even when nothing is written: the new file and its
+    // attributes must be on the device before the old file goes.
+    s.unflushed = true;
 }
 
 } // namespace

@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -407,6 +412,12 @@ const Case cases[] = {
      2,
      std::nullopt,
      "Cannot create file \"{in}\". It is the input or the output of the run"},
+    {"log is the output, which does not exist yet",
+     {"-p", "a", "-r", "b", "--log={out}", "{in}", "{out}"},
+     "abc",
+     2,
+     std::nullopt,
+     "Cannot create file \"{out}\". It is the input or the output of the run"},
     {"dry run",
      {"-p", "chien", "-r", "loup", "--dry-run", "{in}", "{out}"},
      "chien",
@@ -455,5 +466,32 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "bytereplace-cli " BYTEREPLACE_VERSION "\n");
 }
+
+// The permission bits are the POSIX ones, and setpriv gives up root there.
+#ifndef _WIN32
+// An output that is the read-only input under another name is refused for what it is, not for
+// the permission bits an ordinary user meets first.
+TEST(CommandLine, AReadOnlyInputUnderAnotherNameIsInUseNotForbidden) {
+    TempDirectory dir;
+    const std::string in = dir.Write("in", "un chien........");
+    ASSERT_EQ(::chmod(in.c_str(), 0444), 0);
+    std::filesystem::create_hard_link(in, dir.Name("hard"));
+    std::filesystem::create_symlink(in, dir.Name("soft"));
+    // Root may write any file: the run is made by an ordinary user.
+    std::string command = "\"$CLI\" -q -p chien -r loup";
+    if (::geteuid() == 0) {
+        ::chmod(dir.Path().c_str(), 0777);
+        command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    }
+    for (const char* name : {"hard", "soft"}) {
+        SCOPED_TRACE(name);
+        const CliResult result = RunShell(command + " '" + in + "' '" + dir.Name(name) + "'");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "bytereplace-cli: Cannot create file \"" + dir.Name(name) +
+                                  "\". The file is in use by another stream\n");
+        EXPECT_EQ(ReadWholeFile(in), "un chien........");
+    }
+}
+#endif
 
 } // namespace

@@ -59,6 +59,8 @@ TEST(Log, FormatsOfASmallRunWithTrace) {
         EXPECT_EQ(toStdout.out, c.log);
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), "xx Salut les coains yy loup zz....");
 
+        // Over an older log that is longer than the new one: only the new log is left.
+        dir.Write("log", std::string(100000, '#') + "\n");
         const CliResult toFile =
             RunCli(WithWindowTable({"-q", "--trace", "--log=" + dir.Name("log"),
                                     "--log-format=" + std::string(c.format), in, dir.Name("out")}));
@@ -167,6 +169,22 @@ TEST(Log, ATargetThatRefusesBytesExitsTwo) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, std::string("bytereplace-cli: ") + target.message + "\n");
     }
+}
+
+// NFS and quotas may report a lost write only when the file is closed.
+TEST(Log, ALogWhoseCloseReportsAnErrorExitsTwo) {
+    TempDirectory dir;
+    const std::string in = dir.Write("in", smallInput);
+    const std::string log = dir.Name("run.log");
+    // The sanitizers' runtime wants to come first; the preloaded library does not mind.
+    const CliResult result =
+        RunShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
+                 "LD_PRELOAD='" BYTEREPLACE_FAILING_CLOSE "' BYTEREPLACE_FAIL_CLOSE='" +
+                 log + "' \"$CLI\" -q -p chien -r loup --log='" + log + "' '" + in + "' '" +
+                 dir.Name("out") + "'");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "bytereplace-cli: Error writing file \"" + log + "\". Input/output error\n");
 }
 #endif
 

@@ -58,17 +58,39 @@ TEST(DescriptorOutputs, AreWrittenWhereTheyStandNeverEmptied) {
 }
 
 TEST(DescriptorOutputs, NamedPipeWithAReaderTakesTheOutputAndStaysAPipe) {
-    TempDirectory folder;
-    folder.Write("in", input);
-    // Until the reader has the pipe open, the output is refused (and nothing is written).
-    const std::string script =
-        "mkfifo pipe || exit 9; cat pipe > got & reader=$!; status=1; "
-        "for i in $(seq 200); do "
-        "  if \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in pipe 2>/dev/null; then status=0; break; fi; sleep 0.05; "
-        "done; "
-        "[ $status = 0 ] || kill $reader; wait; test -p pipe && exit $status";
-    EXPECT_EQ(runShell(folder, script), 0);
-    EXPECT_EQ(ReadWholeFile(folder.Name("got")), result);
+    struct Case {
+        const char* name;
+        const char* reader; // reads the pipe into got
+        int copies;         // of the input
+    };
+    // A reader that waits before it reads fills the pipe: the writes wait for it.
+    const Case cases[] = {
+        {"a reader", "cat pipe > got", 1},
+        {"a reader that waits 1 s before reading 5 MB", "{ sleep 1; cat; } < pipe > got",
+         5'000'000 / static_cast<int>(input.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        std::string in, expected;
+        for (int i = 0; i < c.copies; ++i) {
+            in += input;
+            expected += result;
+        }
+        folder.Write("in", in);
+        // Until the reader has the pipe open, the output is refused (and nothing is written).
+        const std::string script =
+            "mkfifo pipe || exit 9; " + std::string(c.reader) +
+            " & reader=$!; status=1; "
+            "for i in $(seq 200); do "
+            "  if \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in pipe 2>/dev/null; "
+            "then status=0; break; fi; sleep 0.05; "
+            "done; "
+            "[ $status = 0 ] || kill $reader; wait; test -p pipe && exit $status";
+        EXPECT_EQ(runShell(folder, script), 0);
+        EXPECT_TRUE(ReadWholeFile(folder.Name("got")) == expected)
+            << ReadWholeFile(folder.Name("got")).size() << " bytes of " << expected.size();
+    }
 }
 
 TEST(DescriptorOutputs, OneThatLeadsToTheInputIsRefused) {

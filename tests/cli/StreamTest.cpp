@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,6 +132,45 @@ TEST(Stream, AStopSignalWhileStandardInputIsReadWritesNothing) {
     const CliResult result = child.Wait();
     ::close(feed[1]);
     EXPECT_EQ(result.status, 130);
+    EXPECT_NE(result.err.find("stopped by SIGINT while reading standard input; nothing was "
+                              "written"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
+}
+
+// A stream that always has bytes to give (a fast writer): the stop is seen between two blocks,
+// not only while a read waits. The bytes the stream took after the signal tell whether the run
+// went on reading.
+TEST(Stream, AStopSignalWhileAStreamThatNeverPausesIsReadWritesNothingAndEndsAtOnce) {
+    TempDirectory dir;
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    ::fcntl(feed[1], F_SETPIPE_SZ, 1 << 20);
+    CliProcess child({"-p", "a", "-r", "b", "-", dir.Name("out")}, "", -1, feed[0]);
+    ::close(feed[0]);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<int64_t> fed{0};
+    std::thread writer([&] {
+        const std::vector<char> block(1 << 20, 'x');
+        for (ssize_t put; (put = ::write(feed[1], block.data(), block.size())) > 0;)
+            fed += put;
+    });
+    EXPECT_TRUE(child.WaitUntilCatching(SIGINT));
+    // The signal comes while the stream is being read.
+    for (int i = 0; i < 1000 && fed < (int64_t{8} << 20); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t fedBefore = fed;
+    const auto signalled = std::chrono::steady_clock::now();
+    child.Signal(SIGINT);
+    const CliResult result = child.Wait();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    writer.join(); // the child's end of the pipe is closed: the writer's last write fails
+    ::close(feed[1]);
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(fed - fedBefore, int64_t{64} << 20) << "read on after the signal";
     EXPECT_NE(result.err.find("stopped by SIGINT while reading standard input; nothing was "
                               "written"),
               std::string::npos)

@@ -138,6 +138,8 @@ TEST(OutputFiles, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
         std::string link;   // the output's name, relative to the folder
         std::string target; // the file the run must write, relative to the folder
         std::function<void(const TempDirectory&)> make;
+        // The links between the output's name and the file, which all stay links.
+        std::vector<std::string> otherLinks = {};
     };
     const std::vector<Case> cases = {
         {"a link to an existing file", "link.bin", "target.bin",
@@ -155,6 +157,17 @@ TEST(OutputFiles, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
          }},
         {"a dangling link creates its target", "link.bin", "target.bin",
          [](const TempDirectory& d) { fs::create_symlink("target.bin", d.Name("link.bin")); }},
+        {"a chain of 5 links",
+         "link5.bin",
+         "target.bin",
+         [](const TempDirectory& d) {
+             d.Write("target.bin", "old target");
+             fs::create_symlink("target.bin", d.Name("link1.bin"));
+             for (int i = 2; i <= 5; ++i)
+                 fs::create_symlink("link" + std::to_string(i - 1) + ".bin",
+                                    d.Name("link" + std::to_string(i) + ".bin"));
+         },
+         {"link1.bin", "link2.bin", "link3.bin", "link4.bin"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +176,8 @@ TEST(OutputFiles, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
         c.make(folder);
         EXPECT_EQ(replace(input, folder.Name(c.link)), "");
         EXPECT_TRUE(fs::is_symlink(folder.Name(c.link)));
+        for (const std::string& link : c.otherLinks)
+            EXPECT_TRUE(fs::is_symlink(folder.Name(link))) << link;
         EXPECT_EQ(ReadWholeFile(folder.Name(c.target)), sampleResult());
     }
 }

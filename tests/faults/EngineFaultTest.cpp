@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FaultInjector.h"
 #include "FileStream.h"
+#include "PatternsFile.h"
 #include "ReplaceEngine.h"
 #include "TempDirectory.h"
 
@@ -19,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -29,6 +31,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -139,6 +144,15 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 std::string errorClass(const std::exception_ptr& error) {
@@ -252,6 +266,9 @@ const FaultCase faultCases[] = {
     {"read_eio_in_long_stretch", FaultKind::ReadErrorAt, 1'200'000, EIO},
     {"first_write_enospc", FaultKind::NthWriteError, 1, ENOSPC},
     {"second_write_eio", FaultKind::NthWriteError, 2, EIO},
+    // A device that takes no byte and reports no error: an I/O error, never a loop.
+    {"write_returns_0_at_0", FaultKind::ZeroWriteAt, 0, EIO},
+    {"write_returns_0_at_32768", FaultKind::ZeroWriteAt, 32768, EIO},
     {"read_eio_at_0", FaultKind::ReadErrorAt, 0, EIO},
     {"read_eio_at_32767", FaultKind::ReadErrorAt, 32767, EIO},
     {"read_eio_at_32768", FaultKind::ReadErrorAt, 32768, EIO},
@@ -280,7 +297,8 @@ const FaultCase faultCases[] = {
 };
 
 bool isWriteFault(FaultKind k) {
-    return k == FaultKind::WriteErrorAt || k == FaultKind::NthWriteError;
+    return k == FaultKind::WriteErrorAt || k == FaultKind::NthWriteError ||
+           k == FaultKind::ZeroWriteAt;
 }
 bool isReadFault(FaultKind k) {
     return k == FaultKind::ReadErrorAt || k == FaultKind::EarlyEndAt;
@@ -290,7 +308,9 @@ bool isHarmless(FaultKind k) {
 }
 
 // What the output's name held before the run, and how the file system makes new files.
-enum class Before { NoOutput, OldOutput, OldOutputHiddenName };
+// WrittenWhereItStands: the output is /dev/fd/N of an empty regular file this process holds
+// open, as after a shell's `> out`: written through the descriptor, never renamed.
+enum class Before { NoOutput, OldOutput, OldOutputHiddenName, WrittenWhereItStands };
 
 const char* nameOf(Before before) {
     switch (before) {
@@ -300,6 +320,8 @@ const char* nameOf(Before before) {
         return "old_output";
     case Before::OldOutputHiddenName:
         return "old_output_hidden_name";
+    case Before::WrittenWhereItStands:
+        return "written_where_it_stands";
     }
     return "";
 }
@@ -325,13 +347,24 @@ class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, B
         inputPath = dir / "input.bin";
         outputPath = dir / "output.bin";
         std::ofstream(inputPath, std::ios::binary) << theInput();
-        if (before() != Before::NoOutput)
+        outputName = outputPath.string();
+        if (before() == Before::WrittenWhereItStands) {
+#ifndef _WIN32
+            standing = ::open(outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(standing, 0);
+            outputName = "/dev/fd/" + std::to_string(standing);
+#endif
+        } else if (before() != Before::NoOutput) {
             std::ofstream(outputPath, std::ios::binary) << oldOutput();
+        }
         SetApplication(&host);
     }
     Before before() const { return std::get<1>(GetParam()); }
     void TearDown() override {
         SetApplication(nullptr);
+#ifndef _WIN32
+        if (standing >= 0) ::close(standing);
+#endif
         fs::remove_all(dir);
     }
 
@@ -346,6 +379,8 @@ class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, B
     }
 
     fs::path dir, inputPath, outputPath;
+    std::string outputName;
+    int standing = -1; // WrittenWhereItStands: the descriptor the output names
     RecordingHost host;
     RecordingLog log;
     CountingProgress progress;
@@ -355,6 +390,9 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
     const FaultCase& c = std::get<0>(GetParam());
     if (c.kind == FaultKind::LinkError && before() == Before::OldOutputHiddenName)
         GTEST_SKIP() << "a new file that has a hidden name is renamed, never linked";
+    const bool standingOutput = before() == Before::WrittenWhereItStands;
+    if ((c.kind == FaultKind::LinkError || c.kind == FaultKind::RenameError) && standingOutput)
+        GTEST_SKIP() << "an output written where it stands is never linked or renamed";
     const std::string& expected = theExpected().output;
     const std::vector<std::string> filesBefore = openFiles(dir);
 
@@ -368,16 +406,18 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
     std::exception_ptr error;
     bool fired = false;
     int64_t failedAt = -1;
+    std::vector<std::string> calls;
     {
         FaultInjector injector(faultFor(c));
         try {
-            result = ReplacePatterns(&progress, inputPath.string(), outputPath.string(), patterns,
+            result = ReplacePatterns(&progress, inputPath.string(), outputName, patterns,
                                      replacements, &log, &abortFlag, &traceFlag);
         } catch (...) {
             error = std::current_exception();
         }
         fired = injector.Fired();
         failedAt = injector.FailedAt();
+        calls = injector.Calls();
     }
 
     // Both files closed, on every path: nothing of ours is still open, and the input's
@@ -386,7 +426,9 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
     EXPECT_EQ(filesAfter, filesBefore);
     for (const auto& target : filesAfter) {
         EXPECT_NE(target, inputPath.string());
-        EXPECT_NE(target, outputPath.string());
+        if (!standingOutput) {
+            EXPECT_NE(target, outputPath.string());
+        }
     }
     EXPECT_NO_THROW(TFileStream(inputPath.string(), fmOpenRead));
     EXPECT_EQ(host.windowsOpen, 0) << "completion window left standing";
@@ -403,13 +445,29 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
         const std::string output = readFile(outputPath);
         EXPECT_TRUE(output == expected)
             << "output differs; " << output.size() << " bytes of " << expected.size();
+        // Synced after the last byte, wherever the output is written.
+        const auto lastWrite = std::find(calls.rbegin(), calls.rend(), "write");
+        EXPECT_NE(std::find(calls.rbegin(), lastWrite, "fsync file"), lastWrite)
+            << "no sync after the last write";
         return;
     }
 
     ASSERT_TRUE(fired) << "the fault was never delivered; the case proves nothing";
     EXPECT_FALSE(result.has_value()) << "returned " << *result << " instead of raising";
     EXPECT_EQ(errorClass(error), isReadFault(c.kind) ? "EReadError" : "EWriteError");
-    if (hadOutput) {
+    if (c.kind == FaultKind::ZeroWriteAt) {
+        EXPECT_NE(messageOf(error).find(std::strerror(EIO)), std::string::npos) << messageOf(error);
+    }
+    if (standingOutput) {
+        // What was written stays where it went, each byte once: a prefix of the result.
+        const std::string output = readFile(outputPath);
+        EXPECT_LE(output.size(), expected.size());
+        EXPECT_TRUE(expected.compare(0, output.size(), output) == 0)
+            << "not a prefix of the result; " << output.size() << " bytes";
+        if (isWriteFault(c.kind)) {
+            EXPECT_EQ(static_cast<int64_t>(output.size()), failedAt);
+        }
+    } else if (hadOutput) {
         EXPECT_TRUE(readFile(outputPath) == oldOutput()) << "the old output was changed";
     } else {
         EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"input.bin"});
@@ -432,13 +490,111 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Table, EngineUnderFault,
                          ::testing::Combine(::testing::ValuesIn(faultCases),
                                             ::testing::Values(Before::NoOutput, Before::OldOutput,
-                                                              Before::OldOutputHiddenName)),
+                                                              Before::OldOutputHiddenName
+// No descriptor names (/dev/fd/N) on Windows.
+#ifndef _WIN32
+                                                              ,
+                                                              Before::WrittenWhereItStands
+#endif
+                                                              )),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     nameOf(std::get<1>(info.param));
                          });
 
 #ifndef _WIN32
+// Stops the run at its dispatch number `at` (never when 0).
+class AbortingHost : public RecordingHost {
+  public:
+    AbortingHost(bool& abortFlag, int at) : FAbort(abortFlag), FAt(at) {}
+    void ProcessMessages() override {
+        if (++dispatches == FAt) FAbort = true;
+    }
+
+  private:
+    bool& FAbort;
+    int FAt;
+};
+
+// Every way a new file takes its name: a finished run, an aborted one (with its finished part,
+// or before a byte was written) and a saved table. Each makes the file durable before it has
+// the name and the name durable after: the file is synced before it is linked or renamed, the
+// folder after. A sync of the file that fails is an error, and the old file keeps its name and
+// every byte.
+TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
+    struct Case {
+        const char* name;
+        // Runs with dir/output.bin as the output; false when it raised.
+        std::function<bool(const fs::path& dir)> publish;
+    };
+    // abortAt: the dispatch that stops the run; -1: it is stopped before its first pass.
+    const auto run = [](const fs::path& dir, int abortAt) {
+        TByteArray patterns;
+        TStringArray replacements;
+        loadTables(patterns, replacements);
+        bool abortFlag = abortAt < 0;
+        AbortingHost host(abortFlag, abortAt);
+        SetApplication(&host);
+        try {
+            ReplacePatterns(nullptr, (dir / "input.bin").string(), (dir / "output.bin").string(),
+                            patterns, replacements, nullptr, &abortFlag, nullptr);
+        } catch (const EWriteError&) {
+            SetApplication(nullptr);
+            return false;
+        }
+        SetApplication(nullptr);
+        return true;
+    };
+    const Case cases[] = {
+        {"a finished run", [&](const fs::path& dir) { return run(dir, 0); }},
+        {"an aborted run", [&](const fs::path& dir) { return run(dir, 2); }},
+        {"a run aborted before its first byte", [&](const fs::path& dir) { return run(dir, -1); }},
+        {"a saved table",
+         [](const fs::path& dir) {
+             try {
+                 WritePatternsFile((dir / "output.bin").string(), {{"chien", "loup"}});
+             } catch (const PatternsFileError&) {
+                 return false;
+             }
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool hiddenName : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (hiddenName ? ", hidden name" : ", nameless file"));
+            const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-publish-");
+            std::ofstream(dir / "input.bin", std::ios::binary) << theInput();
+            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            std::vector<std::string> calls;
+            bool published = false;
+            {
+                FaultInjector injector(Fault{FaultKind::NoFault, 0, 0, "", hiddenName});
+                published = c.publish(dir);
+                calls = injector.Calls();
+            }
+            EXPECT_TRUE(published);
+            if (!calls.empty() && calls.front() == "write") calls.erase(calls.begin());
+            EXPECT_EQ(
+                calls,
+                hiddenName
+                    ? (std::vector<std::string>{"fsync file", "rename", "fsync folder"})
+                    : (std::vector<std::string>{"fsync file", "link", "rename", "fsync folder"}));
+            EXPECT_NE(readFile(dir / "output.bin"), oldOutput());
+
+            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            {
+                FaultInjector injector(Fault{FaultKind::FsyncError, 0, EIO, "", hiddenName});
+                published = c.publish(dir);
+                EXPECT_TRUE(injector.Fired());
+            }
+            EXPECT_FALSE(published);
+            EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";
+            EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+            fs::remove_all(dir);
+        }
+    }
+}
+
 // A new output is sent on to its device as the run goes, every few MiB written. Those requests
 // are hints: when the system refuses every one, the run ends as usual with every byte in place.
 TEST(EngineWriteBehind, AllRefusedLosesNothing) {

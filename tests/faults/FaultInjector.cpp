@@ -27,6 +27,8 @@ struct ActiveFault {
     int64_t failedAt = -1;
     int64_t writeCalls = 0;
     bool interruptNext = true;
+    int zeroWrites = 0;
+    std::vector<std::string> calls;
 };
 
 ActiveFault active;
@@ -50,9 +52,15 @@ bool interruptThisCall() {
     return !active.interruptNext;
 }
 
+void record(const char* call) {
+    if (active.calls.empty() || active.calls.back() != call || call != std::string("write"))
+        active.calls.push_back(call);
+}
+
 ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
     const Fault& f = active.fault;
     ++active.writeCalls;
+    record("write");
     if (interruptThisCall()) return failWith(EINTR);
     switch (f.kind) {
     case FaultKind::WriteErrorAt: {
@@ -68,6 +76,15 @@ ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
         return failWith(f.error);
     case FaultKind::ShortWrites:
         return real.write(fd, buffer, std::min<size_t>(count, 1));
+    case FaultKind::ZeroWriteAt: {
+        const int64_t at = offsetOf(fd);
+        if (active.zeroWrites == 100 || at + static_cast<int64_t>(count) <= f.offset) break;
+        if (at < f.offset) return real.write(fd, buffer, static_cast<size_t>(f.offset - at));
+        if (!active.fired) active.failedAt = at;
+        active.fired = true;
+        ++active.zeroWrites;
+        return 0;
+    }
     default:
         break;
     }
@@ -98,6 +115,12 @@ ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
 }
 
 int faultyFsync(FileHandle fd) {
+#ifdef _WIN32
+    record("fsync file");
+#else
+    struct stat info {};
+    record(::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? "fsync folder" : "fsync file");
+#endif
     if (active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
     return real.fsync(fd);
@@ -162,12 +185,14 @@ int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
 }
 
 int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    record("link");
     if (active.fault.kind == FaultKind::LinkError)
         return static_cast<int>(failWith(active.fault.error));
     return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 
 int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    record("rename");
     if (active.fault.kind == FaultKind::RenameError)
         return static_cast<int>(failWith(active.fault.error));
     return ::renameat(fromFolder, from, toFolder, to);
@@ -184,7 +209,8 @@ int faultyWriteBehind(int file, int64_t from, int64_t count) {
 
 FaultInjector::FaultInjector(Fault fault) {
     if (active.installed) throw std::logic_error("one fault at a time");
-    active = ActiveFault{std::move(fault)};
+    active = ActiveFault{};
+    active.fault = std::move(fault);
     active.installed = true;
     SystemIo& io = CurrentSystemIo();
     io.read = faultyRead;
@@ -212,4 +238,8 @@ bool FaultInjector::Fired() const {
 
 int64_t FaultInjector::FailedAt() const {
     return active.failedAt;
+}
+
+const std::vector<std::string>& FaultInjector::Calls() const {
+    return active.calls;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FaultKind {
     WriteErrorAt,     // the write that reaches byte `offset` of its file stores the bytes before
@@ -25,6 +26,11 @@ enum class FaultKind {
     TmpfileOpenError, // an open of a nameless file (O_TMPFILE) fails with `error`
     WriteBehindError, // POSIX: every request to start writing a new file's bytes to the
                       // device fails with `error` (a hint: nothing may be lost)
+    ZeroWriteAt,      // the write that reaches byte `offset` stores the bytes before it, then
+                      // the next writes at that offset store nothing and return 0 (a hundred
+                      // times, then they go through: a stream that asks again finishes,
+                      // rather than hang the test)
+    NoFault,          // nothing fails: the calls are only recorded (Calls)
 };
 
 struct Fault {
@@ -50,4 +56,8 @@ class FaultInjector {
     // For write faults: the file offset at which the failing write was attempted, i.e.
     // the number of bytes the device had accepted before it.
     int64_t FailedAt() const;
+    // The calls that write a file, make it durable and give it its name, in their order:
+    // "write" (once for a run of writes), "fsync file", and on POSIX "fsync folder", "link"
+    // and "rename".
+    const std::vector<std::string>& Calls() const;
 };

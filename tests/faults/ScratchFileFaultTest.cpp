@@ -88,6 +88,13 @@ TEST(ScratchFile, AFailedTransferSaysWhyInPlainWords) {
         EXPECT_EQ(file->Error(), "could not be written (No space left on device)");
     }
     {
+        // A write that takes nothing is a failure, never asked again and again.
+        FaultInjector stuck(faultOf(FaultKind::ZeroWriteAt, 10000));
+        EXPECT_FALSE(file->Write(8192, bytes.data(), bytes.size()));
+        EXPECT_TRUE(stuck.Fired());
+        EXPECT_EQ(file->Error().rfind("could not be written (", 0), 0u) << file->Error();
+    }
+    {
         FaultInjector broken(faultOf(FaultKind::ReadErrorAt, 100, EIO));
         std::string back(4096, '\0');
         EXPECT_FALSE(file->Read(0, back.data(), back.size()));

@@ -16,7 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/statvfs.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -144,5 +149,37 @@ TEST(Platform, TheScratchFileKeepsItsBytesAndLeavesNothingBehind) {
     EXPECT_EQ(OpenScratchFile(folder.Name("missing"), error), nullptr);
     EXPECT_FALSE(error.empty());
 }
+
+// statvfs is the POSIX call; Windows tells the caller's free bytes itself.
+#ifndef _WIN32
+// The room the log's scratch file counts on is what an ordinary user may still take, not the
+// blocks the file system keeps for root.
+TEST(Platform, TheScratchFilesRoomIsWhatAnOrdinaryUserMayUse) {
+    struct statvfs disk {};
+    std::string folder;
+    for (const std::string& candidate : {fs::temp_directory_path().string(),
+                                         std::string("/var/tmp"), fs::current_path().string()}) {
+        if (::statvfs(candidate.c_str(), &disk) == 0 &&
+            (disk.f_bfree - disk.f_bavail) * disk.f_frsize > (uint64_t(256) << 20)) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.empty()) GTEST_SKIP() << "no file system here keeps blocks for root";
+    std::string error;
+    auto scratch = OpenScratchFile(folder, error);
+    ASSERT_NE(scratch, nullptr) << error;
+    const std::optional<ScratchFile::Room> room = scratch->FreeSpace();
+    ASSERT_TRUE(room.has_value());
+    ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
+    const uint64_t available = uint64_t(disk.f_bavail) * disk.f_frsize;
+    const uint64_t kept = uint64_t(disk.f_bfree - disk.f_bavail) * disk.f_frsize;
+    // Others write meanwhile: nearer to what a user may use than half of root's part.
+    const uint64_t off =
+        room->freeBytes > available ? room->freeBytes - available : available - room->freeBytes;
+    EXPECT_LT(off, kept / 2) << room->freeBytes << " bytes free, " << available << " available";
+    EXPECT_EQ(room->totalBytes, uint64_t(disk.f_blocks) * disk.f_frsize);
+}
+#endif
 
 } // namespace

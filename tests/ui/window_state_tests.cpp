@@ -29,7 +29,8 @@ class WindowStateTests : public QObject {
     void tableThatNeedsEscapesSwitchesThemOn();
     void badTableFileLeavesTheMemos_data();
     void badTableFileLeavesTheMemos();
-    void mismatchedMemosAreNotSaved();
+    void refusedTablesAreNotSaved_data();
+    void refusedTablesAreNotSaved();
     void fileArgumentIsTheInput();
     void enlargedWindowGrowsTheLogBarAndNames();
 };
@@ -134,6 +135,13 @@ void WindowStateTests::tableThatNeedsEscapesSwitchesThemOn() {
     QTemporaryDir dir;
     const QString table = dir.filePath("table.tsv");
     auto window = ShowFreshWindow();
+    // Control bytes in the replacements only: each can only be shown escaped, and each
+    // replacement stays one line.
+    WriteFile(table, "tab\t\\t\nfeed\t\\n\nreturn\t\\r\nnul\t\\0\n");
+    QVERIFY(window->LoadTable(table));
+    QCOMPARE(memos(*window),
+             (QStringList{"tab\nfeed\nreturn\nnul", "\\t\n\\n\n\\r\n\\0", "escapes"}));
+    window->EscapesBox->setChecked(false);
     // Plain text keeps the box as it was.
     WriteFile(table, "# plain words\ncolour\tcolor\nback\\\\slash\tx\n");
     QVERIFY(window->LoadTable(table));
@@ -171,16 +179,47 @@ void WindowStateTests::badTableFileLeavesTheMemos() {
     QCOMPARE(memos(*window), before);
 }
 
-void WindowStateTests::mismatchedMemosAreNotSaved() {
+void WindowStateTests::refusedTablesAreNotSaved_data() {
+    QTest::addColumn<QString>("patterns");
+    QTest::addColumn<QString>("replacements");
+    QTest::addColumn<bool>("escapes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2 patterns, 3 replacements")
+        << "Bonjour\nchien"
+        << "one\ntwo\nthree" << false
+        << "patterns: 2, replacements: 3; each pattern needs one replacement";
+    QTest::newRow("3 patterns, 2 replacements")
+        << "one\ntwo\nthree"
+        << "un\ndeux" << false
+        << "patterns: 3, replacements: 2; each pattern needs one replacement";
+    QTest::newRow("a bad escape")
+        << "one\ntwo"
+        << "un\nde\\qux" << true
+        << "New patterns: line 2, \"de\\qux\": unknown escape \\q at position 3";
+}
+
+// Refused with one box, and no file is written: a new one does not appear, an old one stays.
+void WindowStateTests::refusedTablesAreNotSaved() {
+    QFETCH(QString, patterns);
+    QFETCH(QString, replacements);
+    QFETCH(bool, escapes);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     const QString table = dir.filePath("table.tsv");
     auto window = ShowFreshWindow();
-    window->NewMemo->setPlainText("one\ntwo\nthree");
-    ModalAnswerer boxes;
-    QVERIFY(!window->SaveTable(table));
-    QCOMPARE(boxes.SeenTexts(),
-             QStringList{"patterns: 2, replacements: 3; each pattern needs one replacement"});
-    QVERIFY(!QFile::exists(table));
+    window->OldMemo->setPlainText(patterns);
+    window->NewMemo->setPlainText(replacements);
+    window->EscapesBox->setChecked(escapes);
+    for (const bool existed : {false, true}) {
+        if (existed) WriteFile(table, "old\ttable\n");
+        ModalAnswerer boxes;
+        QVERIFY(!window->SaveTable(table));
+        QCOMPARE(boxes.SeenTexts(), QStringList{message});
+        if (existed)
+            QCOMPARE(ReadFile(table), QByteArray("old\ttable\n"));
+        else
+            QVERIFY(!QFile::exists(table));
+    }
 }
 
 void WindowStateTests::fileArgumentIsTheInput() {
