@@ -517,15 +517,17 @@ class AbortingHost : public RecordingHost {
 };
 
 // Every way a new file takes its name: a finished run, an aborted one (with its finished part,
-// or before a byte was written) and a saved table. Each makes the file durable before it has
-// the name and the name durable after: the file is synced before it is linked or renamed, the
-// folder after. A sync of the file that fails is an error, and the old file keeps its name and
-// every byte.
+// or before a byte was written; only under a name that was free) and a saved table. Each
+// makes the file durable before it has the name and the name durable after: the file is
+// synced before it is linked or renamed, the folder after. A sync of the file that fails is an
+// error, and the old file (or the free name) stays as it was. An aborted run over an existing
+// output names nothing at all.
 TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
     struct Case {
         const char* name;
         // Runs with dir/output.bin as the output; false when it raised.
         std::function<bool(const fs::path& dir)> publish;
+        bool aborted = false; // publishes only where output.bin did not exist
     };
     // abortAt: the dispatch that stops the run; -1: it is stopped before its first pass.
     const auto run = [](const fs::path& dir, int abortAt) {
@@ -547,8 +549,9 @@ TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
     };
     const Case cases[] = {
         {"a finished run", [&](const fs::path& dir) { return run(dir, 0); }},
-        {"an aborted run", [&](const fs::path& dir) { return run(dir, 2); }},
-        {"a run aborted before its first byte", [&](const fs::path& dir) { return run(dir, -1); }},
+        {"an aborted run", [&](const fs::path& dir) { return run(dir, 2); }, true},
+        {"a run aborted before its first byte", [&](const fs::path& dir) { return run(dir, -1); },
+         true},
         {"a saved table",
          [](const fs::path& dir) {
              try {
@@ -564,7 +567,13 @@ TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
             SCOPED_TRACE(std::string(c.name) + (hiddenName ? ", hidden name" : ", nameless file"));
             const fs::path dir = CreateUniqueFolder(fs::temp_directory_path(), "engine-publish-");
             std::ofstream(dir / "input.bin", std::ios::binary) << theInput();
-            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            const auto placeOld = [&] {
+                if (!c.aborted) std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            };
+            const std::vector<std::string> before =
+                c.aborted ? std::vector<std::string>{"input.bin"}
+                          : std::vector<std::string>{"input.bin", "output.bin"};
+            placeOld();
             std::vector<std::string> calls;
             bool published = false;
             {
@@ -581,15 +590,30 @@ TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
                     : (std::vector<std::string>{"fsync file", "link", "rename", "fsync folder"}));
             EXPECT_NE(readFile(dir / "output.bin"), oldOutput());
 
-            std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+            fs::remove(dir / "output.bin");
+            placeOld();
             {
                 FaultInjector injector(Fault{FaultKind::FsyncError, 0, EIO, "", hiddenName});
                 published = c.publish(dir);
                 EXPECT_TRUE(injector.Fired());
             }
             EXPECT_FALSE(published);
-            EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";
-            EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+            if (!c.aborted) {
+                EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";
+            }
+            EXPECT_EQ(entriesOf(dir), before);
+
+            if (c.aborted) {
+                std::ofstream(dir / "output.bin", std::ios::binary) << oldOutput();
+                {
+                    FaultInjector injector(Fault{FaultKind::NoFault, 0, 0, "", hiddenName});
+                    EXPECT_TRUE(c.publish(dir));
+                    for (const std::string& call : injector.Calls())
+                        EXPECT_TRUE(call != "link" && call != "rename") << call;
+                }
+                EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";
+                EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"input.bin", "output.bin"}));
+            }
             fs::remove_all(dir);
         }
     }
