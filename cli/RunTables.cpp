@@ -29,7 +29,7 @@ RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles)
         for (auto& [pattern, replacement] : ReadPatternsFile(
-                 file == standardStreamName ? StandardInputName() : file, settings.hex)) {
+                 file == standardStreamName ? StandardInputName() : file, settings.hex, true)) {
             tables.patterns.push_back(std::move(pattern));
             tables.replacements.push_back(std::move(replacement));
         }

@@ -40,7 +40,8 @@ PatternPair parseLine(const std::string& fileName, long lineNumber, const std::s
 
 } // namespace
 
-std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
+                                          bool refuseEmptyPatterns) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenStdioFile(fileName, "rb"));
     if (!file)
         throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -71,6 +72,8 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         pairs.push_back(parseLine(fileName, lineNumber, line, hex));
+        if (refuseEmptyPatterns && pairs.back().first.empty())
+            throw BadPatternsLine(fileName + ":" + std::to_string(lineNumber) + ": empty pattern");
     }
     return pairs;
 }

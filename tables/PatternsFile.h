@@ -27,7 +27,10 @@ class PatternsFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex);
+// refuseEmptyPatterns: a line whose pattern is empty is a BadPatternsLine too (the command
+// line's tables take no empty pattern; the window shows the pair so that it can be mended).
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
+                                          bool refuseEmptyPatterns = false);
 
 // The lines that ReadPatternsFile (without hex) reads back as these pairs, each ending in a
 // line feed. A pattern that starts with '#' has it written as \x23, so it is not a comment.

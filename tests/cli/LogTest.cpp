@@ -60,7 +60,7 @@ TEST(Log, FormatsOfASmallRunWithTrace) {
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), "xx Salut les coains yy loup zz....");
 
         const CliResult toFile =
-            RunCli(WithWindowTable({"-q", "--trace", "--log=" + dir.Name("log"),
+            RunCli(WithWindowTable({"-q", "-y", "--trace", "--log=" + dir.Name("log"),
                                     "--log-format=" + std::string(c.format), in, dir.Name("out")}));
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         EXPECT_EQ(toFile.out, "");
@@ -87,7 +87,8 @@ TEST(Log, DryRunGivesTheRealRunsLogAndLeavesTheOutputAlone) {
     for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);
         const std::vector<std::string> common =
-            WithWindowTable({"-q", "--trace", "--log", "--log-format=" + std::string(format), in});
+            WithWindowTable({"-q", "-y", "--trace", "--log", "--log-format=" + std::string(format),
+                             in});
         std::vector<std::string> dry = common, real = common;
         dry.insert(dry.end(), {"--dry-run", out});
         const CliResult dryRun = RunCli(dry);
