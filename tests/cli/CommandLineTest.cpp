@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -380,12 +381,15 @@ const Case cases[] = {
      3,
      std::nullopt,
      "--in-place \"~\": a suffix is attached, --in-place=~"},
+// Names are UTF-8 on Windows: a name that is not cannot reach the file system there.
+#ifndef _WIN32
     {"bytes that are not UTF-8 are escaped in messages, UTF-8 is kept",
      {"-p", "a", "-r", "b", "{dir}/\xe9t\xc3\xa9\xed\xa0\x80", "{out}"},
      "",
      2,
      std::nullopt,
      "Cannot open file \"{dir}/\\xe9t\xc3\xa9\\xed\\xa0\\x80\". No such file or directory\n"},
+#endif
     {"unknown log format",
      {"--log", "--log-format", "xml", "{in}", "{out}"},
      "abc",
@@ -474,12 +478,14 @@ const Case cases[] = {
      std::nullopt,
      "",
      "old"},
+#ifndef _WIN32
     {"the null device is written without a question",
      {"-q", "-p", "a", "-r", "b", "{in}", "/dev/null"},
      "abc",
      0,
      std::nullopt,
      ""},
+#endif
     {"an existing OUTPUT with INPUT '-' and no --yes",
      {"-p", "a", "-r", "b", "-", "{out}"},
      "",
@@ -597,6 +603,32 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "bytereplace-cli " BYTEREPLACE_VERSION "\n");
+}
+
+} // namespace
+
+namespace {
+
+// A word list of 100 000 words, two of them after a word that hides them: the check is a trie
+// of the patterns, so a table this size costs about what reading it does (a check of each
+// pair of patterns would make five billion comparisons).
+TEST(CommandLine, PatternsThatCanNeverMatchAreNamedInATableOf100000Words) {
+    TempDirectory dir;
+    std::string pairs;
+    char word[16];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(word, sizeof word, "w%06d", i);
+        pairs.append(word).append("\tx\n");
+    }
+    pairs += "w000007s\tx\nw099999\ty\n";
+    dir.Write("pairs", pairs);
+    const std::string in = dir.Write("in", "w000007s w099999");
+    const CliResult result = RunCli({"-n", "-q", "-f", dir.Name("pairs"), in});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "bytereplace-cli: pattern 100000 \"w000007s\" can never match: pattern 7 "
+                          "\"w000007\" comes first and starts it\n"
+                          "bytereplace-cli: pattern 100001 \"w099999\" can never match: pattern "
+                          "99999 \"w099999\" comes first and is the same\n");
 }
 
 } // namespace
