@@ -39,7 +39,17 @@ std::string stopStatusLines() {
     lines += std::string("  129  stopped by ") + StopSignalDescription(SIGHUP) + "\n";
 #endif
     return lines + "  130  stopped by " + StopSignalDescription(SIGINT) + "\n" +
+           "  141  a reader closed the pipe OUTPUT went to (as SIGPIPE ends sed or cat)\n" +
            "  143  stopped by " + StopSignalDescription(SIGTERM) + "\n";
+}
+
+// The stop requests a run obeys, for the help: "Ctrl+C, SIGTERM or SIGHUP".
+std::string stopRequests() {
+#ifdef SIGHUP
+    return std::string("Ctrl+C, ") + StopSignalName(SIGTERM) + " or " + StopSignalName(SIGHUP);
+#else
+    return std::string("Ctrl+C or ") + StopSignalName(SIGTERM);
+#endif
 }
 
 // The stop requests by their names on this system (Ctrl+Break on Windows, SIGTERM on POSIX).
@@ -51,12 +61,12 @@ std::string footer() {
                "--pattern=-x. --log and -i take their value only attached: --log=FILE, -i.bak\n"
                "or --in-place=.bak. Names that start with '-' go after --.\n"
                "\n"
-               "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in\n"
-               "a patterns file too, is hexadecimal, two digits a byte, bytes optionally\n"
-               "separated by spaces or colons (\"47 4e\", \"47:4e\"). A patterns file holds one\n"
-               "pair a line: the pattern, a tab, the replacement; a line starting with '#' is a\n"
-               "comment. A UTF-8 byte order mark at its start is skipped and CR LF ends a line\n"
-               "(a CR meant goes in as \\r).\n"
+               "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every\n"
+               "value, in a patterns file too, is hexadecimal, two digits a byte, bytes\n"
+               "optionally separated by spaces or colons (\"47 4e\", \"47:4e\"). A patterns file\n"
+               "holds one pair a line: the pattern, a tab, the replacement; a line starting with\n"
+               "'#' is a comment. A UTF-8 byte order mark at its start is skipped and CR LF ends\n"
+               "a line (a CR meant goes in as \\r).\n"
                "\n"
                "Examples:\n"
                "  bytereplace-cli -p colour -r color in.txt out.txt\n"
@@ -66,12 +76,11 @@ std::string footer() {
                "\n"
                "An existing OUTPUT file is replaced only with --yes, or when the question on\n"
                "a terminal is answered y; scripts that write over an OUTPUT need --yes.\n"
-               "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
-               "Ctrl+C or ") +
-           StopSignalName(SIGTERM) +
-           " stops the run between two passes: a file that had\n"
-           "OUTPUT's name is kept as it was; under a name that was free, OUTPUT holds what\n"
-           "was done.\n"
+               "OUTPUT takes its name only when whole: after an error it is as it was before.\n") +
+           stopRequests() +
+           " stops the run between two\n"
+           "passes: a file that had OUTPUT's name is kept as it was; under a name that was\n"
+           "free, OUTPUT holds what was done.\n"
            "\n"
            "Exit status:\n"
            "  0    done\n"
@@ -79,8 +88,7 @@ std::string footer() {
            "       empty pattern, a pattern of 32768 bytes or more)\n"
            "  2    an error: a file that cannot be read or written, the log included; with\n"
            "       -i, a FILE that could not be rewritten (it is left as it was)\n"
-           "  3    a usage error, or an existing OUTPUT left as it was (no --yes, no y)\n"
-           "  141  a reader closed the pipe OUTPUT went to (as SIGPIPE ends sed or cat)\n" +
+           "  3    a usage error, or an existing OUTPUT left as it was (no --yes, no y)\n" +
            stopStatusLines();
 }
 
@@ -109,10 +117,9 @@ bool isKnownOption(std::string_view argument) {
     if (argument.size() < 2 || argument[0] != '-') return true;
     if (startsWith(argument, "--")) {
         const std::string_view name = argument.substr(0, argument.find('='));
-        for (const char* known :
-             {"--pattern", "--replacement", "--patterns", "--log-format", "--hex", "--log",
-              "--trace", "--dry-run", "--progress", "--no-progress", "--quiet", "--yes",
-              "--help", "--version"})
+        for (const char* known : {"--pattern", "--replacement", "--patterns", "--log-format",
+                                  "--hex", "--log", "--trace", "--dry-run", "--progress",
+                                  "--no-progress", "--quiet", "--yes", "--help", "--version"})
             if (name == known) return true;
         return false;
     }
@@ -140,9 +147,8 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
         }
         if ((argument == "-i" || argument == "--in-place") && i + 1 < argc &&
             looksLikeSuffix(argv[i + 1]) && !FileExists(argv[i + 1]))
-            throw UsageError(argument + " " + Quoted(argv[i + 1]) +
-                             ": a suffix is attached, " + argument +
-                             (argument == "-i" ? "" : "=") + argv[i + 1] + "; " +
+            throw UsageError(argument + " " + Quoted(argv[i + 1]) + ": a suffix is attached, " +
+                             argument + (argument == "-i" ? "" : "=") + argv[i + 1] + "; " +
                              Quoted(argv[i + 1]) + " names no file");
         if (argument == "-i" || argument == "--in-place" || startsWith(argument, "--in-place=") ||
             (startsWith(argument, "-i") && !startsWith(argument, "--"))) {

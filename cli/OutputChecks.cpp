@@ -32,16 +32,15 @@ bool answeredYes() {
 bool canAsk(const CommandLine& settings) {
     const bool dataOnStandardInput =
         settings.input == standardStreamName ||
-        std::find(settings.patternFiles.begin(), settings.patternFiles.end(),
-                  standardStreamName) != settings.patternFiles.end();
+        std::find(settings.patternFiles.begin(), settings.patternFiles.end(), standardStreamName) !=
+            settings.patternFiles.end();
     return !dataOnStandardInput && IsTerminalStream(stdin);
 }
 
 } // namespace
 
 bool OutputReplacesAFile(const CommandLine& settings) {
-    return !settings.inPlace && !settings.output.empty() &&
-           settings.output != standardStreamName &&
+    return !settings.inPlace && !settings.output.empty() && settings.output != standardStreamName &&
            LookAtOutputName(settings.output) == OutputNameKind::ExistingFile;
 }
 

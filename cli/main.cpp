@@ -212,13 +212,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     outcome.bytesRead = size;
     outcome.bytesWritten = size + log.OutputShift();
     if (!done && session.abortFlag) {
-        reportStop(session,
-                   "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
-                       (settings.dryRun ? ""
-                        : rewrite       ? "; " + Quoted(input) + " is left as it was"
-                        : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
-                                       : "; " + outputShown(output) +
-                                            " holds the result up to the stop"));
+        reportStop(session, "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
+                                (settings.dryRun ? ""
+                                 : rewrite       ? "; " + Quoted(input) + " is left as it was"
+                                 : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
+                                                 : "; " + outputShown(output) +
+                                                      " holds the result up to the stop"));
         outcome.status = stopStatus();
         return outcome;
     }

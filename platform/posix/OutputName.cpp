@@ -40,8 +40,8 @@ bool namesOwnDescriptor(std::string path) {
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
         if (length <= 0) return false;
         const std::string next(target, static_cast<std::size_t>(length));
-        path = next[0] == '/' || slash == std::string::npos ? next
-                                                            : path.substr(0, slash + 1) + next;
+        path =
+            next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
     }
     return false;
 }
@@ -56,7 +56,8 @@ OutputNameKind LookAtOutputName(const std::string& name) {
 }
 
 bool NamesSameFile(const std::string& a, const std::string& b) {
-    struct stat infoA {}, infoB {};
+    struct stat infoA {
+    }, infoB{};
     return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 &&
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
@@ -73,7 +74,8 @@ std::string OutputCreationProblem(const std::string& name) {
         return streams::createMessage(name, std::strerror(errno));
     const std::string folder = folderOf(name);
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return streams::createMessage(name, std::strerror(errno));
+    if (::stat(folder.c_str(), &info) != 0)
+        return streams::createMessage(name, std::strerror(errno));
     if (!S_ISDIR(info.st_mode)) return streams::createMessage(name, std::strerror(ENOTDIR));
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return streams::createMessage(name, std::strerror(errno));

@@ -593,6 +593,15 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(help.out.find("143"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    // 80 columns, and -i and --log spelt as they are accepted: their values attached.
+    for (std::size_t start = 0, end; start < help.out.size(); start = end + 1) {
+        end = help.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    }
+    EXPECT_NE(help.out.find("  -i[SUFFIX],--in-place[=SUFFIX]\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  --log[=FILE]  "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  -y,--yes  "), std::string::npos) << help.out;
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         const CliResult full = RunCli({option}, "/dev/full");

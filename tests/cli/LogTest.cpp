@@ -86,9 +86,8 @@ TEST(Log, DryRunGivesTheRealRunsLogAndLeavesTheOutputAlone) {
     const std::string out = dir.Write("out", "kept");
     for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);
-        const std::vector<std::string> common =
-            WithWindowTable({"-q", "-y", "--trace", "--log", "--log-format=" + std::string(format),
-                             in});
+        const std::vector<std::string> common = WithWindowTable(
+            {"-q", "-y", "--trace", "--log", "--log-format=" + std::string(format), in});
         std::vector<std::string> dry = common, real = common;
         dry.insert(dry.end(), {"--dry-run", out});
         const CliResult dryRun = RunCli(dry);

@@ -106,9 +106,9 @@ TEST(Stop, ASignalEndsTheRunBetweenPassesAndNeverReplacesAFileThatExisted) {
                 EXPECT_EQ(static_cast<int64_t>(output.size()), position);
                 EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos);
             }
-            const std::string said = c.message + std::to_string(position) + "; \"" + out +
-                                     (existed ? "\" is kept as it was\n"
-                                              : "\" holds the result up to the stop\n");
+            const std::string said =
+                c.message + std::to_string(position) + "; \"" + out +
+                (existed ? "\" is kept as it was\n" : "\" holds the result up to the stop\n");
             EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
         }
 }

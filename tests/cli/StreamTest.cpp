@@ -122,9 +122,9 @@ TEST(Stream, AnOutputReaderThatClosesItsPipeEndsTheRunQuietlyWith141) {
         EXPECT_EQ(result.err, "");
     }
     // The log's pipe closed ends only the log: the output is written whole.
-    const CliResult log = RunShell("\"$CLI\" -p a -r b --log --trace " + quoted(in) + " " +
-                                   quoted(dir.Name("out")) +
-                                   " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
+    const CliResult log =
+        RunShell("\"$CLI\" -p a -r b --log --trace " + quoted(in) + " " + quoted(dir.Name("out")) +
+                 " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(log.status, 0) << log.err;
     EXPECT_EQ(ReadWholeFile(dir.Name("out")), std::string(8 << 20, 'x'));
 }

@@ -17,8 +17,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +165,6 @@ TEST(Terminal, WhatTheProgressLineSharesTheTerminalWith) {
         }
     }
 }
-
 
 // Reads the terminal's master side until text shows (true) or the child has ended and nothing
 // more comes, or 30 s have passed (false).
