@@ -102,6 +102,13 @@ void warnUnreachablePatterns(const RunTables& tables) {
     }
 }
 
+// The files the log must not be: the input and the output a run opens by name.
+std::vector<std::string> runFilesOf(const CommandLine& settings, const std::string& input,
+                                    const std::string& output) {
+    return {input == standardStreamName ? "" : input,
+            settings.dryRun || output == standardStreamName ? "" : output};
+}
+
 // A stream is read to its end into a temporary copy first; null when a stop signal came
 // while it was read (the outcome then says so).
 std::unique_ptr<SpooledInput> spoolInput(Session& session, const std::string& name,
@@ -138,9 +145,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     const bool rewrite = inPlace && !settings.dryRun;
     // A stop never replaces a file that had the output's name: the message says which it is.
     const bool replacesFile = !inPlace && !settings.dryRun && OutputReplacesAFile(settings);
-    const std::vector<std::string> runFiles{
-        input == standardStreamName ? "" : input,
-        settings.dryRun || output == standardStreamName ? "" : output};
+    const std::vector<std::string> runFiles = runFilesOf(settings, input, output);
     std::unique_ptr<SpooledInput> spooled;
     try {
         if (session.logOutput) session.logOutput->Check(runFiles);
@@ -340,11 +345,7 @@ int run(const CommandLine& settings) {
     if (settings.log) logOutput = std::make_unique<LogOutput>(*settings.log);
     if (!settings.inPlace) {
         try {
-            if (logOutput)
-                logOutput->Check({settings.input == standardStreamName ? "" : settings.input,
-                                  settings.dryRun || settings.output == standardStreamName
-                                      ? ""
-                                      : settings.output});
+            if (logOutput) logOutput->Check(runFilesOf(settings, settings.input, settings.output));
         } catch (const Exception& error) {
             PrintMessage(error.Message());
             return exitError;
