@@ -239,18 +239,30 @@ TEST(Terminal, TheProgressLineFitsTheTerminalAndFollowsAResize) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     CliProcess child(WithWindowTable({sparseInput(dir), "/dev/null"}), "", slave);
     ::close(slave);
-    std::string narrow;
-    // Two lines drawn: the second one knows the rate, and with it the time left.
-    ASSERT_TRUE(readUntil(master, narrow, "\033[K\r"));
-    ASSERT_TRUE(readUntil(master, narrow, " left"));
+    // A line with the time left, which needs the rate known; at 36 columns the rate itself
+    // has no room beside it.
+    std::string screen;
+    ASSERT_TRUE(readUntil(master, screen, " left\033[K"));
+    const std::size_t resizedAt = screen.size();
     size.ws_col = 100;
     ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
-    std::string wide;
-    ASSERT_TRUE(readUntil(master, wide, " MiB/s"));
-    ASSERT_TRUE(readUntil(master, wide, "\033[K"));
+    // Then a whole line with the rate in it, drawn after the resize.
+    std::vector<std::string> wideLines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (wideLines.empty() || wideLines.back().find(" MiB/s") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << screen;
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << screen;
+        screen.append(buffer, static_cast<std::size_t>(got));
+        wideLines = progressLines(screen.substr(resizedAt));
+    }
     child.Signal(SIGINT);
     EXPECT_EQ(child.Wait().status, 130);
     ::close(master);
+    const std::string narrow = screen.substr(0, resizedAt);
 
     const std::vector<std::string> narrowLines = progressLines(narrow);
     ASSERT_FALSE(narrowLines.empty()) << narrow;
@@ -261,8 +273,6 @@ TEST(Terminal, TheProgressLineFitsTheTerminalAndFollowsAResize) {
     }
     EXPECT_NE(narrowLines.back().find(" left"), std::string::npos) << narrowLines.back();
     // After the resize the whole line has room: "  0%  12.3 MiB  1234.5 MiB/s  1:23:45 left".
-    const std::vector<std::string> wideLines = progressLines(wide);
-    ASSERT_FALSE(wideLines.empty()) << wide;
     const std::string& last = wideLines.back();
     EXPECT_GT(last.size(), 35u) << last;
     EXPECT_LE(last.size(), 99u) << last;
