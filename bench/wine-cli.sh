@@ -54,9 +54,9 @@ row() { # name, Linux command..., then -- and the Windows arguments
 # The window's two pairs, as replace-file has them.
 table=(-p Bonjour -r "Salut les coains" -p chien -r loup)
 row "start-up (--version)" --version
-row "W1 ${w1_mib} MiB random" "${table[@]}" -q "$s/w1" "$s/w1.out"
-row "W2 ${w2_mib} MiB text" "${table[@]}" -q "$s/w2" "$s/w2.out"
-row "W2 with --log" "${table[@]}" -q --log="$s/w2.log" "$s/w2" "$s/w2.out"
-"$linux" "${table[@]}" -q --log="$s/w2.log" "$s/w2" "$s/w2.out"
+row "W1 ${w1_mib} MiB random" "${table[@]}" -q -y "$s/w1" "$s/w1.out"
+row "W2 ${w2_mib} MiB text" "${table[@]}" -q -y "$s/w2" "$s/w2.out"
+row "W2 with --log" "${table[@]}" -q --log="$s/w2.log" -y "$s/w2" "$s/w2.out"
+"$linux" "${table[@]}" -q --log="$s/w2.log" -y "$s/w2" "$s/w2.out"
 "$wine" "$windows" "${table[@]}" -q --log="$s/w2.log.w" "$s/w2" "$s/w2.out.w"
 cmp "$s/w2.out" "$s/w2.out.w" && cmp "$s/w2.log" "$s/w2.log.w" && echo "W2 output and log: the same bytes"

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "ExitStatus.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "Signals.h"
 
@@ -22,56 +23,73 @@
 namespace {
 
 const char* description =
-    "Copies INPUT to OUTPUT, replacing every occurrence of each pattern by its replacement;\n"
-    "with -i, replaces the content of each FILE by its result. Pattern i pairs with\n"
-    "replacement i. The earliest occurrence wins, at an equal start the first pattern;\n"
-    "occurrences never overlap, replacements are not searched again, and every occurrence\n"
-    "is replaced, to the input's last byte (as perl's s/(?:p0|p1|...)/.../g does).\n"
-    "'-' as INPUT is standard input, as OUTPUT standard output; with INPUT '-' and no OUTPUT\n"
-    "the result goes to standard output. Pipes, FIFOs and devices are read to their end.\n";
+    "Copies INPUT to OUTPUT, replacing every occurrence of each pattern by its\n"
+    "replacement; with -i, replaces the content of each FILE by its result. Pattern i\n"
+    "pairs with replacement i. The earliest occurrence wins, at an equal start the\n"
+    "first pattern; occurrences never overlap, replacements are not searched again,\n"
+    "and every occurrence is replaced, to the input's last byte (as perl's\n"
+    "s/(?:p0|p1|...)/.../g does). '-' as INPUT is standard input, as OUTPUT standard\n"
+    "output; with INPUT '-' and no OUTPUT the result goes to standard output. Pipes,\n"
+    "FIFOs and devices are read to their end.\n";
+
+// The statuses of the stops, one a line, by their names on this system.
+std::string stopStatusLines() {
+    std::string lines;
+#ifdef SIGHUP
+    lines += std::string("  129  stopped by ") + StopSignalDescription(SIGHUP) + "\n";
+#endif
+    return lines + "  130  stopped by " + StopSignalDescription(SIGINT) + "\n" +
+           "  141  a reader closed the pipe OUTPUT went to (as SIGPIPE ends sed or cat)\n" +
+           "  143  stopped by " + StopSignalDescription(SIGTERM) + "\n";
+}
+
+// The stop requests a run obeys, for the help: "Ctrl+C, SIGTERM or SIGHUP".
+std::string stopRequests() {
+#ifdef SIGHUP
+    return std::string("Ctrl+C, ") + StopSignalName(SIGTERM) + " or " + StopSignalName(SIGHUP);
+#else
+    return std::string("Ctrl+C or ") + StopSignalName(SIGTERM);
+#endif
+}
 
 // The stop requests by their names on this system (Ctrl+Break on Windows, SIGTERM on POSIX).
 std::string footer() {
     return std::string(
-               "A value is the next argument or is attached: --pattern=VALUE, -pVALUE; an "
-               "attached\n"
-               "value may be empty (--replacement= deletes). A next argument that starts with '-' "
-               "is\n"
-               "never a value: write a value that starts with '-' attached, --pattern=-x. --log "
-               "and -i\n"
-               "take their value only attached: --log=FILE, -i.bak or --in-place=.bak.\n"
+               "A value is the next argument or is attached: --pattern=VALUE, -pVALUE; an\n"
+               "attached value may be empty (--replacement= deletes). A next argument that\n"
+               "starts with '-' is never a value: write a value that starts with '-' attached,\n"
+               "--pattern=-x. --log and -i take their value only attached: --log=FILE, -i.bak\n"
+               "or --in-place=.bak. Names that start with '-' go after --.\n"
                "\n"
-               "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every value, in "
-               "a\n"
-               "patterns file too, is hexadecimal, two digits a byte, bytes optionally separated "
-               "by\n"
-               "spaces or colons (\"47 4e\", \"47:4e\"). A patterns file holds one pair a line: "
-               "the\n"
-               "pattern, a tab, the replacement; a line starting with '#' is a comment. A UTF-8 "
-               "byte\n"
-               "order mark at its start is skipped and CR LF ends a line (a CR meant goes in as "
-               "\\r).\n"
+               "Values take the escapes \\\\ \\n \\r \\t \\0 and \\xHH; with --hex every\n"
+               "value, in a patterns file too, is hexadecimal, two digits a byte, bytes\n"
+               "optionally separated by spaces or colons (\"47 4e\", \"47:4e\"). A patterns file\n"
+               "holds one pair a line: the pattern, a tab, the replacement; a line starting with\n"
+               "'#' is a comment. A UTF-8 byte order mark at its start is skipped and CR LF ends\n"
+               "a line (a CR meant goes in as \\r).\n"
                "\n"
                "Examples:\n"
                "  bytereplace-cli -p colour -r color in.txt out.txt\n"
+               "  bytereplace-cli -y -p colour -r color in.txt out.txt   # out.txt may exist\n"
                "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
                "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
                "\n"
-               "OUTPUT takes its name only when whole: after an error it is as it was before.\n"
-               "Ctrl+C or ") +
-           StopSignalName(SIGTERM) +
-           " stops the run between two passes: OUTPUT keeps what was done.\n"
+               "An existing OUTPUT file is replaced only with --yes, or when the question on\n"
+               "a terminal is answered y; scripts that write over an OUTPUT need --yes.\n"
+               "OUTPUT takes its name only when whole: after an error it is as it was before.\n") +
+           stopRequests() +
+           " stops the run between two\n"
+           "passes: a file that had OUTPUT's name is kept as it was; under a name that was\n"
+           "free, OUTPUT holds what was done.\n"
            "\n"
            "Exit status:\n"
            "  0    done\n"
            "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
            "       empty pattern, a pattern of 32768 bytes or more)\n"
-           "  2    an error: a file that cannot be read or written, the log included; with -i,\n"
-           "       a FILE that could not be rewritten (it is left as it was)\n"
-           "  3    a usage error\n"
-           "  130  stopped by " +
-           StopSignalDescription(SIGINT) + "; 143 stopped by " + StopSignalDescription(SIGTERM) +
-           "\n";
+           "  2    an error: a file that cannot be read or written, the log included; with\n"
+           "       -i, a FILE that could not be rewritten (it is left as it was)\n"
+           "  3    a usage error, or an existing OUTPUT left as it was (no --yes, no y)\n" +
+           stopStatusLines();
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -85,6 +103,33 @@ struct ValueOption {
 };
 const ValueOption valueOptions[] = {
     {"-p", "--pattern"}, {"-r", "--replacement"}, {"-f", "--patterns"}, {nullptr, "--log-format"}};
+
+// A separate argument after -i that reads as a backup suffix (".bak", "~", ".orig").
+bool looksLikeSuffix(std::string_view argument) {
+    return !argument.empty() && argument.size() <= 16 &&
+           (argument[0] == '.' || argument[0] == '~') && argument != "." && argument != ".." &&
+           argument.find_first_of("/\\") == std::string_view::npos;
+}
+
+// Whether CLI11 knows the argument as an option, or it is no option at all ("-" and names).
+// The value options' separate spellings are taken before this is asked.
+bool isKnownOption(std::string_view argument) {
+    if (argument.size() < 2 || argument[0] != '-') return true;
+    if (startsWith(argument, "--")) {
+        const std::string_view name = argument.substr(0, argument.find('='));
+        for (const char* known : {"--pattern", "--replacement", "--patterns", "--log-format",
+                                  "--hex", "--log", "--trace", "--dry-run", "--progress",
+                                  "--no-progress", "--quiet", "--yes", "--help", "--version"})
+            if (name == known) return true;
+        return false;
+    }
+    // Flags may stand together (-nq); a value option ends the group with its value.
+    for (const char c : argument.substr(1)) {
+        if (c == 'p' || c == 'r' || c == 'f') return true;
+        if (c != 'n' && c != 'q' && c != 'y' && c != 'h') return false;
+    }
+    return true;
+}
 
 class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -100,6 +145,11 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
             out.insert(out.end(), argv + i, argv + argc);
             break;
         }
+        if ((argument == "-i" || argument == "--in-place") && i + 1 < argc &&
+            looksLikeSuffix(argv[i + 1]) && !FileExists(argv[i + 1]))
+            throw UsageError(argument + " " + Quoted(argv[i + 1]) + ": a suffix is attached, " +
+                             argument + (argument == "-i" ? "" : "=") + argv[i + 1] + "; " +
+                             Quoted(argv[i + 1]) + " names no file");
         if (argument == "-i" || argument == "--in-place" || startsWith(argument, "--in-place=") ||
             (startsWith(argument, "-i") && !startsWith(argument, "--"))) {
             settings.inPlace = true;
@@ -149,6 +199,9 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
                                  longName + "=VALUE (a value that starts with " +
                                  "'=' is written " + longName + "==VALUE)");
         }
+        if (!handled && !isKnownOption(argument))
+            throw UsageError("unknown option " + Quoted(argument) +
+                             " (put -- before names that start with -)");
         if (!handled) out.push_back(argument);
     }
     return out;
@@ -160,6 +213,8 @@ int printToStandardOutput(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
+        // A reader that has read what it wanted (--help | head) ends it quietly, as with sed.
+        if (errno == EPIPE) return exitBrokenPipe;
         PrintMessage(std::string("Error writing standard output. ") +
                      std::strerror(errno != 0 ? errno : EIO));
         return exitError;
@@ -167,14 +222,22 @@ int printToStandardOutput(const std::string& text) {
     return exitDone;
 }
 
-// CLI11 shows a flag's value when given bare, as in "--log{-}"; the help leaves it out.
+// CLI11 shows a flag's value when given bare, as in "--log{-}", and a space before a type;
+// the help leaves the first out and shows -i and --log with their values attached, the only
+// spellings they take.
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (option->check_lname("in-place")) return "-i[SUFFIX],--in-place[=SUFFIX]";
+        if (option->check_lname("log")) return "--log[=FILE]";
         std::string name = CLI::Formatter::make_option_name(option, positional);
         for (std::size_t open; (open = name.find('{')) != std::string::npos;)
             name.erase(open, name.find('}', open) - open + 1);
         return name;
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->check_lname("in-place") || option->check_lname("log")) return "";
+        return CLI::Formatter::make_option_opts(option);
     }
 };
 
@@ -197,8 +260,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->required()
         ->type_name("");
     app.add_option("OUTPUT", settings.output,
-                   "The file to create or replace; '-' for standard output (the\n"
-                   "default with INPUT '-')")
+                   "The file to create, or to replace with --yes; '-' for\n"
+                   "standard output (the default with INPUT '-')")
         ->type_name("");
     app.add_option("FILE", names, "With -i: more files to rewrite")->type_name("");
     app.add_option("-p,--pattern", settings.patterns, "A pattern to search (repeatable)")
@@ -206,13 +269,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->take_all()
         ->allow_extra_args(false);
     app.add_option("-r,--replacement", settings.replacements,
-                   "The replacement of the pattern of the same rank (repeatable)")
+                   "The replacement of the pattern of the same rank\n(repeatable)")
         ->type_name("VALUE")
         ->take_all()
         ->allow_extra_args(false);
     app.add_option("-f,--patterns", settings.patternFiles,
-                   "A file of pattern-replacement pairs, read before the -p/-r pairs;\n"
-                   "'-' for standard input")
+                   "A file of pattern-replacement pairs, read before the\n"
+                   "-p/-r pairs; '-' for standard input")
         ->type_name("FILE")
         ->take_all()
         ->allow_extra_args(false);
@@ -220,13 +283,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Taken out of the arguments before CLI11 parses them; here for the help only.
     bool inPlaceForHelp = false;
     app.add_flag("-i,--in-place", inPlaceForHelp,
-                 "Rewrite every name given with its result, keeping the originals as\n"
-                 "FILE+SUFFIX when a SUFFIX is attached (-i.bak)")
-        ->type_name("[SUFFIX]");
+                 "Rewrite every name given with its result, keeping the\n"
+                 "originals as FILE+SUFFIX when a SUFFIX is attached\n"
+                 "(-i.bak)");
     std::string logTarget;
     CLI::Option* log =
-        app.add_flag("--log{-}", logTarget, "Write the log to standard output, or to FILE")
-            ->type_name("[=FILE]");
+        app.add_flag("--log{-}", logTarget, "Write the log to standard output, or to FILE");
     std::string format = "text";
     app.add_option("--log-format", format, "text (default), tsv or json")
         ->check(CLI::IsMember({"text", "tsv", "json"}).description(""))
@@ -234,10 +296,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->needs(log);
     app.add_flag("--trace", settings.trace, "Add the trace lines to the log from the start");
     app.add_flag("-n,--dry-run", settings.dryRun,
-                 "Run without writing OUTPUT (which may then be left out); with -i,\n"
-                 "tell what would change in each FILE");
+                 "Run without writing OUTPUT (which may then be left\n"
+                 "out), with the checks of a real run; with -i, tell\n"
+                 "what would change in each FILE");
+    app.add_flag("-y,--yes", settings.yes,
+                 "Replace an existing OUTPUT without asking (without a\n"
+                 "terminal, an existing OUTPUT is replaced only with it)");
     app.add_flag("--progress,!--no-progress", settings.progress,
-                 "Show the progress on standard error when it is a terminal (default)");
+                 "Show the progress on standard error when it is a\n"
+                 "terminal (default)");
     app.add_flag("-q,--quiet", settings.quiet, "No progress and no closing summary");
 
     try {

@@ -34,6 +34,8 @@ struct CommandLine {
     LogFormat logFormat = LogFormat::Text;
     bool trace = false;
     bool dryRun = false;
+    // An existing OUTPUT file may be replaced without a question.
+    bool yes = false;
     bool progress = true;
     bool quiet = false;
 };

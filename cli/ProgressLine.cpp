@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr auto redrawInterval = std::chrono::milliseconds(100);
 constexpr double mebibyte = 1024.0 * 1024.0;
+// Where the terminal does not say its width.
+constexpr std::size_t maxLength = 159;
 
 } // namespace
 
@@ -40,24 +43,42 @@ void ProgressLine::Draw(Clock::time_point now) {
     if (FInputSize > 0) done = std::min(done, FInputSize);
     const double seconds = std::chrono::duration<double>(now - FStart).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    char line[160];
-    int length = 0;
-    auto append = [&](auto... values) {
-        const int room = static_cast<int>(sizeof line) - length;
-        const int wrote = std::snprintf(line + length, static_cast<std::size_t>(room), values...);
-        if (wrote > 0) length += std::min(wrote, room - 1);
-    };
+    // The parts by how much they matter; each is shown only where the terminal has room for
+    // it, in the order of the line, which never reaches the last column (a terminal that wraps
+    // there would scroll at every redraw).
+    char percent[16] = "", mebibytes[32] = "", speed[32] = "", left[48] = "";
     if (FInputSize > 0)
-        append("%3d%%  ", static_cast<int>(static_cast<double>(done) * 100 / FInputSize));
-    append("%.1f MiB  %.1f MiB/s", static_cast<double>(done) / mebibyte, rate / mebibyte);
+        std::snprintf(percent, sizeof percent, "%3d%%",
+                      static_cast<int>(static_cast<double>(done) * 100 / FInputSize));
+    std::snprintf(mebibytes, sizeof mebibytes, "%.1f MiB", static_cast<double>(done) / mebibyte);
+    std::snprintf(speed, sizeof speed, "%.1f MiB/s", rate / mebibyte);
     if (FInputSize > 0 && rate > 0) {
-        const auto left = static_cast<int64_t>(static_cast<double>(FInputSize - done) / rate);
-        append("  %lld:%02lld:%02lld left", static_cast<long long>(left / 3600),
-               static_cast<long long>(left / 60 % 60), static_cast<long long>(left % 60));
+        const auto seconds = static_cast<int64_t>(static_cast<double>(FInputSize - done) / rate);
+        std::snprintf(
+            left, sizeof left, "%lld:%02lld:%02lld left", static_cast<long long>(seconds / 3600),
+            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
     }
+    const std::string_view shown[] = {percent, mebibytes, speed, left};
+    const int byImportance[] = {0, 3, 1, 2};
+    const int columns = TerminalColumns(FTerminal);
+    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : maxLength;
+    bool kept[4] = {};
+    std::size_t used = 0;
+    for (const int part : byImportance) {
+        if (shown[part].empty()) continue;
+        const std::size_t more = shown[part].size() + (used > 0 ? 2 : 0);
+        if (used + more > room) continue;
+        kept[part] = true;
+        used += more;
+    }
+    std::string line;
+    for (int part = 0; part < 4; ++part)
+        if (kept[part]) line.append(line.empty() ? "" : "  ").append(shown[part]);
+    if (line.empty()) line = std::string(shown[0].empty() ? shown[1] : shown[0]).substr(0, room);
+    const int length = static_cast<int>(line.size());
     if (!FDrawn) FSequences = EnableConsoleSequences(FTerminal);
     std::fputc('\r', FTerminal);
-    std::fwrite(line, 1, static_cast<std::size_t>(length), FTerminal);
+    std::fwrite(line.data(), 1, line.size(), FTerminal);
     // Erase what a longer earlier line left on the right.
     Erase(length);
     std::fflush(FTerminal);

@@ -1,6 +1,8 @@
 // The run's progress as one line on a terminal: percent, MiB done, MiB/s and the time left,
-// redrawn in place at most 10 times a second and erased when the run ends. A console without
-// escape sequences (an older Windows console) gets the same line, erased with blanks.
+// redrawn in place at most 10 times a second and erased when the run ends. It is fitted to the
+// terminal's width, asked at each redraw: the parts that do not fit are left out (the rate
+// first, then the MiB done, then the time left). A console without escape sequences (an older
+// Windows console) gets the same line, erased with blanks.
 #pragma once
 
 #include "RunDisplays.h"

@@ -29,7 +29,7 @@ RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles) {
         const std::string name = file == standardStreamName ? StandardInputName() : file;
-        std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex);
+        std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex, true);
         try {
             tables.patterns.reserve(tables.patterns.size() + pairs.size());
             tables.replacements.reserve(tables.replacements.size() + pairs.size());

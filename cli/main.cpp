@@ -9,6 +9,7 @@
 #include "LogFile.h"
 #include "LogOutput.h"
 #include "Messages.h"
+#include "OutputChecks.h"
 #include "PatternsFile.h"
 #include "ProgressLine.h"
 #include "ReplaceEngine.h"
@@ -18,6 +19,7 @@
 #include "StdioFile.h"
 #include "StopSignals.h"
 #include "StreamInput.h"
+#include "UnreachablePatterns.h"
 
 #include <cerrno>
 #include <csignal>
@@ -79,8 +81,33 @@ void reportStop(const Session& session, const std::string& where) {
         PrintMessage(std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where);
 }
 
+// 128 + the signal, as a shell reports a process the signal ended.
 int stopStatus() {
-    return StopSignal() == SIGTERM ? exitTerminated : exitInterrupted;
+    return 128 + StopSignal();
+}
+
+bool isStopStatus(int status) {
+    return status == exitInterrupted || status == exitTerminated || status == exitHangUp;
+}
+
+// Before the run: the patterns an earlier one hides. Shown with -q too: the table is not
+// what its author meant.
+void warnUnreachablePatterns(const RunTables& tables) {
+    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns)) {
+        const std::string& pattern = tables.patterns[hidden.index];
+        const std::string& earlier = tables.patterns[hidden.shadowedBy];
+        PrintMessage("pattern " + std::to_string(hidden.index) + " " + patternShown(pattern) +
+                     " can never match: pattern " + std::to_string(hidden.shadowedBy) + " " +
+                     patternShown(earlier) + " comes first and " +
+                     (earlier.size() == pattern.size() ? "is the same" : "starts it"));
+    }
+}
+
+// The files the log must not be: the input and the output a run opens by name.
+std::vector<std::string> runFilesOf(const CommandLine& settings, const std::string& input,
+                                    const std::string& output) {
+    return {input == standardStreamName ? "" : input,
+            settings.dryRun || output == standardStreamName ? "" : output};
 }
 
 // A stream is read to its end into a temporary copy first; null when a stop signal came
@@ -117,9 +144,9 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
                              : output == standardStreamName ? StandardOutputName()
                                                             : output;
     const bool rewrite = inPlace && !settings.dryRun;
-    const std::vector<std::string> runFiles{
-        input == standardStreamName ? "" : input,
-        settings.dryRun || output == standardStreamName ? "" : output};
+    // A stop never replaces a file that had the output's name: the message says which it is.
+    const bool replacesFile = !inPlace && !settings.dryRun && OutputReplacesAFile(settings);
+    const std::vector<std::string> runFiles = runFilesOf(settings, input, output);
     std::unique_ptr<SpooledInput> spooled;
     try {
         if (session.logOutput) session.logOutput->Check(runFiles);
@@ -171,6 +198,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
                                          &session.abortFlag, &traceFlag);
     } catch (const EWriteError& error) {
         progress.Finish();
+        // A reader that closed the output's pipe (| head) has what it wanted: the run ends
+        // quietly, as SIGPIPE ends sed or cat.
+        if (error.ClosedPipe() && !rewrite) {
+            outcome.status = exitBrokenPipe;
+            return outcome;
+        }
         PrintMessage(error.Message());
         outcome.status = exitError;
         return outcome;
@@ -193,11 +226,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     outcome.bytesRead = size;
     outcome.bytesWritten = size + log.OutputShift();
     if (!done && session.abortFlag) {
-        reportStop(session,
-                   "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
-                       (settings.dryRun ? ""
-                        : rewrite       ? "; " + Quoted(input) + " is left as it was"
-                                  : "; " + outputShown(output) + " holds the result before it"));
+        reportStop(session, "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
+                                (settings.dryRun ? ""
+                                 : rewrite       ? "; " + Quoted(input) + " is left as it was"
+                                 : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
+                                                 : "; " + outputShown(output) +
+                                                      " holds the result up to the stop"));
         outcome.status = stopStatus();
         return outcome;
     }
@@ -256,8 +290,7 @@ int runInPlace(Session& session) {
                 backupKept = false;
             }
         }
-        if (outcome.status == exitInterrupted || outcome.status == exitTerminated)
-            return outcome.status;
+        if (isStopStatus(outcome.status)) return outcome.status;
         if (outcome.status != exitDone) {
             PrintMessage(Quoted(file) + " is left as it was");
             status = worse(status, outcome.status);
@@ -315,9 +348,20 @@ int run(const CommandLine& settings) {
         PrintMessage("the tables do not fit: " + problem);
         return exitTablesDoNotFit;
     }
+    warnUnreachablePatterns(tables);
 
     std::unique_ptr<LogOutput> logOutput;
     if (settings.log) logOutput = std::make_unique<LogOutput>(*settings.log);
+    if (!settings.inPlace) {
+        try {
+            if (logOutput) logOutput->Check(runFilesOf(settings, settings.input, settings.output));
+        } catch (const Exception& error) {
+            PrintMessage(error.Message());
+            return exitError;
+        }
+        const int status = CheckOutputBeforeRun(settings);
+        if (status != exitDone) return status;
+    }
     Session session{settings, tables, {}, logOutput.get()};
     for (std::size_t i = 0; i < tables.patterns.size(); ++i)
         session.lengthChanges.push_back(static_cast<int64_t>(tables.replacements[i].size()) -
@@ -356,8 +400,9 @@ int run(const CommandLine& settings) {
 
 int main(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
-    // A closed pipe is a write error on that stream: the log stops quietly, a lost output
-    // byte is an error with its message and status 2.
+    // A closed pipe is a write error on that stream, so that every file is closed on the way
+    // out: the log stops quietly and the run goes on; on OUTPUT's pipe the run ends quietly
+    // with the status SIGPIPE would have given (141).
     IgnoreBrokenPipeSignal();
     SetBinaryStandardStreams();
     const std::vector<std::string> arguments = CommandLineArguments(argc, argv);

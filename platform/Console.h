@@ -18,3 +18,7 @@ void SetBinaryStandardStreams();
 // Lets a console stream interpret escape sequences (erase to the end of the line); false
 // where it cannot, and the caller draws without them.
 bool EnableConsoleSequences(std::FILE* stream);
+
+// The width of the terminal or console the stream writes to, in columns, asked afresh each
+// time (the window may have been resized); 0 when it is none or does not say.
+int TerminalColumns(std::FILE* stream);

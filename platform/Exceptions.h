@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 class Exception : public std::exception {
   public:
@@ -33,7 +34,15 @@ class EReadError : public Exception {
 
 // Bytes the output refused: a full disk, a size limit, an I/O error, a failed sync or close.
 class EWriteError : public Exception {
+  public:
     using Exception::Exception;
+    EWriteError(std::string message, bool closedPipe)
+        : Exception(std::move(message)), FClosedPipe(closedPipe) {}
+    // The reader of the pipe the bytes went to had closed it (EPIPE): nobody lost them.
+    bool ClosedPipe() const noexcept { return FClosedPipe; }
+
+  private:
+    bool FClosedPipe = false;
 };
 
 // A count or index outside the range an operation accepts.

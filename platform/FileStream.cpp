@@ -3,6 +3,8 @@
 
 #include "StreamBookkeeping.h"
 
+#include <cerrno>
+
 using namespace streams;
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
@@ -13,5 +15,5 @@ EReadError TFileStream::ReadError(const std::string& reason) const {
 }
 
 EWriteError TFileStream::WriteError(int error) const {
-    return EWriteError(writeMessage(FFileName, reasonText(error)));
+    return EWriteError(writeMessage(FFileName, reasonText(error)), error == EPIPE);
 }

@@ -10,15 +10,16 @@ void IgnoreFileSizeLimitSignal();
 // program handles, instead of a SIGPIPE that ends the process with its files half written.
 void IgnoreBrokenPipeSignal();
 
-// Ctrl+C (SIGINT) and SIGTERM are recorded instead of ending the process (on Windows Ctrl+C
-// as SIGINT, and Ctrl+Break or the closing of the console as SIGTERM); the program asks
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (the terminal closed) are recorded instead of ending
+// the process (on Windows Ctrl+C as SIGINT, and Ctrl+Break or the closing of the console as
+// SIGTERM); the program asks
 // StopSignal() at its own safe points. A signal the process was started with ignored (a
 // background job of a script, nohup) stays ignored, as the parent asked. Calls interrupted by
 // a recorded signal are restarted, except waits that look at StopSignal() themselves.
 void InstallStopHandlers();
 // The first stop signal recorded, or 0.
 int StopSignal();
-// How the user sent it, for messages: "SIGINT", "SIGTERM"; "Ctrl+C", "Ctrl+Break".
+// How the user sent it, for messages: "SIGINT", "SIGTERM", "SIGHUP"; "Ctrl+C", "Ctrl+Break".
 const char* StopSignalName(int signal);
 // The same for the help: "SIGINT (Ctrl+C)", "SIGTERM"; "Ctrl+C", "Ctrl+Break or the closing of
 // the console".

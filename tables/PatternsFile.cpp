@@ -39,7 +39,8 @@ PatternPair parseLine(const std::string& fileName, long lineNumber, const std::s
     return {decode(0, tab), decode(tab + 1, line.size() - tab - 1)};
 }
 
-void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileName, bool hex) {
+void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileName, bool hex,
+                      bool refuseEmptyPatterns) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenStdioFile(fileName, "rb"));
     if (!file)
         throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -69,15 +70,18 @@ void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileNa
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         pairs.push_back(parseLine(fileName, lineNumber, line, hex));
+        if (refuseEmptyPatterns && pairs.back().first.empty())
+            throw BadPatternsLine(fileName + ":" + std::to_string(lineNumber) + ": empty pattern");
     }
 }
 
 } // namespace
 
-std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex) {
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
+                                          bool refuseEmptyPatterns) {
     std::vector<PatternPair> pairs;
     try {
-        readPatternsInto(pairs, fileName, hex);
+        readPatternsInto(pairs, fileName, hex, refuseEmptyPatterns);
     } catch (const std::bad_alloc&) {
         std::vector<PatternPair>().swap(pairs);
         throw PatternsOutOfMemory(fileName);

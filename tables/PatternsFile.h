@@ -28,8 +28,11 @@ class PatternsFileError : public std::runtime_error {
 };
 
 // Raises PatternsFileError (PatternsOutOfMemory when the pairs do not fit in memory) or
-// BadPatternsLine.
-std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex);
+// BadPatternsLine. refuseEmptyPatterns: a line whose pattern is empty is a BadPatternsLine too
+// (the command line's tables take no empty pattern; the window shows the pair so that it can
+// be mended).
+std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
+                                          bool refuseEmptyPatterns = false);
 
 // The error of a file whose patterns do not fit in memory: it names the file and its size.
 PatternsFileError PatternsOutOfMemory(const std::string& fileName);

@@ -1,11 +1,13 @@
 #include "Signals.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+
+// A closed terminal (SIGHUP) stops a run as SIGTERM does.
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void recordStopSignal(int signal) {
     if (stopSignal == 0) stopSignal = signal;
@@ -24,14 +26,14 @@ void IgnoreBrokenPipeSignal() {
 void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = recordStopSignal;
-    // Both held off while either is recorded: when SIGINT and SIGTERM come together the kernel
-    // would otherwise run the second one's handler inside the first one's, before it records.
+    // All held off while one is recorded: when two come together the kernel would otherwise
+    // run the second one's handler inside the first one's, before it records.
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    for (const int signal : stopSignals)
+        sigaddset(&action.sa_mask, signal);
     // Restarted calls keep a signal from turning into a read or write error.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : stopSignals) {
         struct sigaction inherited {};
         if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
             continue;
@@ -44,9 +46,11 @@ int StopSignal() {
 }
 
 const char* StopSignalName(int signal) {
-    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT";
 }
 
 const char* StopSignalDescription(int signal) {
-    return signal == SIGTERM ? "SIGTERM" : "SIGINT (Ctrl+C)";
+    return signal == SIGTERM  ? "SIGTERM"
+           : signal == SIGHUP ? "SIGHUP (the terminal closed)"
+                              : "SIGINT (Ctrl+C)";
 }

@@ -64,7 +64,7 @@ const EdgeCase cases[] = {
      "1\xfa"
      "1" +
          pad,
-     ""},
+     "pattern 1 \"\\xaf\" can never match: pattern 0 \"\\xaf\" comes first and is the same\n"},
     {"-f names a folder", {"-f", "{dir}", "{in}", "{out}"}, "abc", 2, "", "Is a directory"},
     {"a patterns file without a final line break",
      {"-q", "-f", "{pairs}", "{in}", "{out}"},

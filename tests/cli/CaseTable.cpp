@@ -19,6 +19,7 @@ std::string ExpandNames(std::string text, const TempDirectory& dir) {
 CliResult RunCase(const CliCase& c, const TempDirectory& dir) {
     dir.Write("in", c.input);
     if (!c.pairs.empty()) dir.Write("pairs", c.pairs);
+    if (c.outputBefore) dir.Write("out", *c.outputBefore);
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
         arguments.push_back(ExpandNames(argument, dir));

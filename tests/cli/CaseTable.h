@@ -24,6 +24,8 @@ struct CliCase {
     std::optional<std::string> output;
     // Part of standard error; empty: standard error must be empty.
     std::string message;
+    // Set: {out} holds these bytes before the run.
+    std::optional<std::string> outputBefore = std::nullopt;
 };
 
 // text with the names of dir's files for {in}, {out}, {pairs} and {dir}.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -36,6 +37,8 @@ struct Case {
     std::optional<std::string> stdinBytes = std::nullopt;
     // What standard output must hold.
     std::string stdoutBytes = "";
+    // Set: {out} holds these bytes before the run.
+    std::optional<std::string> outputBefore = std::nullopt;
 };
 
 // "line 1" to "line COUNT", each followed by end.
@@ -306,7 +309,7 @@ const Case cases[] = {
      "abc",
      0,
      "Xc",
-     "",
+     "pattern 1 \"ab\" can never match: pattern 0 \"ab\" comes first and is the same\n",
      "ab\tX\n"},
     {"patterns file in hex",
      {"-q", "--hex", "-f", "{pairs}", "{in}", "{out}"},
@@ -354,7 +357,44 @@ const Case cases[] = {
      "abc",
      3,
      std::nullopt,
-     "The following argument was not expected: --bogus"},
+     "unknown option \"--bogus\" (put -- before names that start with -)"},
+    {"a name that starts with '-' is an unknown option, with the way to name it",
+     {"-p", "a", "-r", "b", "{in}", "-dash.txt"},
+     "abc",
+     3,
+     std::nullopt,
+     "unknown option \"-dash.txt\" (put -- before names that start with -)"},
+    {"flags that stand together are options",
+     {"-nqy", "-pa", "-rb", "{in}", "{out}"},
+     "abc",
+     0,
+     "old",
+     "",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+    {"-i followed by a suffix is refused, nothing rewritten",
+     {"-i", ".bak", "-p", "a", "-r", "b", "{in}"},
+     "abc",
+     3,
+     std::nullopt,
+     "-i \".bak\": a suffix is attached, -i.bak; \".bak\" names no file"},
+    {"--in-place followed by a suffix is refused",
+     {"--in-place", "~", "-p", "a", "-r", "b", "{in}"},
+     "abc",
+     3,
+     std::nullopt,
+     "--in-place \"~\": a suffix is attached, --in-place=~"},
+// Names are UTF-8 on Windows: a name that is not cannot reach the file system there.
+#ifndef _WIN32
+    {"bytes that are not UTF-8 are escaped in messages, UTF-8 is kept",
+     {"-p", "a", "-r", "b", "{dir}/\xe9t\xc3\xa9\xed\xa0\x80", "{out}"},
+     "",
+     2,
+     std::nullopt,
+     "Cannot open file \"{dir}/\\xe9t\xc3\xa9\\xed\\xa0\\x80\". No such file or directory\n"},
+#endif
     {"unknown log format",
      {"--log", "--log-format", "xml", "{in}", "{out}"},
      "abc",
@@ -405,7 +445,115 @@ const Case cases[] = {
      "abc",
      2,
      std::nullopt,
-     "Cannot create file \"{in}\". The file is in use by another stream"},
+     "OUTPUT \"{in}\" is the input file; use -i to rewrite it in place"},
+    {"output is the input under another name, --yes or not",
+     {"-y", "-p", "a", "-r", "b", "{in}", "{dir}/./in"},
+     "abc",
+     2,
+     std::nullopt,
+     "OUTPUT \"{dir}/./in\" is the input file; use -i to rewrite it in place"},
+    {"an existing OUTPUT without --yes and no terminal: nothing written (the glob of two "
+     "files)",
+     {"-p", "a", "-r", "b", "{in}", "{out}"},
+     "abc",
+     3,
+     "old",
+     "OUTPUT \"{out}\" exists; nothing written: add --yes (-y) to replace it",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+    {"--yes replaces an existing OUTPUT",
+     {"-q", "--yes", "-p", "a", "-r", "b", "{in}", "{out}"},
+     "abc",
+     0,
+     "bbc",
+     "",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+    {"a missing input is reported before the question",
+     {"-p", "a", "-r", "b", "{dir}/none", "{out}"},
+     "",
+     2,
+     "old",
+     "Cannot open file \"{dir}/none\". No such file or directory",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+#ifndef _WIN32
+    {"the null device is written without a question",
+     {"-q", "-p", "a", "-r", "b", "{in}", "/dev/null"},
+     "abc",
+     0,
+     std::nullopt,
+     ""},
+#endif
+    {"an existing OUTPUT with INPUT '-' and no --yes",
+     {"-p", "a", "-r", "b", "-", "{out}"},
+     "",
+     3,
+     "old",
+     "OUTPUT \"{out}\" exists; nothing written: add --yes",
+     "",
+     "abc",
+     "",
+     "old"},
+    {"dry run over an existing OUTPUT without --yes ends as the run would",
+     {"-n", "-p", "a", "-r", "b", "{in}", "{out}"},
+     "abc",
+     3,
+     "old",
+     "dry run: \"{out}\" exists; the run would ask before replacing it, and without a "
+     "terminal it writes nothing: add --yes",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+    {"dry run over an existing OUTPUT with --yes",
+     {"-n", "-q", "-y", "-p", "a", "-r", "b", "{in}", "{out}"},
+     "abc",
+     0,
+     "old",
+     "",
+     "",
+     std::nullopt,
+     "",
+     "old"},
+    {"dry run into a missing folder fails as the run would",
+     {"-n", "-p", "a", "-r", "b", "{in}", "{dir}/no/out"},
+     "abc",
+     2,
+     std::nullopt,
+     "Cannot create file \"{dir}/no/out\". No such file or directory"},
+    {"dry run whose OUTPUT is the input",
+     {"-n", "-p", "a", "-r", "b", "{in}", "{in}"},
+     "abc",
+     2,
+     std::nullopt,
+     "OUTPUT \"{in}\" is the input file; use -i to rewrite it in place"},
+    {"a pattern an earlier one starts can never match: warned, -q too, the run goes on",
+     {"-q", "-p", "foo", "-r", "X", "-p", "foobar", "-r", "Y", "{in}", "{out}"},
+     "foobar",
+     0,
+     "Xbar",
+     "pattern 1 \"foobar\" can never match: pattern 0 \"foo\" comes first and starts it\n"},
+    {"a pattern equal to an earlier one, in a dry run",
+     {"-n", "-q", "-f", "{pairs}", "-p", "ab", "-r", "Y", "{in}"},
+     "abc",
+     0,
+     std::nullopt,
+     "pattern 2 \"ab\" can never match: pattern 0 \"ab\" comes first and is the same\n",
+     "ab\tX\nb\tZ\n"},
+    {"an empty pattern in a patterns file names the file and the line",
+     {"-f", "{pairs}", "{in}", "{out}"},
+     "abc",
+     3,
+     std::nullopt,
+     "{pairs}:3: empty pattern",
+     "a\tb\n# comment\n\tx\n"},
     {"log is the input",
      {"-p", "a", "-r", "b", "--log={in}", "{in}", "{out}"},
      "abc",
@@ -442,7 +590,8 @@ TEST(CommandLine, TableOfCases) {
                                           .stdinBytes = c.stdinBytes,
                                           .status = c.status,
                                           .output = c.output,
-                                          .message = c.message},
+                                          .message = c.message,
+                                          .outputBefore = c.outputBefore},
                                          dir);
         EXPECT_EQ(ReadWholeFile(dir.Name("in")), c.input);
         EXPECT_EQ(result.out, c.stdoutBytes);
@@ -455,6 +604,15 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(help.out.find("143"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    // 80 columns, and -i and --log spelt as they are accepted: their values attached.
+    for (std::size_t start = 0, end; start < help.out.size(); start = end + 1) {
+        end = help.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    }
+    EXPECT_NE(help.out.find("  -i[SUFFIX],--in-place[=SUFFIX]\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  --log[=FILE]  "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  -y,--yes  "), std::string::npos) << help.out;
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         const CliResult full = RunCli({option}, "/dev/full");
@@ -487,11 +645,37 @@ TEST(CommandLine, AReadOnlyInputUnderAnotherNameIsInUseNotForbidden) {
         SCOPED_TRACE(name);
         const CliResult result = RunShell(command + " '" + in + "' '" + dir.Name(name) + "'");
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, "bytereplace-cli: Cannot create file \"" + dir.Name(name) +
-                                  "\". The file is in use by another stream\n");
+        EXPECT_EQ(result.err, "bytereplace-cli: OUTPUT \"" + dir.Name(name) +
+                                  "\" is the input file; use -i to rewrite it in place\n");
         EXPECT_EQ(ReadWholeFile(in), "un chien........");
     }
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// A word list of 100 000 words, two of them after a word that hides them: the check is a trie
+// of the patterns, so a table this size costs about what reading it does (a check of each
+// pair of patterns would make five billion comparisons).
+TEST(CommandLine, PatternsThatCanNeverMatchAreNamedInATableOf100000Words) {
+    TempDirectory dir;
+    std::string pairs;
+    char word[16];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(word, sizeof word, "w%06d", i);
+        pairs.append(word).append("\tx\n");
+    }
+    pairs += "w000007s\tx\nw099999\ty\n";
+    dir.Write("pairs", pairs);
+    const std::string in = dir.Write("in", "w000007s w099999");
+    const CliResult result = RunCli({"-n", "-q", "-f", dir.Name("pairs"), in});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "bytereplace-cli: pattern 100000 \"w000007s\" can never match: pattern 7 "
+                          "\"w000007\" comes first and starts it\n"
+                          "bytereplace-cli: pattern 100001 \"w099999\" can never match: pattern "
+                          "99999 \"w099999\" comes first and is the same\n");
+}
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(Log, FormatsOfASmallRunWithTrace) {
         // Over an older log that is longer than the new one: only the new log is left.
         dir.Write("log", std::string(100000, '#') + "\n");
         const CliResult toFile =
-            RunCli(WithWindowTable({"-q", "--trace", "--log=" + dir.Name("log"),
+            RunCli(WithWindowTable({"-q", "-y", "--trace", "--log=" + dir.Name("log"),
                                     "--log-format=" + std::string(c.format), in, dir.Name("out")}));
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         EXPECT_EQ(toFile.out, "");
@@ -88,8 +88,8 @@ TEST(Log, DryRunGivesTheRealRunsLogAndLeavesTheOutputAlone) {
     const std::string out = dir.Write("out", "kept");
     for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);
-        const std::vector<std::string> common =
-            WithWindowTable({"-q", "--trace", "--log", "--log-format=" + std::string(format), in});
+        const std::vector<std::string> common = WithWindowTable(
+            {"-q", "-y", "--trace", "--log", "--log-format=" + std::string(format), in});
         std::vector<std::string> dry = common, real = common;
         dry.insert(dry.end(), {"--dry-run", out});
         const CliResult dryRun = RunCli(dry);

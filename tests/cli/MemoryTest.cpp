@@ -39,7 +39,7 @@ TEST(Memory, ALimitAtAnyStageEndsWithStatusTwoAndItsReasonAndKeepsTheOutput) {
     for (const int megabytes : {60, 150, 250, 350, 500, 2000}) {
         SCOPED_TRACE(megabytes);
         const CliResult result =
-            RunShell("ulimit -v " + std::to_string(megabytes * 1024) + " && \"$CLI\" -q -f '" +
+            RunShell("ulimit -v " + std::to_string(megabytes * 1024) + " && \"$CLI\" -y -q -f '" +
                      patterns + "' '" + input + "' '" + output + "'");
         if (result.status == 0) {
             completed = true;

@@ -96,9 +96,9 @@ TEST(SharedFolders, SymbolicLinksAreFollowedOnlyWhereTheKernelProtectsThem) {
             const std::string written = dir.Write("elsewhere/target", before);
             ::chmod(written.c_str(), 0666);
         }
-        const std::string command =
-            c.inPlace ? "\"$CLI\" -i -p chien -r loup " + shellWord(output)
-                      : "\"$CLI\" -p chien -r loup " + shellWord(input) + " " + shellWord(output);
+        const std::string command = c.inPlace ? "\"$CLI\" -i -p chien -r loup " + shellWord(output)
+                                              : "\"$CLI\" -y -p chien -r loup " + shellWord(input) +
+                                                    " " + shellWord(output);
         const CliResult result = RunShell(c.runAsNobody ? asNobody(command) : command);
         const std::string link = c.throughFolderLink ? (shared / "folder").string() : output;
         if (c.followed) {
@@ -136,7 +136,7 @@ TEST(SharedFolders, AFileTheRenameMayNotReplaceIsRefusedBeforeTheRun) {
         ::chmod(written.c_str(), 0666);
     }
     const CliResult result = RunShell(
-        asNobody("\"$CLI\" -p chien -r loup " + shellWord(input) + " " + shellWord(theirs)));
+        asNobody("\"$CLI\" -y -p chien -r loup " + shellWord(input) + " " + shellWord(theirs)));
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_EQ(result.err, "bytereplace-cli: Cannot create file \"" + theirs +
                               "\". The folder is sticky and the file belongs to another user: "
@@ -148,8 +148,8 @@ TEST(SharedFolders, AFileTheRenameMayNotReplaceIsRefusedBeforeTheRun) {
     const std::string own = (shared / "own").string();
     dir.Write("shared/own", "old\n");
     ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
-    const CliResult mine =
-        RunShell(asNobody("\"$CLI\" -p chien -r loup " + shellWord(input) + " " + shellWord(own)));
+    const CliResult mine = RunShell(
+        asNobody("\"$CLI\" -y -p chien -r loup " + shellWord(input) + " " + shellWord(own)));
     EXPECT_EQ(mine.status, 0) << mine.err;
     EXPECT_EQ(ReadWholeFile(own), std::string(1000, 'c') + "loup\n");
 }
@@ -178,7 +178,7 @@ TEST(SharedFolders, AReplacedFileKeepsItsSetUserAndGroupIdBitsWithItsOwnerAndGro
             const std::string command =
                 std::string(form) == "-i"
                     ? "\"$CLI\" -i -p chien -r loup " + shellWord(program)
-                    : "\"$CLI\" -p chien -r loup " + shellWord(input) + " " + shellWord(program);
+                    : "\"$CLI\" -y -p chien -r loup " + shellWord(input) + " " + shellWord(program);
             const CliResult result = RunShell(asNobody(command));
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(ReadWholeFile(program), "#!/bin/sh\necho loup\n");
@@ -202,8 +202,9 @@ TEST(SharedFolders, AFolderThatCannotBeListedTakesTheOutput) {
     ASSERT_EQ(::chmod(drop.c_str(), 0300), 0);
     for (const char* round : {"new", "replaced"}) {
         SCOPED_TRACE(round);
-        const CliResult result = RunShell(asNobody("\"$CLI\" -p chien -r loup " + shellWord(input) +
-                                                   " " + shellWord((drop / "out").string())));
+        const CliResult result =
+            RunShell(asNobody("\"$CLI\" -y -p chien -r loup " + shellWord(input) + " " +
+                              shellWord((drop / "out").string())));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ReadWholeFile((drop / "out").string()), "un loup\n");
     }
@@ -231,8 +232,8 @@ TEST(SharedFolders, TwoRunsReadOneInputAndNeitherWritesTheOthersFiles) {
     // The first run reads the input into a pipe whose reader waits: it holds the input
     // until the other runs are done.
     const std::string script =
-        "\"$CLI\" -p chien -r loup " + shellWord(input) +
-        " - | { sleep 2; cat > /dev/null; } & sleep 0.3; " + "\"$CLI\" -p chien -r chat " +
+        "\"$CLI\" -y -p chien -r loup " + shellWord(input) +
+        " - | { sleep 2; cat > /dev/null; } & sleep 0.3; " + "\"$CLI\" -y -p chien -r chat " +
         shellWord(input) + " " + shellWord(dir.Name("second")) + "; echo status $?; " +
         "\"$CLI\" -i -p chien -r chat " + shellWord(input) + "; echo status $?; wait";
     const CliResult result = RunShell(script);

@@ -1,5 +1,5 @@
-// Ctrl+C and SIGTERM during a long run, and the progress line on a terminal. The long run
-// reads a large sparse file: nothing to find, and far too long to end on its own first.
+// Ctrl+C, SIGTERM and SIGHUP during a long run, and the progress line on a terminal. The long
+// run reads a large sparse file: nothing to find, and far too long to end on its own first.
 #include "ChildFiles.h"
 #include "CliProcess.h"
 #include "TempDirectory.h"
@@ -54,51 +54,63 @@ struct StopCase {
     const char* message;
 };
 
-TEST(Stop, ASignalEndsTheRunBetweenPassesWithTheFinishedPassesInTheOutput) {
+// Over a name that was free the finished passes take it; a file that had the name is kept
+// byte for byte. Either way nothing else is left in the folder.
+TEST(Stop, ASignalEndsTheRunBetweenPassesAndNeverReplacesAFileThatExisted) {
     const StopCase cases[] = {
         {"SIGINT twice, text log", SIGINT, 130, "text", "", "stopped by SIGINT at input offset "},
         {"SIGTERM twice, tsv log", SIGTERM, 143, "tsv", "aborted\t",
          "stopped by SIGTERM at input offset "},
+        {"SIGHUP twice, text log", SIGHUP, 129, "text", "", "stopped by SIGHUP at input offset "},
     };
-    for (const StopCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDirectory dir;
-        const std::string in = sparseInput(dir);
-        const ChildFileSizeLimit limit;
-        const std::string out = dir.Name("out");
-        CliProcess child(
-            WithWindowTable({"--log=" + dir.Name("log"), "--log-format", c.format, in, out}));
-        ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
-        // The second signal comes while the first is being handled: it must not kill.
-        child.Signal(c.signal);
-        child.Signal(c.signal);
-        const CliResult result = child.Wait();
-        EXPECT_EQ(result.status, c.status) << result.err;
+    const std::string earlier = "a complete earlier output\n";
+    for (const StopCase& c : cases)
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", over an existing OUTPUT" : ""));
+            TempDirectory dir;
+            const std::string in = sparseInput(dir);
+            const ChildFileSizeLimit limit;
+            const std::string out = dir.Name("out");
+            if (existed) dir.Write("out", earlier);
+            CliProcess child(WithWindowTable(
+                {"-y", "--log=" + dir.Name("log"), "--log-format", c.format, in, out}));
+            ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
+            // The second signal comes while the first is being handled: it must not kill.
+            child.Signal(c.signal);
+            child.Signal(c.signal);
+            const CliResult result = child.Wait();
+            EXPECT_EQ(result.status, c.status) << result.err;
 
-        const std::string log = ReadWholeFile(dir.Name("log"));
-        ASSERT_FALSE(log.empty());
-        const std::size_t lastLine = log.rfind('\n', log.size() - 2) + 1;
-        const std::string aborted = log.substr(lastLine);
-        ASSERT_EQ(aborted.rfind(c.abortedPrefix, 0), 0u) << aborted;
-        const int64_t position = std::stoll(aborted.substr(std::strlen(c.abortedPrefix)));
-        if (c.format == std::string("text"))
-            EXPECT_EQ(aborted, std::to_string(position) + "  1099511627776  0 aborted\n");
-        else
-            EXPECT_EQ(aborted, "aborted\t" + std::to_string(position) + "\t" +
-                                   std::to_string(position) + "\n");
-        // Only the aborted line: no summary after an abort.
-        EXPECT_EQ(lastLine, 0u);
-        EXPECT_GT(position, 0);
-        EXPECT_EQ(position % (32768 - 7), 0);
+            const std::string log = ReadWholeFile(dir.Name("log"));
+            ASSERT_FALSE(log.empty());
+            const std::size_t lastLine = log.rfind('\n', log.size() - 2) + 1;
+            const std::string aborted = log.substr(lastLine);
+            ASSERT_EQ(aborted.rfind(c.abortedPrefix, 0), 0u) << aborted;
+            const int64_t position = std::stoll(aborted.substr(std::strlen(c.abortedPrefix)));
+            if (c.format == std::string("text"))
+                EXPECT_EQ(aborted, std::to_string(position) + "  1099511627776  0 aborted\n");
+            else
+                EXPECT_EQ(aborted, "aborted\t" + std::to_string(position) + "\t" +
+                                       std::to_string(position) + "\n");
+            // Only the aborted line: no summary after an abort.
+            EXPECT_EQ(lastLine, 0u);
+            EXPECT_GT(position, 0);
+            EXPECT_EQ(position % (32768 - 7), 0);
 
-        // The finished passes took the output's name; nothing else is left beside it.
-        EXPECT_EQ(EntriesOf(dir.Path().string()), (std::vector<std::string>{"in", "log", "out"}));
-        const std::string output = ReadWholeFile(out);
-        EXPECT_EQ(static_cast<int64_t>(output.size()), position);
-        EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos);
-        EXPECT_NE(result.err.find(c.message + std::to_string(position)), std::string::npos)
-            << result.err;
-    }
+            EXPECT_EQ(EntriesOf(dir.Path().string()),
+                      (std::vector<std::string>{"in", "log", "out"}));
+            const std::string output = ReadWholeFile(out);
+            if (existed) {
+                EXPECT_EQ(output, earlier);
+            } else {
+                EXPECT_EQ(static_cast<int64_t>(output.size()), position);
+                EXPECT_EQ(output.find_first_not_of('\0'), std::string::npos);
+            }
+            const std::string said =
+                c.message + std::to_string(position) + "; \"" + out +
+                (existed ? "\" is kept as it was\n" : "\" holds the result up to the stop\n");
+            EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+        }
 }
 
 // In place, a stop leaves the file whole: what was done goes, nothing is left beside it.

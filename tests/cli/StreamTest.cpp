@@ -111,13 +111,24 @@ TEST(Stream, ALogReaderThatClosesItsPipeEndsTheLogQuietlyAndTheRunGoesOn) {
     EXPECT_EQ(ReadWholeFile(dir.Name("out")), expected + "........");
 }
 
-TEST(Stream, AnOutputReaderThatClosesItsPipeLeavesStatusTwo) {
+TEST(Stream, AnOutputReaderThatClosesItsPipeEndsTheRunQuietlyWith141) {
     TempDirectory dir;
     const std::string in = dir.Write("in", std::string(8 << 20, 'x'));
-    const CliResult result = RunShell("\"$CLI\" -q -p a -r b " + quoted(in) +
-                                      " - | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Broken pipe"), std::string::npos) << result.err;
+    // As sed and cat end there: quietly, with the status SIGPIPE gives; the summary is left
+    // out too, without -q.
+    for (const char* output : {" -", " /dev/stdout"}) {
+        SCOPED_TRACE(output);
+        const CliResult result = RunShell("set -o pipefail; \"$CLI\" -p a -r b " + quoted(in) +
+                                          output + " | head -c 1 >/dev/null");
+        EXPECT_EQ(result.status, 141);
+        EXPECT_EQ(result.err, "");
+    }
+    // The log's pipe closed ends only the log: the output is written whole.
+    const CliResult log =
+        RunShell("\"$CLI\" -p a -r b --log --trace " + quoted(in) + " " + quoted(dir.Name("out")) +
+                 " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(ReadWholeFile(dir.Name("out")), std::string(8 << 20, 'x'));
 }
 
 TEST(Stream, AStopSignalWhileStandardInputIsReadWritesNothing) {

@@ -1,7 +1,8 @@
 // Signals and terminals as a user meets them: a second, different signal does not change
 // the status the first one set; signals that come while the log waits on a slow pipe still
 // stop the run cleanly; on a terminal, a log that shares it and -q keep the progress line
-// away, and --no-progress turns it off.
+// away, and --no-progress turns it off; the question before an existing OUTPUT is replaced,
+// and the progress line fitted to the terminal's width.
 #include "CliProcess.h"
 #include "TempDirectory.h"
 
@@ -10,11 +11,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +164,120 @@ TEST(Terminal, WhatTheProgressLineSharesTheTerminalWith) {
             EXPECT_NE(screen.find(" aborted\r\n"), std::string::npos) << screen;
         }
     }
+}
+
+// Reads the terminal's master side until text shows (true) or the child has ended and nothing
+// more comes, or 30 s have passed (false).
+bool readUntil(int master, std::string& screen, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char buffer[4096];
+    while (screen.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        screen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+TEST(Terminal, AnExistingOutputIsReplacedOnlyWhenTheQuestionIsAnsweredYes) {
+    const struct {
+        const char* answer;
+        int status;
+        const char* output;
+        const char* message;
+    } cases[] = {
+        {"y\n", 0, "bbc", ""},
+        {"yes\n", 0, "bbc", ""},
+        {"n\n", 3, "old", "/out\" is left as it was; nothing written"},
+        {"\n", 3, "old", "/out\" is left as it was; nothing written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TempDirectory dir;
+        const std::string in = dir.Write("in", "abc");
+        const std::string out = dir.Write("out", "old");
+        int master = -1, slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // Standard input and error on the terminal, as in an interactive shell.
+        CliProcess child({"-q", "-p", "a", "-r", "b", in, out}, "", slave, slave);
+        ::close(slave);
+        std::string screen;
+        ASSERT_TRUE(readUntil(master, screen, "exists; replace it? [y/N] ")) << screen;
+        EXPECT_EQ(screen, "bytereplace-cli: \"" + out + "\" exists; replace it? [y/N] ");
+        EXPECT_EQ(ReadWholeFile(out), "old"); // nothing is written before the answer
+        ASSERT_EQ(::write(master, c.answer, std::strlen(c.answer)),
+                  static_cast<ssize_t>(std::strlen(c.answer)));
+        readUntil(master, screen, "\n\n\n"); // to the child's end
+        ::close(master);
+        const CliResult result = child.Wait();
+        EXPECT_EQ(result.status, c.status) << screen;
+        EXPECT_EQ(ReadWholeFile(out), c.output);
+        EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    }
+}
+
+// Every line drawn between a '\r' and the erase after it.
+std::vector<std::string> progressLines(const std::string& screen) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; (at = screen.find('\r', at)) != std::string::npos; ++at) {
+        const std::size_t end = screen.find("\033[K", at);
+        if (end == std::string::npos) break;
+        if (end > at + 1) lines.push_back(screen.substr(at + 1, end - at - 1));
+    }
+    return lines;
+}
+
+TEST(Terminal, TheProgressLineFitsTheTerminalAndFollowsAResize) {
+    TempDirectory dir;
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 36;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    CliProcess child(WithWindowTable({sparseInput(dir), "/dev/null"}), "", slave);
+    ::close(slave);
+    // A line with the time left, which needs the rate known; at 36 columns the rate itself
+    // has no room beside it.
+    std::string screen;
+    ASSERT_TRUE(readUntil(master, screen, " left\033[K"));
+    const std::size_t resizedAt = screen.size();
+    size.ws_col = 100;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+    // Then a whole line with the rate in it, drawn after the resize.
+    std::vector<std::string> wideLines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (wideLines.empty() || wideLines.back().find(" MiB/s") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << screen;
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << screen;
+        screen.append(buffer, static_cast<std::size_t>(got));
+        wideLines = progressLines(screen.substr(resizedAt));
+    }
+    child.Signal(SIGINT);
+    EXPECT_EQ(child.Wait().status, 130);
+    ::close(master);
+    const std::string narrow = screen.substr(0, resizedAt);
+
+    const std::vector<std::string> narrowLines = progressLines(narrow);
+    ASSERT_FALSE(narrowLines.empty()) << narrow;
+    for (const std::string& line : narrowLines) {
+        // Short of the last column: a terminal that wraps there would scroll.
+        EXPECT_LE(line.size(), 35u) << line;
+        EXPECT_NE(line.find('%'), std::string::npos) << line;
+    }
+    EXPECT_NE(narrowLines.back().find(" left"), std::string::npos) << narrowLines.back();
+    // After the resize the whole line has room: "  0%  12.3 MiB  1234.5 MiB/s  1:23:45 left".
+    const std::string& last = wideLines.back();
+    EXPECT_GT(last.size(), 35u) << last;
+    EXPECT_LE(last.size(), 99u) << last;
+    EXPECT_NE(last.find(" MiB/s  "), std::string::npos) << last;
+    EXPECT_NE(last.find(" left"), std::string::npos) << last;
 }
 
 } // namespace

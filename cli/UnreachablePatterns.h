@@ -1,0 +1,18 @@
+// The patterns of a table that can never be replaced: at an equal start the first pattern
+// wins, so a pattern that an earlier one starts (or equals) loses every occurrence it has.
+// The rule is right; a word list with a word before its longer forms is the trap it sets.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct UnreachablePattern {
+    std::size_t index;
+    // The earlier pattern that starts it; the shortest one when several do.
+    std::size_t shadowedBy;
+};
+
+// In the order of the table. Builds a trie of the patterns, each node's children in a list:
+// at most 256 steps a byte, so O(total pattern bytes) for any table.
+std::vector<UnreachablePattern> FindUnreachablePatterns(const std::vector<std::string>& patterns);
