@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class LogMemo;
@@ -65,6 +66,9 @@ class TForm1 : public QWidget {
 
     // A file given at start-up: the input, with its proposed output name, as "..." sets them.
     void OpenInput(const QString& fileName);
+
+    // Called when a run has passed its checks, just before the engine starts.
+    std::function<void()> RunStarting;
 
   protected:
     // A close request during a run asks whether to stop it; the window closes once the run

@@ -1,5 +1,6 @@
 // What the window keeps and takes: its state across a restart, tables in patterns files, a
 // file given at start-up, and a layout that grows with the window.
+#include "DispatchScript.h"
 #include "MainWindowRun.h"
 #include "ModalAnswerer.h"
 #include "WindowFixture.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +27,11 @@ class WindowStateTests : public QObject {
     void firstStartShowsTheDesign();
     void programKeepsItsStateAndTakesAFile();
     void stateSurvivesARestart();
+    void stateIsSavedWhenARunStarts();
+    void stateIsSavedWhenTheWindowLosesTheFocus();
+    void twoWindowsTheLastSaveWins();
+    void placeAndSizeComeBackInsideTheScreen_data();
+    void placeAndSizeComeBackInsideTheScreen();
     void savedTableLoadsBackTheSame();
     void tableThatNeedsEscapesSwitchesThemOn();
     void badTableFileLeavesTheMemos_data();
@@ -51,6 +58,7 @@ void WindowStateTests::firstStartShowsTheDesign() {
     QCOMPARE(memos(*window), (QStringList{"Bonjour\nchien", "Salut les coains\nloup", "plain"}));
     QCOMPARE(window->InputFile->text(), QString());
     QCOMPARE(window->OutputFile->text(), QString());
+    QTRY_COMPARE(window->frameGeometry(), QRect(198, 117, 928, 480));
 }
 
 // The program's own sequence, twice, as two starts of the program: the first with a file
@@ -105,6 +113,132 @@ void WindowStateTests::stateSurvivesARestart() {
     QCOMPARE(window->InputFile->text(), QStringLiteral("/data/in put.bin"));
     QCOMPARE(window->OutputFile->text(), QStringLiteral("/data/in put_converted.bin"));
     QCOMPARE(window->OpenDialog1->Folder(), dir.path());
+}
+
+// What another process reads from the file while the run goes on: the state as the run
+// started, though the window never closes (a session that ends with a kill).
+void WindowStateTests::stateIsSavedWhenARunStarts() {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("state.conf");
+    WriteFile(dir.filePath("in"), QByteArray(200000, 'x'));
+    QSettings settings(stateFile, QSettings::IniFormat);
+    auto window = ShowFreshWindow();
+    SaveWindowStateOnTheWay(*window, settings);
+    window->OldMemo->setPlainText("typed\nchien");
+    window->EscapesBox->setChecked(true);
+    window->InputFile->setText(dir.filePath("in"));
+    window->OutputFile->setText(dir.filePath("out"));
+
+    QStringList readDuringRun;
+    DispatchScript script;
+    script.At(1, [&] {
+        QSettings reader(stateFile, QSettings::IniFormat);
+        reader.beginGroup("window");
+        readDuringRun << reader.value("oldPatterns").toString()
+                      << reader.value("escapes").toString() << reader.value("inputFile").toString();
+    });
+    ModalAnswerer boxes;
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+
+    QCOMPARE(readDuringRun, (QStringList{"typed\nchien", "true", dir.filePath("in")}));
+    // A run refused by its checks saves nothing.
+    window->OldMemo->setPlainText("refused");
+    window->InputFile->clear();
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    QSettings reader(stateFile, QSettings::IniFormat);
+    QCOMPARE(reader.value("window/oldPatterns").toString(), QStringLiteral("typed\nchien"));
+}
+
+void WindowStateTests::stateIsSavedWhenTheWindowLosesTheFocus() {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("state.conf");
+    QSettings settings(stateFile, QSettings::IniFormat);
+    auto window = ShowFreshWindow();
+    SaveWindowStateOnTheWay(*window, settings);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->NewMemo->setPlainText("typed\nloup");
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    QSettings reader(stateFile, QSettings::IniFormat);
+    QCOMPARE(reader.value("window/newPatterns").toString(), QStringLiteral("typed\nloup"));
+}
+
+// Two windows of two programs on one file, saving in turn: the file holds the whole state of
+// the last one to save and reads back cleanly, nothing left beside it.
+void WindowStateTests::twoWindowsTheLastSaveWins() {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("state.conf");
+    QSettings firstSettings(stateFile, QSettings::IniFormat);
+    QSettings secondSettings(stateFile, QSettings::IniFormat);
+    auto first = ShowFreshWindow();
+    auto second = std::make_unique<TForm1>();
+    second->show();
+    first->OldMemo->setPlainText("first");
+    first->InputFile->setText("first.bin");
+    second->OldMemo->setPlainText("second");
+    second->EscapesBox->setChecked(true);
+    for (int round = 0; round < 3; ++round) {
+        SaveWindowState(*first, firstSettings);
+        SaveWindowState(*second, secondSettings);
+    }
+    QSettings reader(stateFile, QSettings::IniFormat);
+    QCOMPARE(reader.status(), QSettings::NoError);
+    QCOMPARE(memos(*second), (QStringList{"second", "Salut les coains\nloup", "escapes"}));
+    reader.beginGroup("window");
+    QCOMPARE(reader.value("oldPatterns").toString(), QStringLiteral("second"));
+    QCOMPARE(reader.value("escapes").toBool(), true);
+    QCOMPARE(reader.value("inputFile").toString(), QString());
+    reader.endGroup();
+    // Then the first saves once more, and wins.
+    SaveWindowState(*first, firstSettings);
+    reader.sync();
+    QCOMPARE(reader.value("window/oldPatterns").toString(), QStringLiteral("first"));
+    QCOMPARE(reader.value("window/escapes").toBool(), false);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"state.conf"});
+}
+
+void WindowStateTests::placeAndSizeComeBackInsideTheScreen_data() {
+    QTest::addColumn<QRect>("saved"); // the frame's place and the outer size
+    QTest::addColumn<QRect>("expected");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("inside the screen") << QRect(40, 30, 1000, 600) << QRect(40, 30, 1000, 600);
+    QTest::newRow("beyond its right and bottom edges")
+        << QRect(area.right() - 100, area.bottom() - 50, 1000, 600)
+        << QRect(area.right() + 1 - 1000, area.bottom() + 1 - 600, 1000, 600);
+    QTest::newRow("above and left of it")
+        << QRect(-5000, -300, 1000, 600) << QRect(area.left(), area.top(), 1000, 600);
+    QTest::newRow("larger than the screen")
+        << QRect(100, 100, area.width() + 400, area.height() + 300) << area;
+}
+
+void WindowStateTests::placeAndSizeComeBackInsideTheScreen() {
+    QFETCH(QRect, saved);
+    QFETCH(QRect, expected);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("state.conf"), QSettings::IniFormat);
+    settings.setValue("window/place", saved.topLeft());
+    settings.setValue("window/size", saved.size());
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    RestoreWindowState(*window, settings);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(window->frameGeometry(), expected);
+
+    // Saved again as it stands, it comes back the same.
+    SaveWindowState(*window, settings);
+    auto next = std::make_unique<TForm1>();
+    Form1 = next.get();
+    RestoreWindowState(*next, settings);
+    next->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.get()));
+    QTRY_COMPARE(next->frameGeometry(), expected);
 }
 
 void WindowStateTests::savedTableLoadsBackTheSame() {
@@ -200,21 +334,28 @@ void WindowStateTests::fileArgumentIsTheInput() {
 
 void WindowStateTests::enlargedWindowGrowsTheLogBarAndNames() {
     auto window = ShowFreshWindow();
-    const QRect oldMemo = window->OldMemo->geometry();
-    const QRect newMemo = window->NewMemo->geometry();
-    const QRect replace = window->Button2->geometry();
     // 672 wider and 520 higher than designed: half the width to the names and the bar, half
-    // and all the height to the log.
+    // and all the height to the log; the memos take the height too, and what stands below
+    // them moves down.
     window->resize(window->size() + QSize(672, 520));
     QTRY_COMPARE(window->frameGeometry().size(), QSize(1600, 1000));
     QTRY_COMPARE(window->Memo1->geometry(), QRect(672 + 336, 72, 233 + 336, 305 + 520));
     QCOMPARE(window->InputFile->geometry(), QRect(112, 64, 497 + 336, 21));
     QCOMPARE(window->OutputFile->geometry(), QRect(112, 104, 497 + 336, 21));
-    QCOMPARE(window->ProgressBar1->geometry(), QRect(112, 344, 497 + 336, 41));
+    QCOMPARE(window->ProgressBar1->geometry(), QRect(112, 344 + 520, 497 + 336, 41));
     QCOMPARE(window->Button1->geometry(), QRect(608 + 336, 64, 33, 25));
-    QCOMPARE(window->OldMemo->geometry(), oldMemo);
-    QCOMPARE(window->NewMemo->geometry(), newMemo);
-    QCOMPARE(window->Button2->geometry(), replace);
+    QCOMPARE(window->OldMemo->geometry(), QRect(112, 152, 185, 121 + 520));
+    QCOMPARE(window->NewMemo->geometry(), QRect(432, 152, 185, 121 + 520));
+    QCOMPARE(window->Button2->geometry(), QRect(184, 288 + 520, 273, 25));
+    QCOMPARE(window->Button4->geometry(), QRect(480, 288 + 520, 75, 25));
+    QCOMPARE(window->Button3->geometry(), QRect(272, 400 + 520, 75, 25));
+    // A table of 30 patterns is seen whole.
+    const int lineHeight = window->OldMemo->fontMetrics().lineSpacing();
+    QVERIFY2(window->OldMemo->viewport()->height() >= 30 * lineHeight,
+             qPrintable(QString::number(window->OldMemo->viewport()->height())));
+    // The table's buttons stay beside the memos' tops.
+    QCOMPARE(window->LoadTableButton->geometry(), QRect(312, 184, 105, 25));
+    QCOMPARE(window->EscapesBox->geometry(), QRect(312, 248, 105, 21));
     // Back at the designed size, and smaller: every control where it was designed.
     const QSize frame = window->frameGeometry().size() - window->size();
     for (const QSize outer : {QSize(928, 480), QSize(700, 300)}) {
@@ -223,6 +364,10 @@ void WindowStateTests::enlargedWindowGrowsTheLogBarAndNames() {
         QCOMPARE(window->InputFile->geometry(), QRect(112, 64, 497, 21));
         QCOMPARE(window->Button1->geometry(), QRect(608, 64, 33, 25));
         QCOMPARE(window->ProgressBar1->geometry(), QRect(112, 344, 497, 41));
+        QCOMPARE(window->OldMemo->geometry(), QRect(112, 152, 185, 121));
+        QCOMPARE(window->NewMemo->geometry(), QRect(432, 152, 185, 121));
+        QCOMPARE(window->Button2->geometry(), QRect(184, 288, 273, 25));
+        QCOMPARE(window->Button3->geometry(), QRect(272, 400, 75, 25));
     }
 }
 
