@@ -4,6 +4,7 @@
 #include "FileDrop.h"
 #include "GrowingLayout.h"
 #include "LogMemo.h"
+#include "LogMemoAccessible.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
 #include "MessageBoxes.h"
@@ -67,6 +68,7 @@ void fitCaptions(const std::initializer_list<std::pair<QLabel*, const QWidget*>>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), form(std::make_unique<Ui::TForm1>()), OpenDialog1(new OpenDialog(this)) {
+    InstallLogMemoAccessibility();
     form->setupUi(this);
     Button1 = form->Button1;
     InputFile = form->InputFile;
@@ -83,6 +85,7 @@ TForm1::TForm1(QWidget* parent)
     OldMemo = form->OldMemo;
     NewMemo = form->NewMemo;
     EscapesBox = form->EscapesBox;
+    CountOnlyBox = form->CountOnlyBox;
     LoadTableButton = form->LoadTableButton;
     SaveTableButton = form->SaveTableButton;
     progressDisplay = std::make_unique<ProgressBarDisplay>(ProgressBar1);
@@ -164,8 +167,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    const ReplaceRequest request{fileName(InputFile), fileName(OutputFile), MemoLines(OldMemo),
-                                 MemoLines(NewMemo), EscapesBox->isChecked()};
+    const ReplaceRequest request{fileName(InputFile),     fileName(OutputFile),
+                                 MemoLines(OldMemo),      MemoLines(NewMemo),
+                                 EscapesBox->isChecked(), CountOnlyBox->isChecked()};
     ReplaceTargets targets;
     targets.progress = progressDisplay.get();
     targets.log = logDisplay.get();

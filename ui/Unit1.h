@@ -56,6 +56,8 @@ class TForm1 : public QWidget {
 
     // Beside the pattern memos: whether both take escapes, and the table in a file.
     QCheckBox* EscapesBox;
+    // Replace counts and logs the replacements and writes no output.
+    QCheckBox* CountOnlyBox;
     QPushButton* LoadTableButton;
     QPushButton* SaveTableButton;
     void LoadTableClick();

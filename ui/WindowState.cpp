@@ -44,6 +44,8 @@ void RestoreWindowState(TForm1& window, QSettings& settings) {
     restoreText(settings, "newPatterns", window.NewMemo);
     if (settings.contains("escapes"))
         window.EscapesBox->setChecked(settings.value("escapes").toBool());
+    if (settings.contains("countOnly"))
+        window.CountOnlyBox->setChecked(settings.value("countOnly").toBool());
     restoreText(settings, "inputFile", window.InputFile);
     restoreText(settings, "outputFile", window.OutputFile);
     if (settings.contains("folder"))
@@ -60,6 +62,7 @@ void SaveWindowState(const TForm1& window, QSettings& settings) {
     settings.setValue("oldPatterns", window.OldMemo->toPlainText());
     settings.setValue("newPatterns", window.NewMemo->toPlainText());
     settings.setValue("escapes", window.EscapesBox->isChecked());
+    settings.setValue("countOnly", window.CountOnlyBox->isChecked());
     settings.setValue("inputFile", window.InputFile->text());
     settings.setValue("outputFile", window.OutputFile->text());
     settings.setValue("folder", window.OpenDialog1->Folder());

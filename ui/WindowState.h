@@ -1,7 +1,7 @@
-// What the window remembers from one start to the next: both pattern memos, the escapes box,
-// the two file names, the file dialogs' folder and the window's place and size (restored
-// inside the screen). Nothing stored yet (the first start) leaves the window as designed.
-// Two windows on one file: each writes its whole state when it saves, so the last save
+// What the window remembers from one start to the next: both pattern memos, the escapes and
+// count-only boxes, the two file names, the file dialogs' folder and the window's place and
+// size (restored inside the screen). Nothing stored yet (the first start) leaves the window as
+// designed. Two windows on one file: each writes its whole state when it saves, so the last save
 // wins; QSettings writes the file under a lock and replaces it whole, never half written.
 #pragma once
 

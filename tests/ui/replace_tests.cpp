@@ -6,6 +6,7 @@
 #include "WindowTestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,8 @@ class ReplaceTests : public QObject {
     void abortDuringARunStopsIt();
     void theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion_data();
     void theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion();
+    void countOnlyLogsAsARunAndWritesNothing_data();
+    void countOnlyLogsAsARunAndWritesNothing();
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
     void outputThatCannotBeCreatedShowsTheErrorBox_data();
@@ -358,14 +361,18 @@ void ReplaceTests::aLongReplacementThatWrapsIsStillOneLine() {
 
 void ReplaceTests::abortDuringARunStopsIt_data() {
     QTest::addColumn<bool>("outputExisted");
-    QTest::newRow("under a free name") << false;
-    QTest::newRow("over a complete earlier output") << true;
+    QTest::addColumn<bool>("countOnly");
+    QTest::newRow("under a free name") << false << false;
+    QTest::newRow("over a complete earlier output") << true << false;
+    QTest::newRow("counting only") << false << true;
 }
 
 // A stop never costs the file that had the output's name; a free name takes the finished
 // part. The box says which.
 void ReplaceTests::abortDuringARunStopsIt() {
     QFETCH(bool, outputExisted);
+    QFETCH(bool, countOnly);
+    window->CountOnlyBox->setChecked(countOnly);
     const int size = 200000;
     const QByteArray earlier = "a complete earlier output";
     WriteFile(path("in"), plainInput(size));
@@ -390,7 +397,8 @@ void ReplaceTests::abortDuringARunStopsIt() {
     QCOMPARE(boxes.SeenTexts(), (outputExisted ? QStringList{question, errorDuringOperation}
                                                : QStringList{errorDuringOperation}));
     QCOMPARE(boxes.Seen().back().informative,
-             outputExisted
+             countOnly ? QStringLiteral("Stopped at 16 %; nothing was written.")
+             : outputExisted
                  ? QStringLiteral("Stopped at 16 %; \"out\" is left as it was.")
                  : QStringLiteral("Stopped at 16 %; \"out\" holds the result up to the stop."));
     QVERIFY(!replaceEnabledDuringRun);
@@ -398,9 +406,11 @@ void ReplaceTests::abortDuringARunStopsIt() {
     QVERIFY(window->Button2->isEnabled());
     const QString aborted = QString("32761  %1  0 aborted").arg(size);
     QCOMPARE(LogLinesOf(*window), QStringList{aborted});
-    QCOMPARE(ReadFile(path("out")), outputExisted ? earlier : plainInput(32761));
+    QCOMPARE(ReadFile(path("out")), countOnly       ? QByteArray("<missing>")
+                                    : outputExisted ? earlier
+                                                    : plainInput(32761));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"in", "out"}));
+             (countOnly ? QStringList{"in"} : QStringList{"in", "out"}));
     QCOMPARE(window->ProgressBar1->maximum(), 200);
     QCOMPARE(window->ProgressBar1->value(), 32);
 }
@@ -461,6 +471,53 @@ void ReplaceTests::theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion() {
              entries);
     QCOMPARE(LogLinesOf(*window), (QStringList{"", " "}));
     QCOMPARE(window->ProgressBar1->maximum(), 100);
+}
+
+void ReplaceTests::countOnlyLogsAsARunAndWritesNothing_data() {
+    QTest::addColumn<bool>("outputExisted");
+    QTest::newRow("under a free name") << false;
+    QTest::newRow("an existing output: no question") << true;
+}
+
+// The same run as Replace, log and summary included, with no output written and nothing
+// asked; the checks stay.
+void ReplaceTests::countOnlyLogsAsARunAndWritesNothing() {
+    QFETCH(bool, outputExisted);
+    const QByteArray content = "Bonjour, chien! " + QByteArray(100000, '.') + " chien.";
+    WriteFile(path("in"), content);
+    if (outputExisted) WriteFile(path("out"), "old output");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    window->CountOnlyBox->setChecked(true);
+    {
+        ModalAnswerer boxes;
+        clickReplace();
+        QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    }
+    const QStringList counted = LogLinesOf(*window);
+    QCOMPARE(counted, (QStringList{"at 0: pattern 0 replaced", "at 9: pattern 1 replaced",
+                                   "at 100017: pattern 1 replaced", " ",
+                                   "Found occurences:", "1 pattern 0", "2 pattern 1"}));
+    QCOMPARE(ReadFile(path("out")), outputExisted ? QByteArray("old output") : "<missing>");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (outputExisted ? QStringList{"in", "out"} : QStringList{"in"}));
+
+    // A real run logs the same.
+    window->CountOnlyBox->setChecked(false);
+    {
+        ModalAnswerer boxes;
+        if (outputExisted) boxes.ThenClick(QMessageBox::Ok);
+        clickReplace();
+        QCOMPARE(boxes.SeenTexts().back(), correctlyFinished);
+    }
+    QCOMPARE(LogLinesOf(*window), counted);
+
+    // The checks are those of a run.
+    window->CountOnlyBox->setChecked(true);
+    window->OutputFile->setText(path("in"));
+    ModalAnswerer boxes;
+    clickReplace();
+    QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
 }
 
 void ReplaceTests::traceDuringARunLogsTraceLines() {

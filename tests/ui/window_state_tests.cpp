@@ -99,6 +99,7 @@ void WindowStateTests::stateSurvivesARestart() {
         window->OldMemo->setPlainText(QString::fromUtf8("caf\xC3\xA9\n\\r\\n\n"));
         window->NewMemo->setPlainText("tea\n\\n\n\n");
         window->EscapesBox->setChecked(true);
+        window->CountOnlyBox->setChecked(true);
         window->InputFile->setText("/data/in put.bin");
         window->OutputFile->setText("/data/in put_converted.bin");
         window->OpenDialog1->SetFolder(dir.path());
@@ -113,6 +114,7 @@ void WindowStateTests::stateSurvivesARestart() {
     QCOMPARE(window->InputFile->text(), QStringLiteral("/data/in put.bin"));
     QCOMPARE(window->OutputFile->text(), QStringLiteral("/data/in put_converted.bin"));
     QCOMPARE(window->OpenDialog1->Folder(), dir.path());
+    QVERIFY(window->CountOnlyBox->isChecked());
 }
 
 // What another process reads from the file while the run goes on: the state as the run
