@@ -11,12 +11,16 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 #include "OpenDialog.h"
 
@@ -30,6 +34,7 @@ class WindowStateTests : public QObject {
     void stateIsSavedWhenARunStarts();
     void stateIsSavedWhenTheWindowLosesTheFocus();
     void twoWindowsTheLastSaveWins();
+    void twoProgramsSavingAtOnceLeaveAWholeState();
     void placeAndSizeComeBackInsideTheScreen_data();
     void placeAndSizeComeBackInsideTheScreen();
     void savedTableLoadsBackTheSame();
@@ -201,6 +206,34 @@ void WindowStateTests::twoWindowsTheLastSaveWins() {
     reader.sync();
     QCOMPARE(reader.value("window/oldPatterns").toString(), QStringLiteral("first"));
     QCOMPARE(reader.value("window/escapes").toBool(), false);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"state.conf"});
+}
+
+// Two programs saving at the same moments, many times over: the file always reads as the
+// whole state of one of them, never a mixture or a half-written file.
+void WindowStateTests::twoProgramsSavingAtOnceLeaveAWholeState() {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("state.conf");
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char* tag : {"first", "second"}) {
+        auto writer = std::make_unique<QProcess>();
+        writer->setProcessChannelMode(QProcess::ForwardedChannels);
+        writer->start(QStringLiteral(STATE_WRITER), {stateFile, tag, "100"});
+        writers.push_back(std::move(writer));
+    }
+    for (const auto& writer : writers) {
+        QVERIFY(writer->waitForFinished(60000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QSettings reader(stateFile, QSettings::IniFormat);
+    QCOMPARE(reader.status(), QSettings::NoError);
+    const QString tag = reader.value("window/oldPatterns").toString();
+    QVERIFY2(tag == "first" || tag == "second", qPrintable(tag));
+    QCOMPARE(reader.value("window/inputFile").toString(), tag);
+    QCOMPARE(reader.value("window/newPatterns").toString(),
+             QStringLiteral("Salut les coains\nloup"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"state.conf"});
 }
