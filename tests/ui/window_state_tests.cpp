@@ -32,6 +32,7 @@ class WindowStateTests : public QObject {
     void programKeepsItsStateAndTakesAFile();
     void stateSurvivesARestart();
     void stateIsSavedWhenARunStarts();
+    void stateSavedAtARunsStartSurvivesAKill();
     void stateIsSavedWhenTheWindowLosesTheFocus();
     void twoWindowsTheLastSaveWins();
     void twoProgramsSavingAtOnceLeaveAWholeState();
@@ -154,6 +155,26 @@ void WindowStateTests::stateIsSavedWhenARunStarts() {
     QTest::mouseClick(window->Button2, Qt::LeftButton);
     QSettings reader(stateFile, QSettings::IniFormat);
     QCOMPARE(reader.value("window/oldPatterns").toString(), QStringLiteral("typed\nchien"));
+}
+
+void WindowStateTests::stateSavedAtARunsStartSurvivesAKill() {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("state.conf");
+    WriteFile(dir.filePath("in"), QByteArray(2'000'000, 'x'));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(STATE_WRITER), {stateFile, "typed", "run", dir.filePath("in")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+    QSettings settings(stateFile, QSettings::IniFormat);
+    auto window = ShowFreshWindow();
+    RestoreWindowState(*window, settings);
+    QCOMPARE(window->OldMemo->toPlainText(), QStringLiteral("typed\nchien"));
+    QCOMPARE(window->InputFile->text(), dir.filePath("in"));
+    // The killed run published nothing.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"in", "state.conf"}));
 }
 
 void WindowStateTests::stateIsSavedWhenTheWindowLosesTheFocus() {
