@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -30,7 +31,12 @@ int runAndDie(TForm1& window, QSettings& settings, const QString& input) {
     // At the run's first dispatch of messages.
     window.RunStarting = [previous = window.RunStarting] {
         previous();
-        QTimer::singleShot(0, [] { std::raise(SIGKILL); });
+        QTimer::singleShot(0, [] {
+#ifdef SIGKILL
+            std::raise(SIGKILL);
+#endif
+            std::_Exit(137); // where there is no SIGKILL: no destructor, no save at close
+        });
     };
     window.Button2->click();
     return 1; // not reached

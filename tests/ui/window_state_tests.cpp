@@ -165,7 +165,7 @@ void WindowStateTests::stateSavedAtARunsStartSurvivesAKill() {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(STATE_WRITER), {stateFile, "typed", "run", dir.filePath("in")});
     QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() == 137);
 
     QSettings settings(stateFile, QSettings::IniFormat);
     auto window = ShowFreshWindow();
