@@ -1,44 +1,51 @@
 #include "FileDrop.h"
 
 #include <QDropEvent>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 namespace {
 
-QString firstLocalFile(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return {};
+QStringList localFiles(const QMimeData* data) {
+    QStringList names;
+    if (!data || !data->hasUrls()) return names;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
-    return {};
+        if (url.isLocalFile()) names.append(url.toLocalFile());
+    return names;
 }
 
 class FileDropFilter : public QObject {
   public:
-    FileDropFilter(QLineEdit* edit, std::function<void(const QString&)> dropped)
-        : QObject(edit), dropped(std::move(dropped)) {}
+    FileDropFilter(QWidget* window, std::function<void(const QStringList&)> dropped)
+        : QObject(window), dropped(std::move(dropped)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return false;
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString name = firstLocalFile(drop->mimeData());
-        if (name.isEmpty()) return false;
+        const QStringList names = localFiles(drop->mimeData());
+        if (names.isEmpty()) return false;
         drop->acceptProposedAction();
-        if (type == QEvent::Drop) dropped(name);
+        if (type == QEvent::Drop) dropped(names);
         return true;
     }
 
   private:
-    std::function<void(const QString&)> dropped;
+    std::function<void(const QStringList&)> dropped;
 };
 
 } // namespace
 
-void AcceptDroppedFiles(QLineEdit* edit, std::function<void(const QString& name)> dropped) {
-    edit->setAcceptDrops(true);
-    edit->installEventFilter(new FileDropFilter(edit, std::move(dropped)));
+void AcceptDroppedFiles(QWidget* window, std::function<void(const QStringList& names)> dropped) {
+    // A drop goes to the control under the pointer when it takes drops (edit boxes, the
+    // memos' viewports), else to the nearest one around it that does: the window itself.
+    auto* filter = new FileDropFilter(window, std::move(dropped));
+    window->setAcceptDrops(true);
+    window->installEventFilter(filter);
+    for (QWidget* control : window->findChildren<QWidget*>())
+        if (control->acceptDrops()) control->installEventFilter(filter);
 }

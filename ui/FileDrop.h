@@ -1,12 +1,14 @@
-// Lets an edit box take a file dropped on it from a file manager: the file's local name
-// rather than the file:// address the edit box would insert as text. Other drops (text, a web
-// address) keep the edit box's own behaviour.
+// Lets a window take files dropped anywhere on it from a file manager: on its background and
+// on every control, the edit boxes and memos included, as local names rather than the
+// file:// addresses those would insert as text. Other drops (text, a web address) keep each
+// control's own behaviour.
 #pragma once
+
+#include <QStringList>
 
 #include <functional>
 
-class QLineEdit;
-class QString;
+class QWidget;
 
-// dropped gets the local name of the first local file of a drop; the edit box is left to it.
-void AcceptDroppedFiles(QLineEdit* edit, std::function<void(const QString& name)> dropped);
+// dropped gets the local names of a drop's local files, in their order, at least one.
+void AcceptDroppedFiles(QWidget* window, std::function<void(const QStringList& names)> dropped);

@@ -40,6 +40,7 @@ class GrowingFilter : public QObject {
             rect.translate(share(grown.moveRight), 0);
             rect.setWidth(rect.width() + share(grown.growRight));
             if (grown.growDown) rect.setHeight(rect.height() + extraHeight);
+            if (grown.moveDown) rect.translate(0, extraHeight);
             if (grown.control->geometry() != rect) grown.control->setGeometry(rect);
         }
     }

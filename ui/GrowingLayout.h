@@ -11,11 +11,12 @@ class QWidget;
 
 struct GrowingControl {
     QWidget* control;
-    // Shares of the extra width the control moves right by and grows by, and whether it
-    // takes the extra height.
+    // Shares of the extra width the control moves right by and grows by, whether it takes
+    // the extra height, and whether it moves down by it.
     double moveRight = 0;
     double growRight = 0;
     bool growDown = false;
+    bool moveDown = false;
 };
 
 void GrowWithWindow(QWidget* window, QSize designedOuter, std::vector<GrowingControl> controls);

@@ -1,6 +1,6 @@
 // The window program's life after its arguments are read: the one window, restored from what
-// it kept at the last close, opened with the file given at start-up if any, shown, the
-// message loop, and what to keep saved once the loop has ended.
+// it kept last, opened with the file given at start-up if any, shown, the
+// message loop, and what to keep saved on the way and once the loop has ended.
 #pragma once
 
 #include <QString>

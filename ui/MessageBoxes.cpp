@@ -4,9 +4,9 @@
 
 #include <QGuiApplication>
 
-void ShowMessage(const QString& message) {
+void ShowMessage(const QString& message, const QString& informative) {
     ProgramBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), message,
-                   QMessageBox::Ok);
+                   QMessageBox::Ok, informative);
     box.exec();
 }
 

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Modal: the application's title as caption, no icon, one OK button.
-void ShowMessage(const QString& message);
+// Modal: the application's title as caption, no icon, one OK button; the informative text,
+// when given, says more under the message.
+void ShowMessage(const QString& message, const QString& informative = {});
 
 enum class DialogAnswer { Ok, Cancel };
 

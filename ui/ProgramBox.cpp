@@ -29,8 +29,10 @@ int captionWidth(const QString& title) {
 } // namespace
 
 ProgramBox::ProgramBox(Icon icon, const QString& title, const QString& text,
-                       StandardButtons buttons)
+                       StandardButtons buttons, const QString& informative)
     : QMessageBox(icon, title, text, buttons, boxOwner()) {
+    // Setting it lays the box out anew, so it comes before the spacer.
+    if (!informative.isEmpty()) setInformativeText(informative);
     // A spacer beside the buttons widens the layout, which the box's own sizing follows.
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         grid->addItem(new QSpacerItem(captionWidth(title), 0, QSizePolicy::Fixed),

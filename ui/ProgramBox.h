@@ -8,5 +8,7 @@
 
 class ProgramBox : public QMessageBox {
   public:
-    ProgramBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons);
+    // The informative text, when given, says more under the text.
+    ProgramBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+               const QString& informative = {});
 };

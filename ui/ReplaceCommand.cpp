@@ -5,7 +5,10 @@
 #include "MemoValues.h"
 #include "MessageBoxes.h"
 #include "ReplaceEngine.h"
+#include "StdioFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -22,6 +25,65 @@ QString patternProblem(const std::vector<std::string>& patternLines) {
             return QStringLiteral("Pattern in line %1 is too long !").arg(line);
     }
     return {};
+}
+
+QString displayName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+QString counted(std::size_t count, const char* what) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(what)).arg(count == 1 ? "" : "s");
+}
+
+// Why the engine would refuse tables of these sizes, or an empty string.
+QString tableProblem(std::size_t patterns, std::size_t replacements) {
+    if (patterns == 0)
+        return QStringLiteral("No pattern: \"Old patters:\" takes one pattern a line.");
+    if (patterns == replacements) return {};
+    return QStringLiteral("%1, %2: each pattern needs one replacement (the last line of a memo "
+                          "ends without a line break).")
+        .arg(counted(patterns, "pattern"), counted(replacements, "replacement"));
+}
+
+// Remembers where the run's bar stood, for the box that tells where a stopped run stopped.
+class ProgressWatch : public ProgressDisplay {
+  public:
+    explicit ProgressWatch(ProgressDisplay* shown) : shown(shown) {}
+
+    void SetMin(int32_t value) override {
+        if (shown) shown->SetMin(value);
+    }
+    void SetMax(int32_t value) override {
+        maximum = value;
+        if (shown) shown->SetMax(value);
+    }
+    void SetPosition(int32_t value) override {
+        position = value;
+        if (shown) shown->SetPosition(value);
+    }
+    void Update() override {
+        if (shown) shown->Update();
+    }
+
+    // Rounded down: a stopped run never reads 100 %.
+    int64_t Percent() const { return maximum > 0 ? int64_t{position} * 100 / maximum : 0; }
+
+  private:
+    ProgressDisplay* shown;
+    int32_t maximum = 0;
+    int32_t position = 0;
+};
+
+// What a stopped run did to its output: a file that had the name keeps it, a free name takes
+// the finished part.
+QString stopNote(int64_t percent, const ReplaceRequest& request, bool outputExisted) {
+    const QString stopped = QStringLiteral("Stopped at %1 %; ").arg(percent);
+    if (request.countOnly) return stopped + QStringLiteral("nothing was written.");
+    const QString output =
+        QStringLiteral("\"%1\"").arg(QFileInfo(displayName(request.outputName)).fileName());
+    return stopped + output +
+           (outputExisted ? QStringLiteral(" is left as it was.")
+                          : QStringLiteral(" holds the result up to the stop."));
 }
 
 class RunningScope {
@@ -47,14 +109,20 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         return;
     }
     if (!FileExists(request.inputName)) {
-        ShowMessage(QStringLiteral("Input file not found !"));
+        ShowMessage(QStringLiteral("Input file not found !"),
+                    FolderExists(request.inputName)
+                        ? QStringLiteral("\"%1\" is a folder, not a file.")
+                              .arg(displayName(request.inputName))
+                        : QString());
         return;
     }
     if (request.outputName.empty()) {
         ShowMessage(QStringLiteral("Missing output file !"));
         return;
     }
-    if (request.inputName == request.outputName) {
+    // One file under two names (another spelling, a relative name, a link) is the same file.
+    if (request.inputName == request.outputName ||
+        SameFile(request.inputName, request.outputName)) {
         ShowMessage(QStringLiteral("Unput and output files CANNOT be identical !"));
         return;
     }
@@ -73,9 +141,18 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         ShowMessage(problem);
         return;
     }
-    if (FileExists(request.outputName) &&
+    if (const QString problem = tableProblem(patternValues.size(), replacementValues.size());
+        !problem.isEmpty()) {
+        ShowMessage(QStringLiteral("Error during operation"), problem);
+        return;
+    }
+    // A count-only run writes nowhere: nothing to ask about.
+    const std::string outputName = request.countOnly ? NullDeviceName() : request.outputName;
+    if (!request.countOnly && FileExists(outputName) &&
         MessageDlg(QStringLiteral("Output file already exists ! Replace it ?")) != DialogAnswer::Ok)
         return;
+    // A stopped run leaves a file that had the output's name as it was.
+    const bool outputExisted = RegularFileExists(outputName);
 
     *targets.abortFlag = false;
     *targets.traceFlag = false;
@@ -86,13 +163,17 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     replacements.LoadFromStrings(replacementValues);
 
     bool finished = false;
+    ProgressWatch progress(targets.progress);
     {
         RunningScope scope(targets.running);
-        finished =
-            ReplacePatterns(targets.progress, request.inputName, request.outputName, patterns,
-                            replacements, targets.log, targets.abortFlag, targets.traceFlag);
+        finished = ReplacePatterns(&progress, request.inputName, outputName, patterns, replacements,
+                                   targets.log, targets.abortFlag, targets.traceFlag);
     }
     if (targets.closing && targets.closing()) return;
-    ShowMessage(finished ? QStringLiteral("Correctly finished")
-                         : QStringLiteral("Error during operation"));
+    if (finished)
+        ShowMessage(QStringLiteral("Correctly finished"));
+    else
+        ShowMessage(QStringLiteral("Error during operation"),
+                    *targets.abortFlag ? stopNote(progress.Percent(), request, outputExisted)
+                                       : QString());
 }

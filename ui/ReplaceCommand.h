@@ -1,6 +1,7 @@
 // The Replace command behind the window's Replace button: checks the names and patterns in
 // a fixed order with a message for the first failure, asks before an existing output is
 // replaced, builds the two tables and runs the engine to its end, then reports the outcome.
+// A count-only run is the same run, its checks included, with an output that keeps nothing.
 #pragma once
 
 #include "RunDisplays.h"
@@ -15,6 +16,7 @@ struct ReplaceRequest {
     std::vector<std::string> patternLines;     // one search pattern per line
     std::vector<std::string> replacementLines; // one replacement per line
     bool escapes = false;                      // the lines hold bytereplace-cli's escapes
+    bool countOnly = false;                    // log and count the replacements, write no output
 };
 
 struct ReplaceTargets {

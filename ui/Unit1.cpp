@@ -4,14 +4,15 @@
 #include "FileDrop.h"
 #include "GrowingLayout.h"
 #include "LogMemo.h"
+#include "LogMemoAccessible.h"
 #include "LogMemoDisplay.h"
 #include "MemoLines.h"
 #include "MessageBoxes.h"
 #include "OpenDialog.h"
-#include "OuterSize.h"
 #include "OutputName.h"
 #include "ProgressBarDisplay.h"
 #include "ReplaceCommand.h"
+#include "ScreenPlacement.h"
 #include "TableFiles.h"
 #include "ui_Unit1.h"
 
@@ -67,6 +68,7 @@ void fitCaptions(const std::initializer_list<std::pair<QLabel*, const QWidget*>>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), form(std::make_unique<Ui::TForm1>()), OpenDialog1(new OpenDialog(this)) {
+    InstallLogMemoAccessibility();
     form->setupUi(this);
     Button1 = form->Button1;
     InputFile = form->InputFile;
@@ -83,32 +85,47 @@ TForm1::TForm1(QWidget* parent)
     OldMemo = form->OldMemo;
     NewMemo = form->NewMemo;
     EscapesBox = form->EscapesBox;
+    CountOnlyBox = form->CountOnlyBox;
     LoadTableButton = form->LoadTableButton;
     SaveTableButton = form->SaveTableButton;
     progressDisplay = std::make_unique<ProgressBarDisplay>(ProgressBar1);
     logDisplay = std::make_unique<LogMemoDisplay>(Memo1);
 
-    // The window opens where it was designed, with its designed outer size, on the
-    // button-face background.
-    move(198, 117);
-    KeepOuterSize(this, QSize(928, 480));
+    // The window opens where it was designed, with its designed outer size, where the screen
+    // has room for it; on the button-face background.
+    PlaceOnScreen(this, QRect(198, 117, 928, 480));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     fitCaptions({{Label1, InputFile}, {Label2, OutputFile}, {Label3, OldMemo}, {Label4, NewMemo}});
     // Enlarged, the window gives half its extra width to the names, the bar and "...", the
-    // other half and all its extra height to the log; the memos keep their size.
+    // other half and all its extra height to the log; the memos take the extra height too,
+    // and Replace, Trace, the bar and Abort move down below them.
     GrowWithWindow(this, QSize(928, 480),
                    {{InputFile, 0, 0.5},
                     {OutputFile, 0, 0.5},
-                    {ProgressBar1, 0, 0.5},
+                    {ProgressBar1, 0, 0.5, false, true},
                     {Button1, 0.5, 0},
-                    {Memo1, 0.5, 0.5, true}});
+                    {Memo1, 0.5, 0.5, true},
+                    {OldMemo, 0, 0, true},
+                    {NewMemo, 0, 0, true},
+                    {Button2, 0, 0, false, true},
+                    {Button4, 0, 0, false, true},
+                    {Button3, 0, 0, false, true}});
     // The first control in tab order takes the focus when the window is shown.
     Button1->setFocus();
 
-    // A file dropped from a file manager is chosen as "..." chooses one.
-    AcceptDroppedFiles(
-        InputFile, [this](const QString& name) { showChosenInput(InputFile, OutputFile, name); });
+    // A file dropped from a file manager anywhere on the window is chosen as "..." chooses
+    // one; of several, the first, and a box says so once the drop is over.
+    AcceptDroppedFiles(this, [this](const QStringList& names) {
+        showChosenInput(InputFile, OutputFile, names.front());
+        if (names.size() == 1) return;
+        QTimer::singleShot(0, this, [count = names.size(), first = names.front()] {
+            ShowMessage(QStringLiteral("Only one input file is taken."),
+                        QStringLiteral("%1 files were dropped; the first, \"%2\", is the input.")
+                            .arg(count)
+                            .arg(first));
+        });
+    });
 
     // An error leaving a handler is shown before it could reach Qt's own frames.
     const auto showingErrors = [this](void (TForm1::*handler)()) {
@@ -150,8 +167,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    const ReplaceRequest request{fileName(InputFile), fileName(OutputFile), MemoLines(OldMemo),
-                                 MemoLines(NewMemo), EscapesBox->isChecked()};
+    const ReplaceRequest request{fileName(InputFile),     fileName(OutputFile),
+                                 MemoLines(OldMemo),      MemoLines(NewMemo),
+                                 EscapesBox->isChecked(), CountOnlyBox->isChecked()};
     ReplaceTargets targets;
     targets.progress = progressDisplay.get();
     targets.log = logDisplay.get();
@@ -165,6 +183,7 @@ void TForm1::Button2Click() {
     targets.running = [&, this](bool running) {
         this->running = running;
         if (running) {
+            if (RunStarting) RunStarting();
             focusBefore = focusWidget();
             Button2->setEnabled(false);
             focusMoved = focusWidget();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class LogMemo;
@@ -55,6 +56,8 @@ class TForm1 : public QWidget {
 
     // Beside the pattern memos: whether both take escapes, and the table in a file.
     QCheckBox* EscapesBox;
+    // Replace counts and logs the replacements and writes no output.
+    QCheckBox* CountOnlyBox;
     QPushButton* LoadTableButton;
     QPushButton* SaveTableButton;
     void LoadTableClick();
@@ -65,6 +68,9 @@ class TForm1 : public QWidget {
 
     // A file given at start-up: the input, with its proposed output name, as "..." sets them.
     void OpenInput(const QString& fileName);
+
+    // Called when a run has passed its checks, just before the engine starts.
+    std::function<void()> RunStarting;
 
   protected:
     // A close request during a run asks whether to stop it; the window closes once the run

@@ -77,6 +77,46 @@ TEST(Platform, NamesOutsideAsciiAndLongerThanMaxPathReachTheirFiles) {
     }
 }
 
+// One file under other names is the same file; a file beside it with the same bytes, a
+// missing name and a folder are not. A file held without sharing still answers.
+TEST(Platform, SameFileComparesFilesNotSpellings) {
+    TempDirectory folder;
+    const std::string file = folder.Name("in.txt");
+    std::ofstream(file) << "Bonjour";
+    std::ofstream(folder.Name("copy.txt")) << "Bonjour";
+    fs::create_directory(folder.Path() / "sub");
+    fs::create_hard_link(file, folder.Name("hard.txt"));
+    const TFileStream held(file, fmOpenRead);
+    struct Case {
+        const char* what;
+        std::string other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same spelling", file, true},
+        {"./ inside", folder.Path().string() + "/./in.txt", true},
+        {"through ..", folder.Path().string() + "/sub/../in.txt", true},
+        {"a hard link", folder.Name("hard.txt"), true},
+        {"a copy", folder.Name("copy.txt"), false},
+        {"a missing name", folder.Name("missing.txt"), false},
+        {"the folder", folder.Path().string(), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SameFile(file, c.other), c.same);
+        EXPECT_EQ(SameFile(c.other, file), c.same);
+    }
+    EXPECT_TRUE(RegularFileExists(file));
+    EXPECT_FALSE(FolderExists(file));
+    EXPECT_TRUE(FolderExists(folder.Path().string()));
+    EXPECT_FALSE(RegularFileExists(folder.Path().string()));
+    EXPECT_FALSE(RegularFileExists(folder.Name("missing.txt")));
+    EXPECT_FALSE(FolderExists(folder.Name("missing.txt")));
+    // The null device exists, but no file takes its place there.
+    EXPECT_FALSE(RegularFileExists(NullDeviceName()));
+}
+
 TEST(Platform, SizesAndPositionsPastFourGiBAreExact) {
     TempDirectory folder;
     const std::string name = folder.Name("sparse.bin");

@@ -33,11 +33,11 @@ void ModalAnswerer::Poll() {
     if (!modal || modal == handled.data() || !modal->isVisible()) return;
     handled = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        seen.push_back(
-            SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                    box->standardButton(box->defaultButton()), box->parentWidget(),
-                    box->windowHandle() ? box->windowHandle()->transientParent() : nullptr,
-                    box->frameGeometry().width()});
+        seen.push_back(SeenBox{
+            box->windowTitle(), box->text(), box->informativeText(), box->icon(),
+            box->standardButtons(), box->standardButton(box->defaultButton()), box->parentWidget(),
+            box->windowHandle() ? box->windowHandle()->transientParent() : nullptr,
+            box->frameGeometry().width()});
     }
     if (!answers.empty()) {
         const Answer answer = std::move(answers.front());

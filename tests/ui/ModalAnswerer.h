@@ -15,6 +15,7 @@
 struct SeenBox {
     QString title;
     QString text;
+    QString informative;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;

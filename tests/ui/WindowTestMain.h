@@ -7,7 +7,10 @@
 #include "QtApplicationHost.h"
 #include "RunDisplays.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Qt keeps settings of its own (the file dialog's history and last folder, for one); in test
@@ -17,10 +20,34 @@ inline void KeepSettingsFromTheUser() {
     QStandardPaths::setTestModeEnabled(true);
 }
 
+// Qt's offscreen screen is 800 x 600 unless told otherwise, smaller than the window, which
+// would then be moved and shrunk into it. The tests get a screen of desktop size, or the
+// size BYTEREPLACE_TEST_SCREEN gives ("1600x1000"). Set before the application object exists.
+inline void UseADesktopSizedOffscreenScreen() {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+    const QByteArray size = qEnvironmentVariableIsEmpty("BYTEREPLACE_TEST_SCREEN")
+                                ? QByteArray("1920x1200")
+                                : qgetenv("BYTEREPLACE_TEST_SCREEN");
+    const QList<QByteArray> sides = size.split('x');
+    if (sides.size() != 2) qFatal("BYTEREPLACE_TEST_SCREEN: WIDTHxHEIGHT");
+    // The platform reads it when the application object is made; it goes when the test ends.
+    static QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("screen.json"));
+    QFile config(name);
+    const QByteArray text =
+        "{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": " + sides[0] +
+        ", \"height\": " + sides[1] + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+    if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(name));
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(name));
+}
+
 #define WINDOW_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char* argv[]) {                                                             \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        UseADesktopSizedOffscreenScreen();                                                         \
         KeepSettingsFromTheUser();                                                                 \
         ByteReplaceApplication application(argc, argv);                                            \
         QtApplicationHost host;                                                                    \

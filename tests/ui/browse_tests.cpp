@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -167,29 +168,40 @@ void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
 }
 
 void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
+    QTest::addColumn<QString>("target");   // where the drop lands on the window
     QTest::addColumn<QStringList>("urls"); // "local:" names a file in the test folder
     QTest::addColumn<QString>("input");    // the input box afterwards; "local:" as above
     QTest::addColumn<QString>("output");
-    QTest::newRow("a file from a file manager")
-        << QStringList{"local:data/file.bin"} << "local:data/file.bin"
-        << "local:data/file_converted.bin";
-    QTest::newRow("several files: the first")
-        << QStringList{"local:data/a.txt", "local:data/b.txt"} << "local:data/a.txt"
-        << "local:data/a_converted.txt";
+    QTest::addColumn<QString>("box"); // the box shown after the drop, or ""
+    const QString onlyOne = QStringLiteral("Only one input file is taken.");
+    for (const char* target :
+         {"InputFile", "OutputFile", "OldMemo", "NewMemo", "Memo1", "background"}) {
+        QTest::addRow("a file from a file manager, on %s", target)
+            << target << QStringList{"local:data/file.bin"} << "local:data/file.bin"
+            << "local:data/file_converted.bin"
+            << "";
+    }
+    QTest::newRow("several files: the first, and a box says so")
+        << "OldMemo" << QStringList{"local:data/a.txt", "local:data/b.txt"} << "local:data/a.txt"
+        << "local:data/a_converted.txt" << onlyOne;
     QTest::newRow("a web address, then a local file: the local file")
-        << QStringList{"https://example.org/page.html", "local:data/file.bin"}
+        << "InputFile" << QStringList{"https://example.org/page.html", "local:data/file.bin"}
         << "local:data/file.bin"
-        << "local:data/file_converted.bin";
-    // Not a file: the edit box inserts the dropped text as it would any text.
-    QTest::newRow("a web address")
-        << QStringList{"https://example.org/page.html"} << "https://example.org/page.html"
+        << "local:data/file_converted.bin"
         << "";
+    // Not a file: the edit box inserts the dropped text as it would any text.
+    QTest::newRow("a web address") << "InputFile" << QStringList{"https://example.org/page.html"}
+                                   << "https://example.org/page.html"
+                                   << ""
+                                   << "";
 }
 
 void BrowseTests::droppedFileIsChosenAsByTheDialog() {
+    QFETCH(QString, target);
     QFETCH(QStringList, urls);
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(QString, box);
     const auto name = [&](QString text) {
         return text.startsWith("local:") ? dir->filePath(text.mid(6)) : text;
     };
@@ -200,16 +212,39 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog() {
     data.setUrls(dropped);
     data.setText(QUrl::toStringList(dropped).join('\n'));
 
-    QLineEdit* box = window->InputFile;
-    const QPoint at = box->rect().center();
+    // The point on the window, and the widget Qt gives the drop: the one under the pointer
+    // if it takes drops, else the nearest one around it that does.
+    QWidget* client = window->InputFile->parentWidget();
+    const QPoint onClient = target == "background"
+                                ? QPoint(50, 230)
+                                : window->findChild<QWidget*>(target)->geometry().center();
+    QWidget* receiver = client->childAt(onClient);
+    if (!receiver) receiver = client;
+    while (!receiver->acceptDrops() && !receiver->isWindow())
+        receiver = receiver->parentWidget();
+    QVERIFY(receiver->acceptDrops());
+    const QPoint at = receiver->mapFromGlobal(client->mapToGlobal(onClient));
+
+    ModalAnswerer boxes;
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(box, &enter);
+    QApplication::sendEvent(receiver, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(box, &drop);
+    QApplication::sendEvent(receiver, &drop);
 
-    QCOMPARE(box->text(), name(input));
+    QCOMPARE(window->InputFile->text(), name(input));
     QCOMPARE(window->OutputFile->text(), name(output));
+    if (box.isEmpty()) {
+        QTest::qWait(20);
+        QVERIFY(boxes.Seen().empty());
+    } else {
+        QTRY_COMPARE(boxes.SeenTexts(), QStringList{box});
+        QCOMPARE(
+            boxes.Seen().front().informative,
+            QString("2 files were dropped; the first, \"%1\", is the input.").arg(name(input)));
+    }
+    // The memos keep their text: no address was typed into them.
+    QCOMPARE(window->OldMemo->toPlainText(), QStringLiteral("Bonjour\nchien"));
 }
 
 void BrowseTests::dragThatOnlyPassesChangesNothing_data() {

@@ -6,6 +6,7 @@
 #include "WindowTestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QWindow>
+
+#include <filesystem>
 
 namespace {
 
@@ -54,11 +57,17 @@ class ReplaceTests : public QObject {
     void refusedOverwriteChangesNothing_data();
     void refusedOverwriteChangesNothing();
     void acceptedOverwriteReplacesTheOutput();
+    void replacementCountMismatchFailsWithoutOutput_data();
     void replacementCountMismatchFailsWithoutOutput();
     void initialTextsRunEndToEnd();
     void patternsComeFromOldMemo();
     void aLongReplacementThatWrapsIsStillOneLine();
+    void abortDuringARunStopsIt_data();
     void abortDuringARunStopsIt();
+    void theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion_data();
+    void theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion();
+    void countOnlyLogsAsARunAndWritesNothing_data();
+    void countOnlyLogsAsARunAndWritesNothing();
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
     void outputThatCannotBeCreatedShowsTheErrorBox_data();
@@ -146,6 +155,9 @@ void ReplaceTests::checksComeInOrderWithTheirMessage() {
 
     QCOMPARE(boxes.SeenTexts(), QStringList{message});
     const SeenBox& box = boxes.Seen().front();
+    QCOMPARE(box.informative, input == "dir"
+                                  ? QString("\"%1\" is a folder, not a file.").arg(path("dir"))
+                                  : QString());
     QCOMPARE(box.title, QGuiApplication::applicationDisplayName());
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -211,18 +223,46 @@ void ReplaceTests::acceptedOverwriteReplacesTheOutput() {
     QCOMPARE(ReadFile(path("out")), QByteArray("un loup")); // ending at the last byte
 }
 
+void ReplaceTests::replacementCountMismatchFailsWithoutOutput_data() {
+    QTest::addColumn<QString>("oldPatterns");
+    QTest::addColumn<QString>("newPatterns");
+    QTest::addColumn<bool>("outputExisted");
+    QTest::addColumn<QString>("reason");
+    const QString hint = QStringLiteral(
+        "each pattern needs one replacement (the last line of a memo ends without a line break).");
+    QTest::newRow("three replacements")
+        << "Bonjour\nchien"
+        << "one\ntwo\nthree" << false << "2 patterns, 3 replacements: " + hint;
+    QTest::newRow("one replacement") << "Bonjour\nchien"
+                                     << "one" << false << "2 patterns, 1 replacement: " + hint;
+    QTest::newRow("before the overwrite question")
+        << "a\nb\nc"
+        << "one\ntwo" << true << "3 patterns, 2 replacements: " + hint;
+    QTest::newRow("no pattern") << ""
+                                << "" << false
+                                << "No pattern: \"Old patters:\" takes one pattern a line.";
+}
+
 void ReplaceTests::replacementCountMismatchFailsWithoutOutput() {
+    QFETCH(QString, oldPatterns);
+    QFETCH(QString, newPatterns);
+    QFETCH(bool, outputExisted);
+    QFETCH(QString, reason);
     WriteFile(path("in"), plainInput(5000));
+    if (outputExisted) WriteFile(path("out"), "old output");
     window->InputFile->setText(path("in"));
     window->OutputFile->setText(path("out"));
-    window->NewMemo->setPlainText("one\ntwo\nthree");
+    window->OldMemo->setPlainText(oldPatterns);
+    window->NewMemo->setPlainText(newPatterns);
     QTest::mouseClick(window->Button4, Qt::LeftButton); // a line the run must leave alone
+    QTRY_COMPARE(LogLinesOf(*window).size(), 2);
 
     ModalAnswerer boxes;
     clickReplace();
 
     QCOMPARE(boxes.SeenTexts(), QStringList{errorDuringOperation});
-    QVERIFY(!QFile::exists(path("out")));
+    QCOMPARE(boxes.Seen().front().informative, reason);
+    QCOMPARE(ReadFile(path("out")), outputExisted ? QByteArray("old output") : "<missing>");
     QCOMPARE(LogLinesOf(*window), (QStringList{"", " "}));
     QCOMPARE(window->ProgressBar1->maximum(), 100);
     QCOMPARE(window->ProgressBar1->value(), 0);
@@ -319,9 +359,24 @@ void ReplaceTests::aLongReplacementThatWrapsIsStillOneLine() {
     QCOMPARE(ReadFile(path("out")), longText.toUtf8() + " le loup, et encore du texte");
 }
 
+void ReplaceTests::abortDuringARunStopsIt_data() {
+    QTest::addColumn<bool>("outputExisted");
+    QTest::addColumn<bool>("countOnly");
+    QTest::newRow("under a free name") << false << false;
+    QTest::newRow("over a complete earlier output") << true << false;
+    QTest::newRow("counting only") << false << true;
+}
+
+// A stop never costs the file that had the output's name; a free name takes the finished
+// part. The box says which.
 void ReplaceTests::abortDuringARunStopsIt() {
+    QFETCH(bool, outputExisted);
+    QFETCH(bool, countOnly);
+    window->CountOnlyBox->setChecked(countOnly);
     const int size = 200000;
+    const QByteArray earlier = "a complete earlier output";
     WriteFile(path("in"), plainInput(size));
+    if (outputExisted) WriteFile(path("out"), earlier);
     window->InputFile->setText(path("in"));
     window->OutputFile->setText(path("out"));
 
@@ -335,17 +390,134 @@ void ReplaceTests::abortDuringARunStopsIt() {
         QTest::mouseClick(window->Button2, Qt::LeftButton); // refused while the run goes on
     });
     ModalAnswerer boxes;
+    if (outputExisted) boxes.ThenClick(QMessageBox::Ok);
     clickReplace();
 
-    QCOMPARE(boxes.SeenTexts(), QStringList{errorDuringOperation});
+    const QString question = QStringLiteral("Output file already exists ! Replace it ?");
+    QCOMPARE(boxes.SeenTexts(), (outputExisted ? QStringList{question, errorDuringOperation}
+                                               : QStringList{errorDuringOperation}));
+    QCOMPARE(boxes.Seen().back().informative,
+             countOnly ? QStringLiteral("Stopped at 16 %; nothing was written.")
+             : outputExisted
+                 ? QStringLiteral("Stopped at 16 %; \"out\" is left as it was.")
+                 : QStringLiteral("Stopped at 16 %; \"out\" holds the result up to the stop."));
     QVERIFY(!replaceEnabledDuringRun);
     QVERIFY(abortEnabledDuringRun);
     QVERIFY(window->Button2->isEnabled());
     const QString aborted = QString("32761  %1  0 aborted").arg(size);
     QCOMPARE(LogLinesOf(*window), QStringList{aborted});
-    QCOMPARE(ReadFile(path("out")), plainInput(32761));
+    QCOMPARE(ReadFile(path("out")), countOnly       ? QByteArray("<missing>")
+                                    : outputExisted ? earlier
+                                                    : plainInput(32761));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (countOnly ? QStringList{"in"} : QStringList{"in", "out"}));
     QCOMPARE(window->ProgressBar1->maximum(), 200);
     QCOMPARE(window->ProgressBar1->value(), 32);
+}
+
+void ReplaceTests::theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("./ before the name") << "dot";
+    QTest::newRow("through ..") << "dotdot";
+    QTest::newRow("a symbolic link") << "symlink";
+    QTest::newRow("a hard link") << "hardlink";
+    QTest::newRow("a relative name") << "relative";
+}
+
+// The input under any other name is the input: the identity box, no overwrite question, and
+// nothing runs.
+void ReplaceTests::theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion() {
+    QFETCH(QString, kind);
+    const QByteArray content = "Bonjour le chien";
+    QVERIFY(QDir(dir->path()).mkdir("sub"));
+    WriteFile(path("in"), content);
+    QStringList entries{"in", "sub"};
+    QString output;
+    const QString previousFolder = QDir::currentPath();
+    const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+    if (kind == "dot") {
+        output = dir->path() + "/./in";
+    } else if (kind == "dotdot") {
+        output = path("sub/../in");
+    } else if (kind == "symlink") {
+#ifdef Q_OS_WIN
+        QSKIP("symbolic links need a privilege on Windows");
+#endif
+        QVERIFY(QFile::link(path("in"), path("link")));
+        output = path("link");
+        entries = QStringList{"in", "link", "sub"};
+    } else if (kind == "hardlink") {
+        std::error_code error;
+        std::filesystem::create_hard_link(path("in").toStdString(), path("hard").toStdString(),
+                                          error);
+        QVERIFY2(!error, error.message().c_str());
+        output = path("hard");
+        entries = QStringList{"hard", "in", "sub"};
+    } else {
+        QVERIFY(QDir::setCurrent(dir->path()));
+        output = "in";
+    }
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(output);
+    QTest::mouseClick(window->Button4, Qt::LeftButton); // a log line that nothing may clear
+    QTRY_COMPARE(LogLinesOf(*window).size(), 2);
+
+    ModalAnswerer boxes;
+    clickReplace();
+
+    QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
+    QCOMPARE(ReadFile(path("in")), content);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             entries);
+    QCOMPARE(LogLinesOf(*window), (QStringList{"", " "}));
+    QCOMPARE(window->ProgressBar1->maximum(), 100);
+}
+
+void ReplaceTests::countOnlyLogsAsARunAndWritesNothing_data() {
+    QTest::addColumn<bool>("outputExisted");
+    QTest::newRow("under a free name") << false;
+    QTest::newRow("an existing output: no question") << true;
+}
+
+// The same run as Replace, log and summary included, with no output written and nothing
+// asked; the checks stay.
+void ReplaceTests::countOnlyLogsAsARunAndWritesNothing() {
+    QFETCH(bool, outputExisted);
+    const QByteArray content = "Bonjour, chien! " + QByteArray(100000, '.') + " chien.";
+    WriteFile(path("in"), content);
+    if (outputExisted) WriteFile(path("out"), "old output");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    window->CountOnlyBox->setChecked(true);
+    {
+        ModalAnswerer boxes;
+        clickReplace();
+        QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    }
+    const QStringList counted = LogLinesOf(*window);
+    QCOMPARE(counted, (QStringList{"at 0: pattern 0 replaced", "at 9: pattern 1 replaced",
+                                   "at 100017: pattern 1 replaced", " ",
+                                   "Found occurences:", "1 pattern 0", "2 pattern 1"}));
+    QCOMPARE(ReadFile(path("out")), outputExisted ? QByteArray("old output") : "<missing>");
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (outputExisted ? QStringList{"in", "out"} : QStringList{"in"}));
+
+    // A real run logs the same.
+    window->CountOnlyBox->setChecked(false);
+    {
+        ModalAnswerer boxes;
+        if (outputExisted) boxes.ThenClick(QMessageBox::Ok);
+        clickReplace();
+        QCOMPARE(boxes.SeenTexts().back(), correctlyFinished);
+    }
+    QCOMPARE(LogLinesOf(*window), counted);
+
+    // The checks are those of a run.
+    window->CountOnlyBox->setChecked(true);
+    window->OutputFile->setText(path("in"));
+    ModalAnswerer boxes;
+    clickReplace();
+    QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
 }
 
 void ReplaceTests::traceDuringARunLogsTraceLines() {

@@ -5,6 +5,7 @@
 #include "WindowTestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -78,6 +79,8 @@ void WindowTests::controlsSitWhereDesigned_data() {
     QTest::newRow("Button4") << "Button4" << QRect(480, 288, 75, 25) << "Trace";
     QTest::newRow("OldMemo") << "OldMemo" << QRect(112, 152, 185, 121) << "";
     QTest::newRow("NewMemo") << "NewMemo" << QRect(432, 152, 185, 121) << "";
+    QTest::newRow("CountOnlyBox, beside Escapes")
+        << "CountOnlyBox" << QRect(312, 269, 105, 19) << "";
 }
 
 void WindowTests::controlsSitWhereDesigned() {
@@ -93,9 +96,12 @@ void WindowTests::controlsSitWhereDesigned() {
 
 void WindowTests::tabOrderFollowsTheDesign() {
     auto window = ShowFreshWindow();
-    const QList<QWidget*> expected{window->Button1, window->InputFile, window->OutputFile,
-                                   window->Button2, window->Memo1,     window->Button3,
-                                   window->Button4, window->OldMemo,   window->NewMemo};
+    // The designed order, then the table's buttons and the two boxes beside the memos.
+    const QList<QWidget*> expected{
+        window->Button1,     window->InputFile,       window->OutputFile,      window->Button2,
+        window->Memo1,       window->Button3,         window->Button4,         window->OldMemo,
+        window->NewMemo,     window->LoadTableButton, window->SaveTableButton, window->EscapesBox,
+        window->CountOnlyBox};
     QList<QWidget*> order;
     QWidget* widget = window->Button1;
     do {
@@ -110,11 +116,15 @@ namespace {
 // What each control and run flag holds, one "name=value" entry each, the log's lines joined
 // by "|".
 QStringList holdings(const TForm1& window) {
-    return {
-        "InputFile=" + window.InputFile->text(),      "OutputFile=" + window.OutputFile->text(),
-        "OldMemo=" + window.OldMemo->toPlainText(),   "NewMemo=" + window.NewMemo->toPlainText(),
-        "Memo1=" + LogLinesOf(window).join('|'),      QStringLiteral("AbortFlag=%1").arg(AbortFlag),
-        QStringLiteral("TraceFlag=%1").arg(TraceFlag)};
+    return {"InputFile=" + window.InputFile->text(),
+            "OutputFile=" + window.OutputFile->text(),
+            "OldMemo=" + window.OldMemo->toPlainText(),
+            "NewMemo=" + window.NewMemo->toPlainText(),
+            "Memo1=" + LogLinesOf(window).join('|'),
+            QStringLiteral("AbortFlag=%1").arg(AbortFlag),
+            QStringLiteral("TraceFlag=%1").arg(TraceFlag),
+            QStringLiteral("EscapesBox=%1").arg(window.EscapesBox->isChecked()),
+            QStringLiteral("CountOnlyBox=%1").arg(window.CountOnlyBox->isChecked())};
 }
 
 // Sends one key, or types the text of any other word, through the window as the window
@@ -143,20 +153,26 @@ void WindowTests::keysGoWhereTheDesignSends_data() {
     QTest::addColumn<QStringList>("changed");    // holdings that differ from a fresh window's
     QTest::addColumn<QStringList>("boxes");      // the message boxes met, in order
     const QStringList none;
-    const QStringList tabs(9, "Tab");
-    const QStringList backtabs(9, "Backtab");
+    const QStringList tabs(13, "Tab");
+    const QStringList backtabs(13, "Backtab");
     // clang-format off
-    QTest::newRow("Tab walks the tab order, the memos included")
+    QTest::newRow("Tab walks the tab order, the memos included, then the table's controls")
         << "Button1" << tabs
         << QStringList{"InputFile", "OutputFile", "Button2", "Memo1", "Button3", "Button4",
-                       "OldMemo", "NewMemo", "Button1"} << none << none;
+                       "OldMemo", "NewMemo", "LoadTableButton", "SaveTableButton", "EscapesBox",
+                       "CountOnlyBox", "Button1"} << none << none;
     QTest::newRow("Shift+Tab walks it backwards")
         << "Button1" << backtabs
-        << QStringList{"NewMemo", "OldMemo", "Button4", "Button3", "Memo1", "Button2",
+        << QStringList{"CountOnlyBox", "EscapesBox", "SaveTableButton", "LoadTableButton",
+                       "NewMemo", "OldMemo", "Button4", "Button3", "Memo1", "Button2",
                        "OutputFile", "InputFile", "Button1"} << none << none;
+    QTest::newRow("Space on the focused Escapes switches it")
+        << "NewMemo" << QStringList{"Tab", "Tab", "Tab", "Space"}
+        << QStringList{"LoadTableButton", "SaveTableButton", "EscapesBox", "EscapesBox"}
+        << QStringList{"EscapesBox=1"} << none;
     QTest::newRow("Tab leaves a pattern memo after typing in it")
         << "OldMemo" << QStringList{"x", "Tab", "y", "Tab"}
-        << QStringList{"OldMemo", "NewMemo", "NewMemo", "Button1"}
+        << QStringList{"OldMemo", "NewMemo", "NewMemo", "LoadTableButton"}
         << QStringList{"OldMemo=xBonjour\nchien", "NewMemo=ySalut les coains\nloup"} << none;
     QTest::newRow("Return in a pattern memo starts a new line")
         << "NewMemo" << QStringList{"Return"} << QStringList{"NewMemo"}

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,8 +141,10 @@ void WindowFaultTests::outputLinkedToTheInputIsRefused() {
     ModalAnswerer boxes;
     clickReplace();
 
-    expectErrorBoxAbout(boxes, path("link"));
+    // The window knows the link for the input before it asks or opens anything.
+    QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
     QCOMPARE(ReadFile(path("in")), input);
+    QVERIFY(QFileInfo(path("link")).isSymLink());
 }
 
 void WindowFaultTests::fifoInputIsRefusedWithoutWaiting() {
