@@ -1,5 +1,6 @@
 #include "RunLog.h"
 
+#include "LogNames.h"
 #include "Messages.h"
 
 #include <charconv>
@@ -11,26 +12,6 @@ void appendNumber(std::string& text, int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, end);
-}
-
-// A JSON string of the name's bytes: quotes, backslashes and control bytes escaped.
-std::string jsonString(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted.push_back('\\');
-            quoted.push_back(c);
-        } else if (byte < 0x20) {
-            quoted += "\\u00";
-            quoted.push_back(digits[byte >> 4]);
-            quoted.push_back(digits[byte & 15]);
-        } else {
-            quoted.push_back(c);
-        }
-    }
-    return quoted + "\"";
 }
 
 } // namespace
@@ -45,9 +26,9 @@ void RunLog::Clear(int64_t) {
         if (FFormat == LogFormat::Text)
             Write("==> " + EscapeControlBytes(*FFileHeader) + " <==");
         else if (FFormat == LogFormat::Tsv)
-            Write("file\t" + EscapeControlBytes(*FFileHeader));
+            Write("file\t" + TsvField(*FFileHeader));
         else
-            Write(R"({"event":"file","name":)" + jsonString(*FFileHeader) + "}");
+            Write(R"({"event":"file","name":)" + JsonName(*FFileHeader) + "}");
     }
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;

@@ -15,7 +15,8 @@
 //
 // With several files (-i) each file's records follow a header that names it: "==> FILE <=="
 // in text (as head and tail write it), "file<TAB>FILE" in tsv, {"event":"file","name":...}
-// in json.
+// in json. The tsv and json names read back to the name's bytes, whatever they are
+// (LogNames.h): every json line is UTF-8 JSON.
 //
 // Output offsets follow from the input offsets: bytes outside occurrences are copied as they
 // are, so each replacement moves the rest of the output by its length minus its pattern's.
