@@ -1,17 +1,35 @@
 #include "RunLog.h"
 
+#include "DecimalText.h"
 #include "LogNames.h"
 #include "Messages.h"
 
-#include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 void appendNumber(std::string& text, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
+    char digits[maxDecimalLength];
+    text.append(digits, PutDecimal(digits, value));
+}
+
+// The records are written straight into the output's buffer: literals of known length and
+// numbers of at most 20 bytes, so a record's room is known before it is made.
+constexpr std::size_t recordBytes = 128;
+
+template <std::size_t N> char* put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* putNumber(char* out, int64_t value) {
+    return PutDecimal(out, value);
 }
 
 } // namespace
@@ -42,9 +60,9 @@ void RunLog::Write(std::string_view record) {
 
 void RunLog::Add(const LogEvent& event) {
     if (FFormat == LogFormat::Text && FOutput) {
-        FRecord.clear();
-        AppendLogText(event, FRecord);
-        Write(FRecord);
+        char* const end = WriteLogText(event, FOutput->Reserve(maxLogTextLength + 1));
+        *end = '\n';
+        FOutput->Commit(end + 1);
     }
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
@@ -75,65 +93,68 @@ void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
     ++FReplacements;
     const int64_t outputOffset = inputOffset + FShift;
     FShift += FLengthChanges[pattern];
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
+    if (FFormat == LogFormat::Text || !FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
-        FRecord += "replacement\t";
-        appendNumber(FRecord, pattern);
-        FRecord += '\t';
-        appendNumber(FRecord, inputOffset);
-        FRecord += '\t';
-        appendNumber(FRecord, outputOffset);
+        out = put(out, "replacement\t");
+        out = putNumber(out, pattern);
+        *out++ = '\t';
+        out = putNumber(out, inputOffset);
+        *out++ = '\t';
+        out = putNumber(out, outputOffset);
     } else {
-        FRecord += R"({"event":"replacement","pattern":)";
-        appendNumber(FRecord, pattern);
-        FRecord += R"(,"input_offset":)";
-        appendNumber(FRecord, inputOffset);
-        FRecord += R"(,"output_offset":)";
-        appendNumber(FRecord, outputOffset);
-        FRecord += '}';
+        out = put(out, R"({"event":"replacement","pattern":)");
+        out = putNumber(out, pattern);
+        out = put(out, R"(,"input_offset":)");
+        out = putNumber(out, inputOffset);
+        out = put(out, R"(,"output_offset":)");
+        out = putNumber(out, outputOffset);
+        *out++ = '}';
     }
-    Write(FRecord);
+    *out++ = '\n';
+    FOutput->Commit(out);
 }
 
-void RunLog::Position(const char* kind, int64_t offset, int64_t size) {
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
+void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
+    if (FFormat == LogFormat::Text || !FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
-        FRecord += kind;
-        FRecord += '\t';
-        appendNumber(FRecord, offset);
-        FRecord += '\t';
-        appendNumber(FRecord, size);
+        out = put(out, kind);
+        *out++ = '\t';
+        out = putNumber(out, offset);
+        *out++ = '\t';
+        out = putNumber(out, size);
     } else {
-        FRecord += R"({"event":")";
-        FRecord += kind;
-        FRecord += R"(","input_offset":)";
-        appendNumber(FRecord, offset);
-        FRecord += R"(,"input_size":)";
-        appendNumber(FRecord, size);
-        FRecord += '}';
+        out = put(out, R"({"event":")");
+        out = put(out, kind);
+        out = put(out, R"(","input_offset":)");
+        out = putNumber(out, offset);
+        out = put(out, R"(,"input_size":)");
+        out = putNumber(out, size);
+        *out++ = '}';
     }
-    Write(FRecord);
+    *out++ = '\n';
+    FOutput->Commit(out);
 }
 
 void RunLog::Aborted(int64_t inputOffset) {
     FAbortedAt = inputOffset;
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
+    if (FFormat == LogFormat::Text || !FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
-        FRecord += "aborted\t";
-        appendNumber(FRecord, inputOffset);
-        FRecord += '\t';
-        appendNumber(FRecord, inputOffset + FShift);
+        out = put(out, "aborted\t");
+        out = putNumber(out, inputOffset);
+        *out++ = '\t';
+        out = putNumber(out, inputOffset + FShift);
     } else {
-        FRecord += R"({"event":"aborted","input_offset":)";
-        appendNumber(FRecord, inputOffset);
-        FRecord += R"(,"output_offset":)";
-        appendNumber(FRecord, inputOffset + FShift);
-        FRecord += '}';
+        out = put(out, R"({"event":"aborted","input_offset":)");
+        out = putNumber(out, inputOffset);
+        out = put(out, R"(,"output_offset":)");
+        out = putNumber(out, inputOffset + FShift);
+        *out++ = '}';
     }
-    Write(FRecord);
+    *out++ = '\n';
+    FOutput->Commit(out);
 }
 
 // The engine's summary gives one count line per pattern, in order; the records carry this

@@ -60,7 +60,7 @@ class RunLog : public LogDisplay {
   private:
     void Write(std::string_view record);
     void Replacement(int64_t pattern, int64_t inputOffset);
-    void Position(const char* kind, int64_t offset, int64_t size);
+    void Position(std::string_view kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);
     void CountLine(int32_t pattern);
 

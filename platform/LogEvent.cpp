@@ -1,27 +1,23 @@
 #include "LogEvent.h"
 
-#include <charconv>
+#include "DecimalText.h"
+
+#include <cstring>
 #include <string_view>
 
 namespace {
 
-// Decimal, no grouping or padding, a leading '-' when negative.
-void appendNumber(std::string& text, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
+char* putNumber(char* out, int64_t value) {
+    return PutDecimal(out, value);
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 std::size_t numberLength(int64_t value) {
-    // The magnitude as unsigned: -INT64_MIN does not fit the signed type.
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::size_t length = value < 0 ? 2 : 1;
-    while (magnitude >= 10) {
-        magnitude /= 10;
-        ++length;
-    }
-    return length;
+    return DecimalLength(value);
 }
 
 int64_t compareValue(int64_t a, int64_t b) {
@@ -34,42 +30,43 @@ constexpr std::string_view passCount = "  0";
 
 } // namespace
 
-void AppendLogText(const LogEvent& event, std::string& text) {
+char* WriteLogText(const LogEvent& event, char* out) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        text += "at ";
-        appendNumber(text, event.position);
-        text += ": pattern ";
-        appendNumber(text, event.pattern);
-        text += " replaced";
-        return;
+        out = put(out, "at ");
+        out = putNumber(out, event.position);
+        out = put(out, ": pattern ");
+        out = putNumber(out, event.pattern);
+        return put(out, " replaced");
     case LogEvent::Kind::BeforeRead:
     case LogEvent::Kind::Aborted:
     case LogEvent::Kind::AfterPass:
-        appendNumber(text, event.position);
-        text += "  ";
-        appendNumber(text, event.inputSize);
+        out = putNumber(out, event.position);
+        out = put(out, "  ");
+        out = putNumber(out, event.inputSize);
         if (event.kind == LogEvent::Kind::AfterPass) {
-            text += "  ";
-            appendNumber(text, compareValue(event.position, event.inputSize));
-        } else {
-            text += passCount;
-            text += event.kind == LogEvent::Kind::Aborted ? " aborted" : " before read";
+            out = put(out, "  ");
+            return putNumber(out, compareValue(event.position, event.inputSize));
         }
-        return;
+        out = put(out, passCount);
+        return put(out, event.kind == LogEvent::Kind::Aborted ? std::string_view(" aborted")
+                                                              : std::string_view(" before read"));
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
-        text += ' ';
-        return;
+        return put(out, " ");
     case LogEvent::Kind::SummaryHeading:
-        text += heading;
-        return;
+        return put(out, heading);
     case LogEvent::Kind::SummaryCount:
-        appendNumber(text, event.count);
-        text += " pattern ";
-        appendNumber(text, event.pattern);
-        return;
+        out = putNumber(out, event.count);
+        out = put(out, " pattern ");
+        return putNumber(out, event.pattern);
     }
+    return out;
+}
+
+void AppendLogText(const LogEvent& event, std::string& text) {
+    char line[maxLogTextLength];
+    text.append(line, WriteLogText(event, line));
 }
 
 std::string LogText(const LogEvent& event) {

@@ -49,6 +49,12 @@ struct LogEvent {
     bool operator==(const LogEvent&) const = default;
 };
 
+// The longest line an event gives: a trace line of two 20-character numbers.
+constexpr std::size_t maxLogTextLength = 57;
+
+// Writes the event's line at out, without a line break, and returns its end: at most
+// maxLogTextLength bytes. The one formatter of every event's text.
+char* WriteLogText(const LogEvent& event, char* out);
 // Appends the event's line to text, without a line break.
 void AppendLogText(const LogEvent& event, std::string& text);
 std::string LogText(const LogEvent& event);
