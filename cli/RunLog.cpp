@@ -14,9 +14,11 @@ void appendNumber(std::string& text, int64_t value) {
     text.append(digits, PutDecimal(digits, value));
 }
 
-// The records are written straight into the output's buffer: literals of known length and
-// numbers of at most 20 bytes, so a record's room is known before it is made.
-constexpr std::size_t recordBytes = 128;
+// The records are written straight into the output's buffer: literals of known length,
+// numbers of at most 20 bytes and a pattern's fixed text copied whole, so a record's room is
+// known before it is made.
+constexpr std::size_t fixedTextRoom = 64;
+constexpr std::size_t recordBytes = 128 + fixedTextRoom;
 
 template <std::size_t N> char* put(char* out, const char (&text)[N]) {
     std::memcpy(out, text, N - 1);
@@ -36,7 +38,39 @@ char* putNumber(char* out, int64_t value) {
 
 RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
     : FLengthChanges(std::move(lengthChanges)), FFormat(format), FOutput(output),
-      FCounts(FLengthChanges.size(), 0) {}
+      FCounts(FLengthChanges.size(), 0) {
+    if (FOutput) MakeFixedTexts();
+}
+
+// A replacement's record is its offsets between texts that depend on its pattern only:
+// made once per pattern, each line copies its own whole, in one fixed-size copy.
+void RunLog::MakeFixedTexts() {
+    const std::size_t patterns = FLengthChanges.size();
+    FFixedTexts.assign(patterns * fixedTextRoom, '\0');
+    FFixedLengths.assign(patterns, 0);
+    for (std::size_t i = 0; i < patterns; ++i) {
+        char* const start = FFixedTexts.data() + i * fixedTextRoom;
+        char* end = start;
+        const auto pattern = static_cast<int32_t>(i);
+        if (FFormat == LogFormat::Text) {
+            // The line's end, after "at OFFSET", from the one formatter of the texts.
+            char line[maxLogTextLength];
+            const char* const lineEnd = WriteLogText(LogEvent::Replacement(0, pattern), line);
+            const std::size_t offsetEnd = std::string_view(line, lineEnd - line).find(':');
+            end = put(end, std::string_view(line + offsetEnd, lineEnd - line - offsetEnd));
+            *end++ = '\n';
+        } else if (FFormat == LogFormat::Tsv) {
+            end = put(end, "replacement\t");
+            end = putNumber(end, pattern);
+            *end++ = '\t';
+        } else {
+            end = put(end, R"({"event":"replacement","pattern":)");
+            end = putNumber(end, pattern);
+            end = put(end, R"(,"input_offset":)");
+        }
+        FFixedLengths[i] = static_cast<uint8_t>(end - start);
+    }
+}
 
 void RunLog::Clear(int64_t) {
     if (FOutput) FOutput->Open(FRunFiles);
@@ -59,6 +93,12 @@ void RunLog::Write(std::string_view record) {
 }
 
 void RunLog::Add(const LogEvent& event) {
+    // The one event a dense run gives per occurrence first, on its own way.
+    if (event.kind == LogEvent::Kind::Replacement && event.pattern >= 0 &&
+        event.pattern < static_cast<int32_t>(FCounts.size())) [[likely]] {
+        Replacement(event.pattern, event.position);
+        return;
+    }
     if (FFormat == LogFormat::Text && FOutput) {
         char* const end = WriteLogText(event, FOutput->Reserve(maxLogTextLength + 1));
         *end = '\n';
@@ -66,8 +106,6 @@ void RunLog::Add(const LogEvent& event) {
     }
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        if (event.pattern >= 0 && event.pattern < static_cast<int32_t>(FCounts.size()))
-            Replacement(event.pattern, event.position);
         return;
     case LogEvent::Kind::BeforeRead:
         Position("before-read", event.position, event.inputSize);
@@ -93,25 +131,28 @@ void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
     ++FReplacements;
     const int64_t outputOffset = inputOffset + FShift;
     FShift += FLengthChanges[pattern];
-    if (FFormat == LogFormat::Text || !FOutput) return;
+    if (!FOutput) return;
     char* out = FOutput->Reserve(recordBytes);
-    if (FFormat == LogFormat::Tsv) {
-        out = put(out, "replacement\t");
-        out = putNumber(out, pattern);
-        *out++ = '\t';
+    const char* const fixed = FFixedTexts.data() + pattern * fixedTextRoom;
+    const std::size_t fixedLength = FFixedLengths[pattern];
+    if (FFormat == LogFormat::Text) {
+        out = put(out, "at ");
         out = putNumber(out, inputOffset);
+        std::memcpy(out, fixed, fixedTextRoom);
+        out += fixedLength;
+    } else if (FFormat == LogFormat::Tsv) {
+        std::memcpy(out, fixed, fixedTextRoom);
+        out = putNumber(out + fixedLength, inputOffset);
         *out++ = '\t';
         out = putNumber(out, outputOffset);
+        *out++ = '\n';
     } else {
-        out = put(out, R"({"event":"replacement","pattern":)");
-        out = putNumber(out, pattern);
-        out = put(out, R"(,"input_offset":)");
-        out = putNumber(out, inputOffset);
+        std::memcpy(out, fixed, fixedTextRoom);
+        out = putNumber(out + fixedLength, inputOffset);
         out = put(out, R"(,"output_offset":)");
         out = putNumber(out, outputOffset);
-        *out++ = '}';
+        out = put(out, "}\n");
     }
-    *out++ = '\n';
     FOutput->Commit(out);
 }
 

@@ -63,6 +63,7 @@ class RunLog : public LogDisplay {
     void Position(std::string_view kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);
     void CountLine(int32_t pattern);
+    void MakeFixedTexts();
 
     std::vector<int64_t> FLengthChanges;
     LogFormat FFormat;
@@ -74,4 +75,7 @@ class RunLog : public LogDisplay {
     std::string FRecord;
     std::vector<std::string> FRunFiles;
     std::optional<std::string> FFileHeader;
+    // Per pattern, at a fixed stride, what its replacement records hold besides offsets.
+    std::vector<char> FFixedTexts;
+    std::vector<uint8_t> FFixedLengths;
 };
