@@ -75,7 +75,7 @@ std::string LogText(const LogEvent& event) {
     return text;
 }
 
-std::size_t LogTextLength(const LogEvent& event) {
+std::size_t OtherLogTextLength(const LogEvent& event) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
         return 22 + numberLength(event.position) + numberLength(event.pattern);

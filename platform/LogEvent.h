@@ -4,6 +4,8 @@
 // copied, saved or written out as text, and always here, by LogText.
 #pragma once
 
+#include "DecimalText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,5 +60,11 @@ char* WriteLogText(const LogEvent& event, char* out);
 // Appends the event's line to text, without a line break.
 void AppendLogText(const LogEvent& event, std::string& text);
 std::string LogText(const LogEvent& event);
-// The length of LogText(event), without making it.
-std::size_t LogTextLength(const LogEvent& event);
+// The length of LogText(event), without making it. Inline for a replacement: the window's
+// store counts it for every line a dense run adds.
+std::size_t OtherLogTextLength(const LogEvent& event);
+inline std::size_t LogTextLength(const LogEvent& event) {
+    if (event.kind == LogEvent::Kind::Replacement) [[likely]]
+        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
+    return OtherLogTextLength(event);
+}
