@@ -1,6 +1,7 @@
 // The names in the tsv and json logs of -i: every line of the json log is JSON that a strict
 // reader takes, and both formats give every name back to its bytes, whatever they are
 // (control bytes, a backslash before a letter, bytes that are not UTF-8).
+#include "ByteValues.h"
 #include "CliProcess.h"
 #include "StrictJson.h"
 #include "TempDirectory.h"
@@ -42,39 +43,15 @@ std::vector<std::string> hardNames() {
     return names;
 }
 
-// The bytes of a tsv field: \\, \t, \n, \r and \xHH undone.
+// The bytes of a tsv field: its escapes are those of -p, and it holds no raw control byte.
 std::optional<std::string> decodeTsvField(const std::string& field) {
-    std::string bytes;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            if (static_cast<unsigned char>(field[i]) < 0x20 || field[i] == 0x7f) return {};
-            bytes.push_back(field[i]);
-            continue;
-        }
-        if (++i == field.size()) return {};
-        switch (field[i]) {
-        case '\\':
-            bytes.push_back('\\');
-            break;
-        case 't':
-            bytes.push_back('\t');
-            break;
-        case 'n':
-            bytes.push_back('\n');
-            break;
-        case 'r':
-            bytes.push_back('\r');
-            break;
-        case 'x':
-            if (field.size() - i < 3) return {};
-            bytes.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-            break;
-        default:
-            return {};
-        }
+    for (const char c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+    try {
+        return DecodeEscapes(field);
+    } catch (const BadValue&) {
+        return {};
     }
-    return bytes;
 }
 
 struct InPlaceRun {
