@@ -476,14 +476,21 @@ for name in w2 dense eight; do
     row "log.$name.stdout" "--log=- (text) > /dev/null" "$size"
     echo "  ratio to the run without a log: text $(ratio "log.$name.text" "log.$name.none"), tsv $(ratio "log.$name.tsv" "log.$name.none") - goal <= 1.5;" \
         "json $(ratio "log.$name.json" "log.$name.none") - goal <= 2; --log=- $(ratio "log.$name.stdout" "log.$name.none")"
-    # The log's bytes, which a file system has to take in whatever the program does.
+    # The log's bytes, which a file system has to take in whatever the program does: the
+    # same bytes copied to a new file by cat, beside what the log adds to the run.
     for format in text json; do
         "$cli" -q "${table[@]}" --log="$s/run.log" --log-format="$format" "$input" /dev/null
         local lines bytes
         lines=$(wc -l <"$s/run.log")
         bytes=$(stat -c %s "$s/run.log")
-        echo "  the $format log: $lines lines, $(mib "$bytes")"
-        rm -f "$s/run.log"
+        for ((r = 0; r < runs; r++)); do
+            rm -f "$s/run.copy"
+            run_case "log.$name.$format.cat" "$s/run.copy" - "${pin[@]}" cat "$s/run.log"
+        done
+        echo "  the $format log: $lines lines, $(mib "$bytes"); it adds" \
+            "$(awk -v a="${best[log.$name.$format]}" -v b="${best[log.$name.none]}" 'BEGIN { printf "%.3f", a - b }') s to the run," \
+            "cat of its bytes to a new file takes $(awk -v a="${best[log.$name.$format.cat]}" 'BEGIN { printf "%.3f", a }') s"
+        rm -f "$s/run.log" "$s/run.copy"
     done
 done
 # The text log says what the engine's own driver says, line for line.
