@@ -30,10 +30,6 @@ char* put(char* out, std::string_view text) {
     return out + text.size();
 }
 
-char* putNumber(char* out, int64_t value) {
-    return PutDecimal(out, value);
-}
-
 } // namespace
 
 RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
@@ -61,11 +57,11 @@ void RunLog::MakeFixedTexts() {
             *end++ = '\n';
         } else if (FFormat == LogFormat::Tsv) {
             end = put(end, "replacement\t");
-            end = putNumber(end, pattern);
+            end = PutDecimal(end, pattern);
             *end++ = '\t';
         } else {
             end = put(end, R"({"event":"replacement","pattern":)");
-            end = putNumber(end, pattern);
+            end = PutDecimal(end, pattern);
             end = put(end, R"(,"input_offset":)");
         }
         FFixedLengths[i] = static_cast<uint8_t>(end - start);
@@ -137,20 +133,20 @@ void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
     const std::size_t fixedLength = FFixedLengths[pattern];
     if (FFormat == LogFormat::Text) {
         out = put(out, "at ");
-        out = putNumber(out, inputOffset);
+        out = PutDecimal(out, inputOffset);
         std::memcpy(out, fixed, fixedTextRoom);
         out += fixedLength;
     } else if (FFormat == LogFormat::Tsv) {
         std::memcpy(out, fixed, fixedTextRoom);
-        out = putNumber(out + fixedLength, inputOffset);
+        out = PutDecimal(out + fixedLength, inputOffset);
         *out++ = '\t';
-        out = putNumber(out, outputOffset);
+        out = PutDecimal(out, outputOffset);
         *out++ = '\n';
     } else {
         std::memcpy(out, fixed, fixedTextRoom);
-        out = putNumber(out + fixedLength, inputOffset);
+        out = PutDecimal(out + fixedLength, inputOffset);
         out = put(out, R"(,"output_offset":)");
-        out = putNumber(out, outputOffset);
+        out = PutDecimal(out, outputOffset);
         out = put(out, "}\n");
     }
     FOutput->Commit(out);
@@ -162,16 +158,16 @@ void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
     if (FFormat == LogFormat::Tsv) {
         out = put(out, kind);
         *out++ = '\t';
-        out = putNumber(out, offset);
+        out = PutDecimal(out, offset);
         *out++ = '\t';
-        out = putNumber(out, size);
+        out = PutDecimal(out, size);
     } else {
         out = put(out, R"({"event":")");
         out = put(out, kind);
         out = put(out, R"(","input_offset":)");
-        out = putNumber(out, offset);
+        out = PutDecimal(out, offset);
         out = put(out, R"(,"input_size":)");
-        out = putNumber(out, size);
+        out = PutDecimal(out, size);
         *out++ = '}';
     }
     *out++ = '\n';
@@ -184,14 +180,14 @@ void RunLog::Aborted(int64_t inputOffset) {
     char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
         out = put(out, "aborted\t");
-        out = putNumber(out, inputOffset);
+        out = PutDecimal(out, inputOffset);
         *out++ = '\t';
-        out = putNumber(out, inputOffset + FShift);
+        out = PutDecimal(out, inputOffset + FShift);
     } else {
         out = put(out, R"({"event":"aborted","input_offset":)");
-        out = putNumber(out, inputOffset);
+        out = PutDecimal(out, inputOffset);
         out = put(out, R"(,"output_offset":)");
-        out = putNumber(out, inputOffset + FShift);
+        out = PutDecimal(out, inputOffset + FShift);
         *out++ = '}';
     }
     *out++ = '\n';

@@ -7,17 +7,9 @@
 
 namespace {
 
-char* putNumber(char* out, int64_t value) {
-    return PutDecimal(out, value);
-}
-
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
-}
-
-std::size_t numberLength(int64_t value) {
-    return DecimalLength(value);
 }
 
 int64_t compareValue(int64_t a, int64_t b) {
@@ -34,19 +26,19 @@ char* WriteLogText(const LogEvent& event, char* out) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
         out = put(out, "at ");
-        out = putNumber(out, event.position);
+        out = PutDecimal(out, event.position);
         out = put(out, ": pattern ");
-        out = putNumber(out, event.pattern);
+        out = PutDecimal(out, event.pattern);
         return put(out, " replaced");
     case LogEvent::Kind::BeforeRead:
     case LogEvent::Kind::Aborted:
     case LogEvent::Kind::AfterPass:
-        out = putNumber(out, event.position);
+        out = PutDecimal(out, event.position);
         out = put(out, "  ");
-        out = putNumber(out, event.inputSize);
+        out = PutDecimal(out, event.inputSize);
         if (event.kind == LogEvent::Kind::AfterPass) {
             out = put(out, "  ");
-            return putNumber(out, compareValue(event.position, event.inputSize));
+            return PutDecimal(out, compareValue(event.position, event.inputSize));
         }
         out = put(out, passCount);
         return put(out, event.kind == LogEvent::Kind::Aborted ? std::string_view(" aborted")
@@ -57,9 +49,9 @@ char* WriteLogText(const LogEvent& event, char* out) {
     case LogEvent::Kind::SummaryHeading:
         return put(out, heading);
     case LogEvent::Kind::SummaryCount:
-        out = putNumber(out, event.count);
+        out = PutDecimal(out, event.count);
         out = put(out, " pattern ");
-        return putNumber(out, event.pattern);
+        return PutDecimal(out, event.pattern);
     }
     return out;
 }
@@ -78,21 +70,21 @@ std::string LogText(const LogEvent& event) {
 std::size_t OtherLogTextLength(const LogEvent& event) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        return 22 + numberLength(event.position) + numberLength(event.pattern);
+        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
     case LogEvent::Kind::BeforeRead:
-        return 17 + numberLength(event.position) + numberLength(event.inputSize);
+        return 17 + DecimalLength(event.position) + DecimalLength(event.inputSize);
     case LogEvent::Kind::Aborted:
-        return 13 + numberLength(event.position) + numberLength(event.inputSize);
+        return 13 + DecimalLength(event.position) + DecimalLength(event.inputSize);
     case LogEvent::Kind::AfterPass:
-        return 4 + numberLength(event.position) + numberLength(event.inputSize) +
-               numberLength(compareValue(event.position, event.inputSize));
+        return 4 + DecimalLength(event.position) + DecimalLength(event.inputSize) +
+               DecimalLength(compareValue(event.position, event.inputSize));
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
         return 1;
     case LogEvent::Kind::SummaryHeading:
         return heading.size();
     case LogEvent::Kind::SummaryCount:
-        return 9 + numberLength(event.count) + numberLength(event.pattern);
+        return 9 + DecimalLength(event.count) + DecimalLength(event.pattern);
     }
     return 0;
 }
