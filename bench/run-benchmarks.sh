@@ -4,12 +4,13 @@
 # figures with their ratios.
 #
 #   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
-#                           --tables-only] [--no-dense-4g] [--quick] [--keep]
+#                           --tables-only | --log-only] [--no-dense-4g] [--quick] [--keep]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
 # --engine-only   leave out the window benchmark; --window-only: only the window benchmark;
-#                 --tables-only: only the word-list and adversarial tables
+#                 --tables-only: only the word-list and adversarial tables; --log-only: only
+#                 bytereplace-cli's log formats
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
@@ -25,6 +26,7 @@ keep=0
 engine_part=1
 window_part=1
 table_part=1
+log_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -33,9 +35,10 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --keep) keep=1 ;;
     --engine-only) window_part=0 ;;
-    --window-only) engine_part=0; table_part=0 ;;
-    --tables-only) engine_part=0; window_part=0 ;;
-    *) sed -n '2,16s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --window-only) engine_part=0; table_part=0; log_part=0 ;;
+    --tables-only) engine_part=0; window_part=0; log_part=0 ;;
+    --log-only) engine_part=0; window_part=0; table_part=0 ;;
+    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done
@@ -45,12 +48,13 @@ table=$build/bench/replace-table
 workload=$build/bench/make-workload
 measure=$build/bench/measure-run
 window=$build/bench/window-replace
+cli=$build/cli/bytereplace-cli
 if [ "$window_part" = 1 ] && [ ! -x "$window" ]; then
     [ "$engine_part" = 0 ] && { echo "missing $window: build the bench targets first" >&2; exit 2; }
     echo "note: $window is not built, the window benchmark is left out"
     window_part=0
 fi
-for tool in "$replace" "$table" "$workload" "$measure"; do
+for tool in "$replace" "$table" "$workload" "$measure" "$cli"; do
     if [ ! -x "$tool" ]; then
         echo "missing $tool: build the bench targets first (ninja -C $build)" >&2
         exit 2
@@ -99,6 +103,11 @@ need_kib=$base_need_kib
 # The window's 4 GiB run: input and output at once (its log's temporary file is about 0.3 GiB),
 # and the log spills only while its disk keeps 10 % of its size free besides.
 [ "$window_part" = 1 ] && [ "$dense4g" = 1 ] && need_kib=$(((3 * 4 * GiB) / 1024))
+# The log formats on 1 GiB of dense text: the input and its json log of about 3 GiB.
+if [ "$log_part" = 1 ] && [ "$quick" = 0 ] && [ "$need_kib" -lt $(((5 * GiB) / 1024)) ]; then
+    need_kib=$(((5 * GiB) / 1024))
+    [ "$base_need_kib" -lt "$need_kib" ] && base_need_kib=$need_kib
+fi
 avail_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 if [ "$avail_kib" -lt "$need_kib" ]; then
     if [ "$dense4g" = 1 ] && [ "$avail_kib" -ge "$base_need_kib" ]; then
@@ -168,7 +177,7 @@ echo "replace-file writes and flushes (fsync) its output; \"+ fsync\" references
 echo
 
 s=$scratch
-if [ "$engine_part" = 1 ] || [ "$window_part" = 1 ]; then
+if [ "$engine_part" = 1 ] || [ "$window_part" = 1 ] || [ "$log_part" = 1 ]; then
     "$workload" random "$w1_size" "$s/w1"
     "$workload" text "$w2_size" "$s/w2"
 fi
@@ -419,6 +428,79 @@ rm -f "$s"/same* "$s"/adversarial*
 echo
 }
 
+# ---- bytereplace-cli's log: its three formats beside the same run without a log ---------
+# All on one processor (the last one; taskset, when there is one), each format in the same
+# loop as the run without a log it is divided by; the output to /dev/null, the log to a file
+# made afresh each time.
+log_benchmarks() {
+local pin=() core
+if command -v taskset >/dev/null; then
+    core=$(($(nproc) - 1))
+    pin=(taskset -c "$core")
+fi
+local two=(-p Bonjour -r 'Salut les coains' -p chien -r loup)
+# Eight of the text's words, each to another of a different length.
+local eight=(-p Bonjour -r 'Salut les coains' -p chien -r loup -p petit -r grand -p maison -r house
+    -p avec -r with -p soleil -r lune -p est -r ouest -p et -r and)
+local dense_size=$((quick == 1 ? 4 * MiB : GiB))
+"$workload" text "$dense_size" "$s/logdense"
+echo "Log formats: bytereplace-cli to /dev/null with its log to a file, on ${pin[*]:-every processor}, against the same run without a log"
+local name input table key format
+for name in w2 dense eight; do
+    case $name in
+    w2) input=$s/w2; table=("${two[@]}") ;;
+    dense) input=$s/logdense; table=("${two[@]}") ;;
+    eight) input=$s/w2; table=("${eight[@]}") ;;
+    esac
+    for ((r = 0; r < runs; r++)); do
+        run_case "log.$name.none" /dev/null - "${pin[@]}" "$cli" -q "${table[@]}" "$input" /dev/null
+        for format in text tsv json; do
+            rm -f "$s/run.log"
+            run_case "log.$name.$format" /dev/null - "${pin[@]}" "$cli" -q "${table[@]}" \
+                --log="$s/run.log" --log-format="$format" "$input" /dev/null
+        done
+        rm -f "$s/run.log"
+        run_case "log.$name.stdout" /dev/null - "${pin[@]}" "$cli" -q "${table[@]}" --log=- "$input" /dev/null
+    done
+    local size
+    size=$(stat -c %s "$input")
+    case $name in
+    w2) echo "W2: $(mib "$size") of text, 2 patterns" ;;
+    dense) echo "dense text $(mib "$size"), 2 patterns" ;;
+    eight) echo "W2 with 8 patterns" ;;
+    esac
+    row "log.$name.none" "no log" "$size"
+    for format in text tsv json; do
+        row "log.$name.$format" "--log=FILE --log-format=$format" "$size"
+    done
+    row "log.$name.stdout" "--log=- (text) > /dev/null" "$size"
+    echo "  ratio to the run without a log: text $(ratio "log.$name.text" "log.$name.none"), tsv $(ratio "log.$name.tsv" "log.$name.none") - goal <= 1.5;" \
+        "json $(ratio "log.$name.json" "log.$name.none") - goal <= 2; --log=- $(ratio "log.$name.stdout" "log.$name.none")"
+    # The log's bytes, which a file system has to take in whatever the program does: the
+    # same bytes copied to a new file by cat, beside what the log adds to the run.
+    for format in text json; do
+        "$cli" -q "${table[@]}" --log="$s/run.log" --log-format="$format" "$input" /dev/null
+        local lines bytes
+        lines=$(wc -l <"$s/run.log")
+        bytes=$(stat -c %s "$s/run.log")
+        for ((r = 0; r < runs; r++)); do
+            rm -f "$s/run.copy"
+            run_case "log.$name.$format.cat" "$s/run.copy" - "${pin[@]}" cat "$s/run.log"
+        done
+        echo "  the $format log: $lines lines, $(mib "$bytes"); it adds" \
+            "$(awk -v a="${best[log.$name.$format]}" -v b="${best[log.$name.none]}" 'BEGIN { printf "%.3f", a - b }') s to the run," \
+            "cat of its bytes to a new file takes $(awk -v a="${best[log.$name.$format.cat]}" 'BEGIN { printf "%.3f", a }') s"
+        rm -f "$s/run.log" "$s/run.copy"
+    done
+done
+# The text log says what the engine's own driver says, line for line.
+"$cli" -q "${two[@]}" --log="$s/run.log" "$s/w2" /dev/null
+"$replace" --log "$s/w2" /dev/null >"$s/w2.rflog"
+check_same "$s/run.log" "$s/w2.rflog" "W2: bytereplace-cli's text log = replace-file's log"
+rm -f "$s/run.log" "$s/w2.rflog" "$s/logdense"
+echo
+}
+
 # run_window KEY INPUT [DRIVER OPTION]...: one run of the window from the click on Replace to
 # the result box; keeps the best time, the highest peak memory and the log's figures.
 declare -A log_lines log_bytes log_scratch copy_growth copy_bytes
@@ -464,6 +546,8 @@ temporary_folder() {
 }
 
 window_benchmarks() {
+    # The window's own pairs, for bytereplace-cli beside it.
+    local window_pairs=(-p Bonjour -r 'Salut les coains' -p chien -r loup)
     echo "Window: the real window under QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}, from the click on Replace to the result box"
     echo "  the log's temporary file goes to $(temporary_folder)"
     # The many-line input: lines of 8 occurrences, then the filler line.
@@ -482,6 +566,8 @@ window_benchmarks() {
         [ "$r" = 0 ] && run_window win.w2.copy "$s/w2" --copy-log
         rm -f "$s/w2.rf"
         run_case win.w2.rflog /dev/null - "$replace" --log "$s/w2" "$s/w2.rf"
+        rm -f "$s/w2.cli"
+        run_case win.w2.cli /dev/null - "$cli" -q "${window_pairs[@]}" "$s/w2" "$s/w2.cli"
         rm -f "$s/w2.sed"
         run_case win.w2.sed "$s/w2.sed" - sed "${sed_args[@]}" "$s/w2"
         rm -f "$s/w2.sed"
@@ -496,7 +582,7 @@ window_benchmarks() {
     check_same "$s/many.win" "$s/many.sed" "$many occurrences: window output = sed output"
     check_true "[ '${log_lines[win.many]}' -eq $((many + 4)) ]" \
         "$many occurrences: the window's log holds every line (${log_lines[win.many]})"
-    rm -f "$s/many.win" "$s/many.sed" "$s/w2.win" "$s/w2.sed" "$s/w2.rf" "$s/w1.rf" "$s/win.out"
+    rm -f "$s/many.win" "$s/many.sed" "$s/w2.win" "$s/w2.sed" "$s/w2.rf" "$s/w1.rf" "$s/win.out" "$s/w2.cli"
 
     echo "W1: $(mib "$w1_size") of random bytes"
     row win.w1 "window" "$w1_size"
@@ -508,8 +594,10 @@ window_benchmarks() {
     row win.w2.rflog "replace-file --log -> file" "$w2_size"
     row win.w2.sed "sed > file" "$w2_size"
     row win.w2.sed.sync "sed > file + fsync" "$w2_size"
+    row win.w2.cli "bytereplace-cli -> file, no log" "$w2_size"
     echo "  ratio window / sed: $(ratio win.w2 win.w2.sed) - goal <= 0.4;" \
         "$(ratio win.w2 win.w2.sed.sync) against sed flushed; $(ratio win.w2 win.w2.rflog) against replace-file --log"
+    echo "  ratio window with its full log / bytereplace-cli without a log: $(ratio win.w2 win.w2.cli) - goal <= 1.5"
     awk -v g="${copy_growth[win.w2.copy]}" -v b="${copy_bytes[win.w2.copy]}" 'BEGIN {
         printf "  copy of the whole log (Ctrl+A, Ctrl+C): %.1f MiB put on the clipboard, peak memory growth %.1f MiB = %.2f x the text - goal <= 2\n",
             b / 1048576, g / 1024, g * 1024 / b }'
@@ -536,7 +624,10 @@ window_benchmarks() {
         key=win.dense.$size
         for ((r = 0; r < runs; r++)); do
             run_window "$key" "$s/wdense"
+            rm -f "$s/wdense.cli"
+            run_case "$key.cli" /dev/null - "$cli" -q "${window_pairs[@]}" "$s/wdense" "$s/wdense.cli"
         done
+        rm -f "$s/wdense.cli"
         bytes_of[$key]=$size
         keys+=("$key")
         rm -f "$s/wdense" "$s/win.out"
@@ -546,6 +637,8 @@ window_benchmarks() {
     for key in "${keys[@]}"; do
         row "$key" "dense text $(mib "${bytes_of[$key]}")" "${bytes_of[$key]}"
         log_row "$key"
+        row "$key.cli" "  bytereplace-cli -> file, no log" "${bytes_of[$key]}"
+        echo "    ratio window with its full log / bytereplace-cli without a log: $(ratio "$key" "$key.cli") - goal <= 1.5"
         [ "${peak[$key]}" -gt "$highest" ] && highest=${peak[$key]}
     done
     echo "  spread of time per MiB (highest / lowest): $(spread "${keys[@]}") - goal <= 1.2"
@@ -555,6 +648,7 @@ window_benchmarks() {
 
 [ "$engine_part" = 1 ] && engine_benchmarks
 [ "$table_part" = 1 ] && table_benchmarks
+[ "$log_part" = 1 ] && log_benchmarks
 [ "$window_part" = 1 ] && window_benchmarks
 
 if [ "$failures" -gt 0 ]; then

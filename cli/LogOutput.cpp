@@ -8,17 +8,29 @@
 #include <cerrno>
 #include <cstring>
 
-LogOutput::LogOutput(std::string target) : FTarget(std::move(target)) {
+namespace {
+// A dense run writes a line per replacement: large blocks, each one write.
+constexpr std::size_t bufferBytes = std::size_t{1} << 20;
+} // namespace
+
+LogOutput::LogOutput(std::string target)
+    : FTarget(std::move(target)), FBuffer(new char[bufferBytes]), FEnd(FBuffer.get()),
+      FBufferEnd(FBuffer.get() + bufferBytes) {
     FName = FTarget == "-" ? "standard output" : "file " + Quoted(FTarget);
-    if (FTarget == "-") FFile = stdout;
+    if (FTarget == "-") {
+        FFile = stdout;
+        FLineByLine = IsTerminal();
+    }
 }
 
 void LogOutput::Open(const std::vector<std::string>& runFiles) {
     if (FFile != nullptr) return;
     FFile = CreateLogFile(FTarget, runFiles);
     FOwned = true;
-    // Large blocks: a dense run writes a line per replacement. A terminal keeps its lines.
-    if (!IsTerminal()) std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
+    FLineByLine = IsTerminal();
+    // The buffer here is the only one: without the stream's own, each block goes to the file
+    // in one write, not copied first.
+    if (!FLineByLine) std::setvbuf(FFile, nullptr, _IONBF, 0);
 }
 
 void LogOutput::Check(const std::vector<std::string>& runFiles) const {
@@ -45,18 +57,36 @@ bool LogOutput::ClosedByReader(int error) {
     return true;
 }
 
-void LogOutput::WriteLine(std::string_view line) {
-    if (FClosed || FFailed || FFile == nullptr) return;
-    // One thread writes the log: the unlocked calls spare a lock per line.
+void LogOutput::WriteOut(const char* bytes, std::size_t count) {
+    if (FClosed || FFailed || FFile == nullptr || count == 0) return;
+    // One thread writes the log: the unlocked call spares a lock.
     errno = 0;
-    if ((WriteUnlocked(line.data(), line.size(), FFile) != line.size() ||
-         PutUnlocked('\n', FFile) == EOF) &&
-        !ClosedByReader(errno))
-        Fail(errno);
+    if (WriteUnlocked(bytes, count, FFile) != count && !ClosedByReader(errno)) Fail(errno);
+    if (FLineByLine && std::fflush(FFile) != 0 && !ClosedByReader(errno)) Fail(errno);
+}
+
+void LogOutput::Drain() {
+    const std::size_t count = static_cast<std::size_t>(FEnd - FBuffer.get());
+    FEnd = FBuffer.get();
+    WriteOut(FBuffer.get(), count);
+}
+
+void LogOutput::WriteLine(std::string_view line) {
+    if (line.size() < recordRoom) {
+        char* const end = Reserve(line.size() + 1);
+        std::memcpy(end, line.data(), line.size());
+        end[line.size()] = '\n';
+        Commit(end + line.size() + 1);
+        return;
+    }
+    Drain();
+    WriteOut(line.data(), line.size());
+    WriteOut("\n", 1);
 }
 
 void LogOutput::Finish() {
     if (FFile == nullptr) return;
+    Drain();
     errno = 0;
     if (!FClosed && !FFailed && (std::fflush(FFile) != 0 || std::ferror(FFile)) &&
         !ClosedByReader(errno))

@@ -1,10 +1,12 @@
-// Where the run's log goes: standard output or a file, written through one buffer. Any write
-// that fails raises EWriteError naming the target, so a lost log never passes as a success,
-// except a reader that closes its pipe (--log | head): the log stops there, quietly, and the
-// run goes on.
+// Where the run's log goes: standard output or a file, written through one buffer of its
+// own that records are formatted straight into and that goes out in one write when full (a
+// terminal gets each line at once). Any write that fails raises EWriteError naming the
+// target, so a lost log never passes as a success, except a reader that closes its pipe
+// (--log | head): the log stops there, quietly, and the run goes on.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,17 @@ class LogOutput {
     void Check(const std::vector<std::string>& runFiles) const;
     // The line and its '\n'.
     void WriteLine(std::string_view line);
+    // Room for a record of at most bytes (no more than recordRoom) at the buffer's end:
+    // write it there, then give its end to Commit.
+    static constexpr std::size_t recordRoom = 4096;
+    char* Reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(FBufferEnd - FEnd) < bytes) Drain();
+        return FEnd;
+    }
+    void Commit(char* end) {
+        FEnd = end;
+        if (FLineByLine) Drain();
+    }
     // Writes out the buffer and closes a file; raises when any byte was lost, unless a write
     // has already raised.
     void Finish();
@@ -32,6 +45,9 @@ class LogOutput {
     bool ToStandardOutput() const { return FTarget == "-"; }
 
   private:
+    // Writes the buffer out and empties it; after a failure or a closed pipe it only empties.
+    void Drain();
+    void WriteOut(const char* bytes, std::size_t count);
     [[noreturn]] void Fail(int error);
     // Whether the failed write was a closed pipe, which then ends the log quietly.
     bool ClosedByReader(int error);
@@ -41,6 +57,11 @@ class LogOutput {
     std::string FName;
     std::FILE* FFile = nullptr;
     bool FOwned = false;
+    // A terminal: every line goes out as it is written.
+    bool FLineByLine = false;
+    std::unique_ptr<char[]> FBuffer;
+    char* FEnd;
+    char* FBufferEnd;
     bool FClosed = false;
     // A write failed and was reported: nothing more is written or reported.
     bool FFailed = false;

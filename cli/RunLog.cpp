@@ -1,43 +1,72 @@
 #include "RunLog.h"
 
+#include "DecimalText.h"
+#include "LogNames.h"
 #include "Messages.h"
 
-#include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 void appendNumber(std::string& text, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
+    char digits[maxDecimalLength];
+    text.append(digits, PutDecimal(digits, value));
 }
 
-// A JSON string of the name's bytes: quotes, backslashes and control bytes escaped.
-std::string jsonString(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted.push_back('\\');
-            quoted.push_back(c);
-        } else if (byte < 0x20) {
-            quoted += "\\u00";
-            quoted.push_back(digits[byte >> 4]);
-            quoted.push_back(digits[byte & 15]);
-        } else {
-            quoted.push_back(c);
-        }
-    }
-    return quoted + "\"";
+// The records are written straight into the output's buffer: literals of known length,
+// numbers of at most 20 bytes and a pattern's fixed text copied whole, so a record's room is
+// known before it is made.
+constexpr std::size_t fixedTextRoom = 64;
+constexpr std::size_t recordBytes = 128 + fixedTextRoom;
+
+template <std::size_t N> char* put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 } // namespace
 
 RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
     : FLengthChanges(std::move(lengthChanges)), FFormat(format), FOutput(output),
-      FCounts(FLengthChanges.size(), 0) {}
+      FCounts(FLengthChanges.size(), 0) {
+    if (FOutput) MakeFixedTexts();
+}
+
+// A replacement's record is its offsets between texts that depend on its pattern only:
+// made once per pattern, each line copies its own whole, in one fixed-size copy.
+void RunLog::MakeFixedTexts() {
+    const std::size_t patterns = FLengthChanges.size();
+    FFixedTexts.assign(patterns * fixedTextRoom, '\0');
+    FFixedLengths.assign(patterns, 0);
+    for (std::size_t i = 0; i < patterns; ++i) {
+        char* const start = FFixedTexts.data() + i * fixedTextRoom;
+        char* end = start;
+        const auto pattern = static_cast<int32_t>(i);
+        if (FFormat == LogFormat::Text) {
+            // The line's end, after "at OFFSET", from the one formatter of the texts.
+            char line[maxLogTextLength];
+            const char* const lineEnd = WriteLogText(LogEvent::Replacement(0, pattern), line);
+            const std::size_t offsetEnd = std::string_view(line, lineEnd - line).find(':');
+            end = put(end, std::string_view(line + offsetEnd, lineEnd - line - offsetEnd));
+            *end++ = '\n';
+        } else if (FFormat == LogFormat::Tsv) {
+            end = put(end, "replacement\t");
+            end = PutDecimal(end, pattern);
+            *end++ = '\t';
+        } else {
+            end = put(end, R"({"event":"replacement","pattern":)");
+            end = PutDecimal(end, pattern);
+            end = put(end, R"(,"input_offset":)");
+        }
+        FFixedLengths[i] = static_cast<uint8_t>(end - start);
+    }
+}
 
 void RunLog::Clear(int64_t) {
     if (FOutput) FOutput->Open(FRunFiles);
@@ -45,9 +74,9 @@ void RunLog::Clear(int64_t) {
         if (FFormat == LogFormat::Text)
             Write("==> " + EscapeControlBytes(*FFileHeader) + " <==");
         else if (FFormat == LogFormat::Tsv)
-            Write("file\t" + EscapeControlBytes(*FFileHeader));
+            Write("file\t" + TsvField(*FFileHeader));
         else
-            Write(R"({"event":"file","name":)" + jsonString(*FFileHeader) + "}");
+            Write(R"({"event":"file","name":)" + JsonName(*FFileHeader) + "}");
     }
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
@@ -60,15 +89,19 @@ void RunLog::Write(std::string_view record) {
 }
 
 void RunLog::Add(const LogEvent& event) {
+    // The one event a dense run gives per occurrence first, on its own way.
+    if (event.kind == LogEvent::Kind::Replacement && event.pattern >= 0 &&
+        event.pattern < static_cast<int32_t>(FCounts.size())) [[likely]] {
+        Replacement(event.pattern, event.position);
+        return;
+    }
     if (FFormat == LogFormat::Text && FOutput) {
-        FRecord.clear();
-        AppendLogText(event, FRecord);
-        Write(FRecord);
+        char* const end = WriteLogText(event, FOutput->Reserve(maxLogTextLength + 1));
+        *end = '\n';
+        FOutput->Commit(end + 1);
     }
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        if (event.pattern >= 0 && event.pattern < static_cast<int32_t>(FCounts.size()))
-            Replacement(event.pattern, event.position);
         return;
     case LogEvent::Kind::BeforeRead:
         Position("before-read", event.position, event.inputSize);
@@ -94,65 +127,71 @@ void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
     ++FReplacements;
     const int64_t outputOffset = inputOffset + FShift;
     FShift += FLengthChanges[pattern];
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
-    if (FFormat == LogFormat::Tsv) {
-        FRecord += "replacement\t";
-        appendNumber(FRecord, pattern);
-        FRecord += '\t';
-        appendNumber(FRecord, inputOffset);
-        FRecord += '\t';
-        appendNumber(FRecord, outputOffset);
+    if (!FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
+    const char* const fixed = FFixedTexts.data() + pattern * fixedTextRoom;
+    const std::size_t fixedLength = FFixedLengths[pattern];
+    if (FFormat == LogFormat::Text) {
+        out = put(out, "at ");
+        out = PutDecimal(out, inputOffset);
+        std::memcpy(out, fixed, fixedTextRoom);
+        out += fixedLength;
+    } else if (FFormat == LogFormat::Tsv) {
+        std::memcpy(out, fixed, fixedTextRoom);
+        out = PutDecimal(out + fixedLength, inputOffset);
+        *out++ = '\t';
+        out = PutDecimal(out, outputOffset);
+        *out++ = '\n';
     } else {
-        FRecord += R"({"event":"replacement","pattern":)";
-        appendNumber(FRecord, pattern);
-        FRecord += R"(,"input_offset":)";
-        appendNumber(FRecord, inputOffset);
-        FRecord += R"(,"output_offset":)";
-        appendNumber(FRecord, outputOffset);
-        FRecord += '}';
+        std::memcpy(out, fixed, fixedTextRoom);
+        out = PutDecimal(out + fixedLength, inputOffset);
+        out = put(out, R"(,"output_offset":)");
+        out = PutDecimal(out, outputOffset);
+        out = put(out, "}\n");
     }
-    Write(FRecord);
+    FOutput->Commit(out);
 }
 
-void RunLog::Position(const char* kind, int64_t offset, int64_t size) {
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
+void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
+    if (FFormat == LogFormat::Text || !FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
-        FRecord += kind;
-        FRecord += '\t';
-        appendNumber(FRecord, offset);
-        FRecord += '\t';
-        appendNumber(FRecord, size);
+        out = put(out, kind);
+        *out++ = '\t';
+        out = PutDecimal(out, offset);
+        *out++ = '\t';
+        out = PutDecimal(out, size);
     } else {
-        FRecord += R"({"event":")";
-        FRecord += kind;
-        FRecord += R"(","input_offset":)";
-        appendNumber(FRecord, offset);
-        FRecord += R"(,"input_size":)";
-        appendNumber(FRecord, size);
-        FRecord += '}';
+        out = put(out, R"({"event":")");
+        out = put(out, kind);
+        out = put(out, R"(","input_offset":)");
+        out = PutDecimal(out, offset);
+        out = put(out, R"(,"input_size":)");
+        out = PutDecimal(out, size);
+        *out++ = '}';
     }
-    Write(FRecord);
+    *out++ = '\n';
+    FOutput->Commit(out);
 }
 
 void RunLog::Aborted(int64_t inputOffset) {
     FAbortedAt = inputOffset;
-    if (FFormat == LogFormat::Text) return;
-    FRecord.clear();
+    if (FFormat == LogFormat::Text || !FOutput) return;
+    char* out = FOutput->Reserve(recordBytes);
     if (FFormat == LogFormat::Tsv) {
-        FRecord += "aborted\t";
-        appendNumber(FRecord, inputOffset);
-        FRecord += '\t';
-        appendNumber(FRecord, inputOffset + FShift);
+        out = put(out, "aborted\t");
+        out = PutDecimal(out, inputOffset);
+        *out++ = '\t';
+        out = PutDecimal(out, inputOffset + FShift);
     } else {
-        FRecord += R"({"event":"aborted","input_offset":)";
-        appendNumber(FRecord, inputOffset);
-        FRecord += R"(,"output_offset":)";
-        appendNumber(FRecord, inputOffset + FShift);
-        FRecord += '}';
+        out = put(out, R"({"event":"aborted","input_offset":)");
+        out = PutDecimal(out, inputOffset);
+        out = put(out, R"(,"output_offset":)");
+        out = PutDecimal(out, inputOffset + FShift);
+        *out++ = '}';
     }
-    Write(FRecord);
+    *out++ = '\n';
+    FOutput->Commit(out);
 }
 
 // The engine's summary gives one count line per pattern, in order; the records carry this

@@ -15,7 +15,8 @@
 //
 // With several files (-i) each file's records follow a header that names it: "==> FILE <=="
 // in text (as head and tail write it), "file<TAB>FILE" in tsv, {"event":"file","name":...}
-// in json.
+// in json. The tsv and json names read back to the name's bytes, whatever they are
+// (LogNames.h): every json line is UTF-8 JSON.
 //
 // Output offsets follow from the input offsets: bytes outside occurrences are copied as they
 // are, so each replacement moves the rest of the output by its length minus its pattern's.
@@ -59,9 +60,10 @@ class RunLog : public LogDisplay {
   private:
     void Write(std::string_view record);
     void Replacement(int64_t pattern, int64_t inputOffset);
-    void Position(const char* kind, int64_t offset, int64_t size);
+    void Position(std::string_view kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset);
     void CountLine(int32_t pattern);
+    void MakeFixedTexts();
 
     std::vector<int64_t> FLengthChanges;
     LogFormat FFormat;
@@ -73,4 +75,7 @@ class RunLog : public LogDisplay {
     std::string FRecord;
     std::vector<std::string> FRunFiles;
     std::optional<std::string> FFileHeader;
+    // Per pattern, at a fixed stride, what its replacement records hold besides offsets.
+    std::vector<char> FFixedTexts;
+    std::vector<uint8_t> FFixedLengths;
 };

@@ -1,27 +1,15 @@
 #include "LogEvent.h"
 
-#include <charconv>
+#include "DecimalText.h"
+
+#include <cstring>
 #include <string_view>
 
 namespace {
 
-// Decimal, no grouping or padding, a leading '-' when negative.
-void appendNumber(std::string& text, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
-}
-
-std::size_t numberLength(int64_t value) {
-    // The magnitude as unsigned: -INT64_MIN does not fit the signed type.
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::size_t length = value < 0 ? 2 : 1;
-    while (magnitude >= 10) {
-        magnitude /= 10;
-        ++length;
-    }
-    return length;
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 int64_t compareValue(int64_t a, int64_t b) {
@@ -34,42 +22,43 @@ constexpr std::string_view passCount = "  0";
 
 } // namespace
 
-void AppendLogText(const LogEvent& event, std::string& text) {
+char* WriteLogText(const LogEvent& event, char* out) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        text += "at ";
-        appendNumber(text, event.position);
-        text += ": pattern ";
-        appendNumber(text, event.pattern);
-        text += " replaced";
-        return;
+        out = put(out, "at ");
+        out = PutDecimal(out, event.position);
+        out = put(out, ": pattern ");
+        out = PutDecimal(out, event.pattern);
+        return put(out, " replaced");
     case LogEvent::Kind::BeforeRead:
     case LogEvent::Kind::Aborted:
     case LogEvent::Kind::AfterPass:
-        appendNumber(text, event.position);
-        text += "  ";
-        appendNumber(text, event.inputSize);
+        out = PutDecimal(out, event.position);
+        out = put(out, "  ");
+        out = PutDecimal(out, event.inputSize);
         if (event.kind == LogEvent::Kind::AfterPass) {
-            text += "  ";
-            appendNumber(text, compareValue(event.position, event.inputSize));
-        } else {
-            text += passCount;
-            text += event.kind == LogEvent::Kind::Aborted ? " aborted" : " before read";
+            out = put(out, "  ");
+            return PutDecimal(out, compareValue(event.position, event.inputSize));
         }
-        return;
+        out = put(out, passCount);
+        return put(out, event.kind == LogEvent::Kind::Aborted ? std::string_view(" aborted")
+                                                              : std::string_view(" before read"));
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
-        text += ' ';
-        return;
+        return put(out, " ");
     case LogEvent::Kind::SummaryHeading:
-        text += heading;
-        return;
+        return put(out, heading);
     case LogEvent::Kind::SummaryCount:
-        appendNumber(text, event.count);
-        text += " pattern ";
-        appendNumber(text, event.pattern);
-        return;
+        out = PutDecimal(out, event.count);
+        out = put(out, " pattern ");
+        return PutDecimal(out, event.pattern);
     }
+    return out;
+}
+
+void AppendLogText(const LogEvent& event, std::string& text) {
+    char line[maxLogTextLength];
+    text.append(line, WriteLogText(event, line));
 }
 
 std::string LogText(const LogEvent& event) {
@@ -78,24 +67,24 @@ std::string LogText(const LogEvent& event) {
     return text;
 }
 
-std::size_t LogTextLength(const LogEvent& event) {
+std::size_t OtherLogTextLength(const LogEvent& event) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        return 22 + numberLength(event.position) + numberLength(event.pattern);
+        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
     case LogEvent::Kind::BeforeRead:
-        return 17 + numberLength(event.position) + numberLength(event.inputSize);
+        return 17 + DecimalLength(event.position) + DecimalLength(event.inputSize);
     case LogEvent::Kind::Aborted:
-        return 13 + numberLength(event.position) + numberLength(event.inputSize);
+        return 13 + DecimalLength(event.position) + DecimalLength(event.inputSize);
     case LogEvent::Kind::AfterPass:
-        return 4 + numberLength(event.position) + numberLength(event.inputSize) +
-               numberLength(compareValue(event.position, event.inputSize));
+        return 4 + DecimalLength(event.position) + DecimalLength(event.inputSize) +
+               DecimalLength(compareValue(event.position, event.inputSize));
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
         return 1;
     case LogEvent::Kind::SummaryHeading:
         return heading.size();
     case LogEvent::Kind::SummaryCount:
-        return 9 + numberLength(event.count) + numberLength(event.pattern);
+        return 9 + DecimalLength(event.count) + DecimalLength(event.pattern);
     }
     return 0;
 }

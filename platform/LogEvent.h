@@ -4,6 +4,8 @@
 // copied, saved or written out as text, and always here, by LogText.
 #pragma once
 
+#include "DecimalText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,8 +51,20 @@ struct LogEvent {
     bool operator==(const LogEvent&) const = default;
 };
 
+// The longest line an event gives: a trace line of two 20-character numbers.
+constexpr std::size_t maxLogTextLength = 57;
+
+// Writes the event's line at out, without a line break, and returns its end: at most
+// maxLogTextLength bytes. The one formatter of every event's text.
+char* WriteLogText(const LogEvent& event, char* out);
 // Appends the event's line to text, without a line break.
 void AppendLogText(const LogEvent& event, std::string& text);
 std::string LogText(const LogEvent& event);
-// The length of LogText(event), without making it.
-std::size_t LogTextLength(const LogEvent& event);
+// The length of LogText(event), without making it. Inline for a replacement: the window's
+// store counts it for every line a dense run adds.
+std::size_t OtherLogTextLength(const LogEvent& event);
+inline std::size_t LogTextLength(const LogEvent& event) {
+    if (event.kind == LogEvent::Kind::Replacement) [[likely]]
+        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
+    return OtherLogTextLength(event);
+}

@@ -1,13 +1,17 @@
 // The log's one formatter: every kind of event gives exactly the line the window shows and
 // the command line writes, numbers as the engine counts them (64-bit offsets and counts,
 // negative ones with their sign), and its length is known without making it.
+#include "DecimalText.h"
 #include "LogEvent.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,36 @@ TEST(LogText, LengthAtEveryPowerOfTen) {
             const LogEvent event = LogEvent::Replacement(near, 7);
             EXPECT_EQ(LogTextLength(event), LogText(event).size()) << near;
         }
+}
+
+// The decimal writer under every line and record: the text of std::to_chars, at every
+// change of length, at the ends of the range and at random magnitudes of every width.
+TEST(LogText, DecimalsAreThoseOfToChars) {
+    std::vector<int64_t> values = {0, most, least, least + 1};
+    for (int64_t power = 1; power <= most / 10; power *= 10)
+        for (const int64_t near : {power - 1, power, power + 1, 10 * power - 1})
+            values.insert(values.end(), {near, -near});
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(static_cast<int64_t>(random()) >> (random() % 64));
+    for (const int64_t value : values) {
+        char expected[24];
+        const char* const expectedEnd = std::to_chars(expected, expected + 24, value).ptr;
+        char written[maxDecimalLength];
+        const char* const end = PutDecimal(written, value);
+        ASSERT_EQ(std::string_view(written, static_cast<std::size_t>(end - written)),
+                  std::string_view(expected, static_cast<std::size_t>(expectedEnd - expected)));
+        ASSERT_EQ(DecimalLength(value), static_cast<std::size_t>(end - written)) << value;
+    }
+}
+
+TEST(LogText, NoLineIsLongerThanItsBound) {
+    for (const LogEvent& event :
+         {LogEvent::BeforeRead(least, least), LogEvent::Aborted(least, least),
+          LogEvent::AfterPass(least, least), LogEvent::Replacement(least, INT32_MIN),
+          LogEvent::SummaryCount(INT32_MIN, least)})
+        EXPECT_LE(LogTextLength(event), maxLogTextLength) << LogText(event);
+    EXPECT_EQ(LogTextLength(LogEvent::BeforeRead(least, least)), maxLogTextLength);
 }
 
 } // namespace

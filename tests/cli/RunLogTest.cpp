@@ -1,0 +1,207 @@
+// The command line's log formatter against the texts it has always written: random events of
+// every kind, offsets near 2^31, 2^32 and 2^63, in the three formats, through the output's
+// buffer (a log of several buffers). The expected texts are built here the plain way, a
+// std::string and std::to_string per field.
+#include "RunLog.h"
+#include "LogOutput.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t most = std::numeric_limits<int64_t>::max();
+
+std::string textOf(const LogEvent& event) {
+    using Kind = LogEvent::Kind;
+    const auto n = [](int64_t value) { return std::to_string(value); };
+    switch (event.kind) {
+    case Kind::Replacement:
+        return "at " + n(event.position) + ": pattern " + n(event.pattern) + " replaced";
+    case Kind::BeforeRead:
+        return n(event.position) + "  " + n(event.inputSize) + "  0 before read";
+    case Kind::Aborted:
+        return n(event.position) + "  " + n(event.inputSize) + "  0 aborted";
+    case Kind::AfterPass:
+        return n(event.position) + "  " + n(event.inputSize) + "  " +
+               n(event.position < event.inputSize   ? -1
+                 : event.position > event.inputSize ? 1
+                                                    : 0);
+    case Kind::SummaryStart:
+    case Kind::TraceSwitched:
+        return " ";
+    case Kind::SummaryHeading:
+        return "Found occurences:";
+    case Kind::SummaryCount:
+        return n(event.count) + " pattern " + n(event.pattern);
+    }
+    return {};
+}
+
+// The three logs of a sequence of events, as the log has always written them.
+struct ExpectedLogs {
+    explicit ExpectedLogs(std::vector<int64_t> changes)
+        : changes(changes), counts(changes.size(), 0) {}
+
+    void Add(const LogEvent& event) {
+        using Kind = LogEvent::Kind;
+        const auto n = [](int64_t value) { return std::to_string(value); };
+        text += textOf(event) + "\n";
+        const auto patterns = static_cast<int32_t>(counts.size());
+        switch (event.kind) {
+        case Kind::Replacement: {
+            if (event.pattern < 0 || event.pattern >= patterns) return;
+            const int64_t output = event.position + shift;
+            shift += changes[event.pattern];
+            ++counts[event.pattern];
+            ++total;
+            tsv += "replacement\t" + n(event.pattern) + "\t" + n(event.position) + "\t" +
+                   n(output) + "\n";
+            json += R"({"event":"replacement","pattern":)" + n(event.pattern) +
+                    R"(,"input_offset":)" + n(event.position) + R"(,"output_offset":)" + n(output) +
+                    "}\n";
+            return;
+        }
+        case Kind::BeforeRead:
+        case Kind::AfterPass: {
+            const std::string kind = event.kind == Kind::BeforeRead ? "before-read" : "after-pass";
+            tsv += kind + "\t" + n(event.position) + "\t" + n(event.inputSize) + "\n";
+            json += R"({"event":")" + kind + R"(","input_offset":)" + n(event.position) +
+                    R"(,"input_size":)" + n(event.inputSize) + "}\n";
+            return;
+        }
+        case Kind::Aborted:
+            tsv += "aborted\t" + n(event.position) + "\t" + n(event.position + shift) + "\n";
+            json += R"({"event":"aborted","input_offset":)" + n(event.position) +
+                    R"(,"output_offset":)" + n(event.position + shift) + "}\n";
+            return;
+        case Kind::SummaryCount: {
+            if (event.pattern < 0 || event.pattern >= patterns) return;
+            tsv += "count\t" + n(event.pattern) + "\t" + n(counts[event.pattern]) + "\n";
+            if (event.pattern + 1 < patterns) return;
+            tsv += "total\t" + n(total) + "\n";
+            json += R"({"event":"summary","replacements":)" + n(total) + R"(,"counts":[)";
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                if (i > 0) json += ',';
+                json += n(counts[i]);
+            }
+            json += "]}\n";
+            return;
+        }
+        case Kind::SummaryStart:
+        case Kind::SummaryHeading:
+        case Kind::TraceSwitched:
+            return;
+        }
+    }
+
+    std::vector<int64_t> changes;
+    std::vector<int64_t> counts;
+    int64_t shift = 0;
+    int64_t total = 0;
+    std::string text, tsv, json;
+};
+
+// Offsets where the digits change and where 32-bit arithmetic would break, and anywhere.
+int64_t offsetNear(std::mt19937_64& random) {
+    static const int64_t anchors[] = {0,
+                                      9,
+                                      int64_t{1} << 31,
+                                      int64_t{1} << 32,
+                                      999'999'999,
+                                      10'000'000'000,
+                                      most - (int64_t{1} << 24)};
+    switch (random() % 4) {
+    case 0:
+        return static_cast<int64_t>(random() % 100'000'000);
+    case 1:
+        return static_cast<int64_t>(random() >> (1 + random() % 63));
+    default: {
+        const int64_t anchor = anchors[random() % std::size(anchors)];
+        const int64_t near = static_cast<int64_t>(random() % 2001) - 1000;
+        return anchor + near < 0 ? -(anchor + near) : anchor + near;
+    }
+    }
+}
+
+LogEvent randomEvent(std::mt19937_64& random, int32_t patterns) {
+    const int64_t position = offsetNear(random);
+    // A pattern out of the table now and then: the text shows it, the records leave it out.
+    const auto pattern =
+        static_cast<int32_t>(random() % 50 == 0 ? patterns + random() % 3 : random() % patterns);
+    switch (random() % 12) {
+    case 0:
+        return LogEvent::BeforeRead(position, offsetNear(random));
+    case 1:
+        return LogEvent::AfterPass(position, random() % 2 ? position : offsetNear(random));
+    case 2:
+        return LogEvent::Aborted(position, offsetNear(random));
+    case 3:
+        return LogEvent::SummaryStart();
+    case 4:
+        return LogEvent::SummaryHeading();
+    case 5:
+        return LogEvent::SummaryCount(pattern, offsetNear(random));
+    case 6:
+        return LogEvent::TraceSwitched();
+    default:
+        return LogEvent::Replacement(position, pattern);
+    }
+}
+
+TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
+    // Small changes of both signs: the output offsets stay within 2^24 of the input's, inside
+    // 64 bits for these offsets.
+    const std::vector<int64_t> changes = {9, -1, 0, -4, -5};
+    std::mt19937_64 random(20260101);
+    // The extremes first, while the output is not yet shifted.
+    std::vector<LogEvent> events = {
+        LogEvent::Replacement(most, 0),   LogEvent::Replacement(0, 4),
+        LogEvent::BeforeRead(most, most), LogEvent::AfterPass(most, 0),
+        LogEvent::AfterPass(0, most),     LogEvent::SummaryCount(3, most)};
+    // Enough for several of the output's buffers in every format.
+    for (int i = 0; i < 200'000; ++i)
+        events.push_back(randomEvent(random, static_cast<int32_t>(changes.size())));
+    // A last summary of every pattern, so that both records formats end with their totals.
+    for (int32_t i = 0; i < static_cast<int32_t>(changes.size()); ++i)
+        events.push_back(LogEvent::SummaryCount(i, 0));
+
+    ExpectedLogs expected(changes);
+    for (const LogEvent& event : events)
+        expected.Add(event);
+    const struct {
+        LogFormat format;
+        const std::string& log;
+    } formats[] = {{LogFormat::Text, expected.text},
+                   {LogFormat::Tsv, expected.tsv},
+                   {LogFormat::Json, expected.json}};
+    for (const auto& [format, log] : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TempDirectory dir;
+        LogOutput output(dir.Name("log"));
+        RunLog runLog(changes, format, &output);
+        runLog.Clear(0);
+        for (const LogEvent& event : events)
+            runLog.Add(event);
+        output.Finish();
+        const std::string written = ReadWholeFile(dir.Name("log"));
+        ASSERT_EQ(written.size(), log.size());
+        // The first difference, not two strings of megabytes.
+        const auto [at, expectedAt] = std::mismatch(written.begin(), written.end(), log.begin());
+        EXPECT_TRUE(at == written.end())
+            << "at byte " << (at - written.begin()) << ": "
+            << std::string(at, written.end()).substr(0, 80) << " instead of "
+            << std::string(expectedAt, log.end()).substr(0, 80);
+        EXPECT_EQ(runLog.Replacements(), expected.total);
+        EXPECT_EQ(runLog.OutputShift(), expected.shift);
+    }
+}
+
+} // namespace
