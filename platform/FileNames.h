@@ -1,10 +1,17 @@
 // File-name helpers: existence test and extension split, on byte-string names.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 // True only when an entry of that name exists and is not a folder.
 bool FileExists(const std::string& name);
+
+// The file a name reaches, through symbolic links, as a pair that two names of one file share
+// (device and inode, or volume serial and file index); nullopt when it cannot be looked at.
+std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& name);
 
 // The extension of a name: from the last dot to the end, provided no folder delimiter
 // ('/', '\\') or drive delimiter (':') comes after that dot; otherwise empty.

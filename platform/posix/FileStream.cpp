@@ -393,6 +393,14 @@ void TFileStream::Flush() {
 }
 
 void TFileStream::Publish() {
+    PublishName(true);
+}
+
+void TFileStream::PublishLeavingFolder() {
+    PublishName(false);
+}
+
+void TFileStream::PublishName(bool syncFolder) {
     State& s = *FState;
     if (!s.newFile || s.published) return;
     if (s.handle < 0) throw WriteError(EBADF);
@@ -425,6 +433,7 @@ void TFileStream::Publish() {
     s.published = true;
     // The new name made durable too. The output is in place whatever this says: a folder
     // that cannot be synced is no reason to report a failure now.
+    if (!syncFolder) return;
     io.fsync(s.folder);
     s.ReleaseOld();
 }
@@ -437,4 +446,16 @@ void TFileStream::Close() {
     }
     if (s.handle < 0) return;
     if (CurrentSystemIo().close(s.TakeHandle()) != 0 && errno != EINTR) throw WriteError(errno);
+}
+
+FileHandle TFileStream::NewFileHandle() const {
+    return FState->newFile ? FState->handle : noFileHandle;
+}
+
+FileHandle TFileStream::ReplacedFileHandle() const {
+    return FState->oldHandle;
+}
+
+FileHandle TFileStream::FolderHandle() const {
+    return FState->folder;
 }

@@ -1,0 +1,86 @@
+#include "InPlaceBatch.h"
+
+#include "Exceptions.h"
+#include "SystemIo.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A waiting output holds three descriptors (its new file, the file it replaces, its folder);
+// the batch keeps clear of the limit by this many for everything else the process opens.
+constexpr std::size_t descriptorsEach = 3;
+constexpr rlim_t descriptorsKept = 64;
+// Beyond this a batch saves nothing more worth its memory.
+constexpr std::size_t largestBatch = 4096;
+
+std::size_t capacityFromLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur <= descriptorsKept ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return limit.rlim_cur == RLIM_INFINITY ? largestBatch : 1;
+    return std::clamp<std::size_t>((limit.rlim_cur - descriptorsKept) / descriptorsEach, 1,
+                                   largestBatch);
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+
+} // namespace
+
+InPlaceBatch::InPlaceBatch() : FCapacity(capacityFromLimit()) {}
+
+std::vector<std::string> InPlaceBatch::PublishAll() {
+    std::vector<Pending> pending = std::exchange(FPending, {});
+    std::vector<std::string> errors(pending.size());
+    SystemIo& io = CurrentSystemIo();
+
+    // Every file system with more than one new file is written out in one call. A hint: each
+    // file's own sync below is what decides, and reports what was lost.
+    if (pending.size() > 1) {
+        std::set<dev_t> seen, synced;
+        for (const Pending& p : pending) {
+            struct stat info {};
+            const FileHandle handle = p.output->NewFileHandle();
+            if (handle == noFileHandle || ::fstat(handle, &info) != 0) continue;
+            if (!seen.insert(info.st_dev).second && synced.insert(info.st_dev).second)
+                io.syncFileSystem(handle);
+        }
+    }
+
+    std::vector<const TFileStream*> published;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        TFileStream& output = *pending[i].output;
+        try {
+            output.Flush();
+            if (pending[i].backup) pending[i].backup->Keep(output);
+            output.PublishLeavingFolder();
+            published.push_back(&output);
+        } catch (const Exception& error) {
+            errors[i] = error.Message();
+        }
+    }
+
+    // Each folder once, after the last name in it: the names made durable. As with a single
+    // output, the files are in place whatever this says.
+    std::set<Identity> folders;
+    for (const TFileStream* output : published) {
+        struct stat info {};
+        const FileHandle folder = output->FolderHandle();
+        if (folder != noFileHandle && ::fstat(folder, &info) == 0 &&
+            folders.insert({info.st_dev, info.st_ino}).second)
+            io.fsync(folder);
+    }
+    for (Pending& p : pending) {
+        try {
+            p.output->Close();
+        } catch (const Exception&) {
+            // Published or discarded by now: closing reports nothing that matters.
+        }
+    }
+    return errors;
+}
