@@ -196,7 +196,8 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
              : rewrite       ? "; " + Quoted(input) + " is left as it was"
                              : "; " + outputShown(output) + " holds the result before it");
         if (rewrite && !settings.quiet)
-            outcome.stopReport = std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where;
+            outcome.stopReport =
+                std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where;
         else if (!rewrite)
             reportStop(session, where);
         outcome.status = stopStatus();
@@ -263,11 +264,11 @@ void reportFinished(const Session& session, const FinishedFile& file) {
                      std::to_string(outcome.bytesRead) + " bytes read");
         return;
     }
-    PrintMessage(Quoted(file.name) + ": " +
-                 plural(outcome.replacements, " replacement", " replacements") +
-                 countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
-                 " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
-                 (file.backupName.empty() ? "" : ", the original kept as " + Quoted(file.backupName)));
+    PrintMessage(
+        Quoted(file.name) + ": " + plural(outcome.replacements, " replacement", " replacements") +
+        countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
+        " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
+        (file.backupName.empty() ? "" : ", the original kept as " + Quoted(file.backupName)));
 }
 
 void countFinished(const FinishedFile& file, InPlaceTotals& totals) {
@@ -364,13 +365,13 @@ int runInPlace(Session& session) {
     }
     publishFinished(session, batch, finished, totals);
     if (!settings.quiet && files.size() > 1)
-        PrintMessage(std::string("total: ") +
-                     plural(totals.replacements, " replacement", " replacements") +
-                     countsText(session, totals.counts) + " in " + std::to_string(totals.changed) +
-                     " of " + std::to_string(files.size()) + " files" +
-                     (settings.dryRun          ? " would change"
-                      : totals.unchanged > 0 ? ", " + std::to_string(totals.unchanged) + " unchanged"
-                                             : ""));
+        PrintMessage(
+            std::string("total: ") + plural(totals.replacements, " replacement", " replacements") +
+            countsText(session, totals.counts) + " in " + std::to_string(totals.changed) + " of " +
+            std::to_string(files.size()) + " files" +
+            (settings.dryRun        ? " would change"
+             : totals.unchanged > 0 ? ", " + std::to_string(totals.unchanged) + " unchanged"
+                                    : ""));
     return totals.status;
 }
 

@@ -36,7 +36,7 @@ SystemIo currentTable = RealSystemIo();
 } // namespace
 
 SystemIo RealSystemIo() {
-    return SystemIo{::read,   ::write,    ::fsync,      ::close,        openAt,
+    return SystemIo{::read,   ::write,    ::fsync,     ::close,       openAt,
                     ::linkat, ::renameat, writeBehind, syncFileSystem};
 }
 

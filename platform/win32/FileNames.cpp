@@ -18,7 +18,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& nam
     const bool known = ::GetFileInformationByHandle(file, &info) != 0;
     ::CloseHandle(file);
     if (!known) return std::nullopt;
-    return std::pair<uint64_t, uint64_t>(
-        info.dwVolumeSerialNumber,
-        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    return std::pair<uint64_t, uint64_t>(info.dwVolumeSerialNumber,
+                                         (static_cast<uint64_t>(info.nFileIndexHigh) << 32) |
+                                             info.nFileIndexLow);
 }
