@@ -97,6 +97,9 @@ class TFileStream {
     // Publish, but the folder is left for the caller to sync (once for all the outputs in
     // it): it stays open until Close. Windows: Publish.
     void PublishLeavingFolder();
+    // The caller has made every written byte durable (a sync of the whole file system that
+    // reported no error since this stream was made): Publish does not sync the file again.
+    void TakeAsSynced();
 
     // The errors this stream raises, naming its file.
     EReadError ReadError(const std::string& reason) const;

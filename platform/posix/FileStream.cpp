@@ -459,3 +459,7 @@ FileHandle TFileStream::ReplacedFileHandle() const {
 FileHandle TFileStream::FolderHandle() const {
     return FState->folder;
 }
+
+void TFileStream::TakeAsSynced() {
+    FState->unflushed = false;
+}

@@ -4,11 +4,15 @@
 #include "SystemIo.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 namespace {
 
@@ -30,6 +34,18 @@ std::size_t capacityFromLimit() {
 
 using Identity = std::pair<dev_t, ino_t>;
 
+// Linux reports the write errors of a whole file system to its sync since 5.8.
+bool syncReportsErrors() {
+    static const bool reports = [] {
+        struct utsname names {};
+        int major = 0, minor = 0;
+        return ::uname(&names) == 0 && std::strcmp(names.sysname, "Linux") == 0 &&
+               std::sscanf(names.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
 } // namespace
 
 InPlaceBatch::InPlaceBatch() : FCapacity(capacityFromLimit()) {}
@@ -39,24 +55,33 @@ std::vector<std::string> InPlaceBatch::PublishAll() {
     std::vector<std::string> errors(pending.size());
     SystemIo& io = CurrentSystemIo();
 
-    // Every file system with more than one new file is written out in one call. A hint: each
-    // file's own sync below is what decides, and reports what was lost.
-    if (pending.size() > 1) {
-        std::set<dev_t> seen, synced;
-        for (const Pending& p : pending) {
-            struct stat info {};
-            const FileHandle handle = p.output->NewFileHandle();
-            if (handle == noFileHandle || ::fstat(handle, &info) != 0) continue;
-            if (!seen.insert(info.st_dev).second && synced.insert(info.st_dev).second)
-                io.syncFileSystem(handle);
-        }
+    // Every file system with more than one new file is written out in one call, through the
+    // first of them: a sync that reports every write error on the file system since that file
+    // was made, so none of them needs a sync of its own. Where it fails, or the system's call
+    // reports nothing (Linux before 5.8), each file's own sync decides.
+    std::map<dev_t, std::vector<std::size_t>> byFileSystem;
+    std::vector<bool> synced(pending.size(), false);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        struct stat info {};
+        const FileHandle handle = pending[i].output->NewFileHandle();
+        if (handle != noFileHandle && ::fstat(handle, &info) == 0)
+            byFileSystem[info.st_dev].push_back(i);
     }
+    for (const auto& [device, outputs] : byFileSystem)
+        if (outputs.size() > 1 &&
+            io.syncFileSystem(pending[outputs.front()].output->NewFileHandle()) == 0 &&
+            syncReportsErrors())
+            for (const std::size_t i : outputs)
+                synced[i] = true;
 
     std::vector<const TFileStream*> published;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         TFileStream& output = *pending[i].output;
         try {
-            output.Flush();
+            if (synced[i])
+                output.TakeAsSynced();
+            else
+                output.Flush();
             if (pending[i].backup) pending[i].backup->Keep(output);
             output.PublishLeavingFolder();
             published.push_back(&output);

@@ -337,3 +337,7 @@ FileHandle TFileStream::ReplacedFileHandle() const {
 FileHandle TFileStream::FolderHandle() const {
     return noFileHandle;
 }
+
+void TFileStream::TakeAsSynced() {
+    FState->unflushed = false;
+}
