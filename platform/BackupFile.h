@@ -28,8 +28,12 @@ class BackupFile {
     // EWriteError naming the backup when it cannot take its name; the file is then to be
     // left as it was (an older backup stays as it was too).
     void Keep(const TFileStream& output);
+    // After a Keep whose file then failed to take its new content: the name goes again where
+    // Keep found it free (an older backup that Keep replaced cannot come back).
+    void Withdraw();
 
   private:
     std::string FFile;
     std::string FBackupName;
+    bool FMadeName = false;
 };

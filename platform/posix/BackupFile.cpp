@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FileStream.h"
+#include "SystemIo.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +88,11 @@ BackupFile::BackupFile(const std::string& file, const std::string& backupName)
 
 BackupFile::~BackupFile() = default;
 
+void BackupFile::Withdraw() {
+    if (FMadeName) ::unlink(FBackupName.c_str());
+    FMadeName = false;
+}
+
 void BackupFile::Keep(const TFileStream& output) {
     const int original = output.ReplacedFileHandle();
     struct stat info {};
@@ -98,12 +104,16 @@ void BackupFile::Keep(const TFileStream& output) {
     if (exists && sameFile(existing, info)) return;
     if (exists && S_ISDIR(existing.st_mode)) throw backupError(FBackupName, EISDIR);
 
+    SystemIo& io = CurrentSystemIo();
     const std::string from = "/proc/self/fd/" + std::to_string(original);
     // Where the name is free it is made at once; else under a hidden name first, which then
     // replaces the older backup in one step.
     if (!exists) {
-        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, FBackupName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (io.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, FBackupName.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            FMadeName = true;
             return;
+        }
         if (errno != EPERM && errno != ENOTSUP && errno != EMLINK && errno != EXDEV &&
             errno != EEXIST)
             throw backupError(FBackupName, errno);
@@ -114,7 +124,7 @@ void BackupFile::Keep(const TFileStream& output) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string hidden = hiddenName(FBackupName, numbers());
         bool made =
-            ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            io.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0;
         error = errno;
         if (!made && error == EEXIST) continue;
         // No hard links here (some network and FAT file systems), or the original lies on
@@ -125,7 +135,10 @@ void BackupFile::Keep(const TFileStream& output) {
             if (!made && error == EEXIST) continue;
         }
         if (!made) break;
-        if (::rename(hidden.c_str(), FBackupName.c_str()) == 0) return;
+        if (io.renameat(AT_FDCWD, hidden.c_str(), AT_FDCWD, FBackupName.c_str()) == 0) {
+            FMadeName = !exists;
+            return;
+        }
         error = errno;
         ::unlink(hidden.c_str());
         break;

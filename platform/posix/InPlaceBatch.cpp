@@ -87,6 +87,7 @@ std::vector<std::string> InPlaceBatch::PublishAll() {
             published.push_back(&output);
         } catch (const Exception& error) {
             errors[i] = error.Message();
+            if (pending[i].backup) pending[i].backup->Withdraw();
         }
     }
 

@@ -33,11 +33,18 @@ BackupFile::~BackupFile() = default;
 
 // The original still has FILE's name here (nothing holds it once the input is closed): a hard
 // link of it under a hidden name, or a copy, then moved over an older backup.
+void BackupFile::Withdraw() {
+    if (FMadeName) ::DeleteFileW(WideName(FBackupName).c_str());
+    FMadeName = false;
+}
+
 void BackupFile::Keep(const TFileStream&) {
     std::random_device seed;
     std::mt19937 numbers(seed() ^ ::GetCurrentProcessId() ^
                          static_cast<unsigned>(::GetTickCount64()));
     const std::wstring file = WideName(FFile);
+    const bool existed =
+        ::GetFileAttributesW(WideName(FBackupName).c_str()) != INVALID_FILE_ATTRIBUTES;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring hidden = WideName(hiddenName(FBackupName, numbers()));
@@ -53,8 +60,10 @@ void BackupFile::Keep(const TFileStream&) {
             break;
         }
         if (::MoveFileExW(hidden.c_str(), WideName(FBackupName).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            FMadeName = !existed;
             return;
+        }
         error = SetErrnoFromLastError();
         ::DeleteFileW(hidden.c_str());
         break;

@@ -18,6 +18,7 @@ std::vector<std::string> InPlaceBatch::PublishAll() {
             output.Publish();
         } catch (const Exception& error) {
             errors[i] = error.Message();
+            if (pending[i].backup) pending[i].backup->Withdraw();
         }
         try {
             output.Close();

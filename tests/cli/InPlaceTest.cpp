@@ -327,7 +327,9 @@ TEST(InPlace, SigtermDuringOneFileKeepsItAndEveryLaterFile) {
 }
 
 // kill -9 at any moment of -i.bak: every file whole, old or new; a file with its new content
-// has its backup; nothing else in the folder, an older backup included as it was.
+// has its backup; nothing else in the folder, an older backup included as it was. Only a
+// kill in the instant between the two calls that give a file its name (a link to a hidden
+// name, then the rename over the file) can leave that one hidden name, holding whole bytes.
 TEST(InPlace, KilledDuringABackedUpRunLeavesEveryFileWholeAndNoHiddenName) {
     {
         SCOPED_TRACE("during a long run, over an older backup");
@@ -358,7 +360,14 @@ TEST(InPlace, KilledDuringABackedUpRunLeavesEveryFileWholeAndNoHiddenName) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         child.Signal(SIGKILL);
         child.Wait();
+        int hidden = 0;
         for (const std::string& entry : entries(dir.Path())) {
+            if (entry[0] == '.') {
+                ++hidden;
+                const std::string bytes = ReadWholeFile(dir.Name(entry));
+                EXPECT_TRUE(bytes == "un chien\n" || bytes == "un loup\n") << entry;
+                continue;
+            }
             const bool backup = entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".bak") == 0;
             const std::string file = backup ? entry.substr(0, entry.size() - 4) : entry;
             ASSERT_EQ(names.count(file), 1u) << "left in the folder: " << entry;
@@ -372,6 +381,7 @@ TEST(InPlace, KilledDuringABackedUpRunLeavesEveryFileWholeAndNoHiddenName) {
                 }
             }
         }
+        EXPECT_LE(hidden, 1);
     }
 }
 

@@ -27,6 +27,7 @@ struct ActiveFault {
     int64_t failedAt = -1;
     int64_t writeCalls = 0;
     bool interruptNext = true;
+    std::vector<IoCall> calls = {};
 };
 
 ActiveFault active;
@@ -36,6 +37,29 @@ const SystemIo real = RealSystemIo();
 int64_t offsetOf(FileHandle fd) {
     return CurrentOffset(fd);
 }
+
+#ifndef _WIN32
+uint64_t inodeOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+uint64_t inodeAt(int folder, const char* name, int flags) {
+    struct stat info {};
+    return ::fstatat(folder, name, &info, flags) == 0 ? info.st_ino : 0;
+}
+
+// A call that went through, recorded; its result passed on.
+template <typename Result> Result recorded(Result result, IoCall call) {
+    if (result >= 0) active.calls.push_back(std::move(call));
+    return result;
+}
+
+std::string entryOf(const char* name) {
+    const std::string path = name;
+    return path.substr(path.rfind('/') + 1);
+}
+#endif
 
 ssize_t failWith(int error) {
     active.fired = true;
@@ -71,7 +95,11 @@ ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
     default:
         break;
     }
+#ifndef _WIN32
+    return recorded(real.write(fd, buffer, count), IoCall{IoCall::Write, inodeOf(fd), {}});
+#else
     return real.write(fd, buffer, count);
+#endif
 }
 
 ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
@@ -100,7 +128,11 @@ ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
 int faultyFsync(FileHandle fd) {
     if (active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
+#ifndef _WIN32
+    return recorded(real.fsync(fd), IoCall{IoCall::Fsync, inodeOf(fd), {}});
+#else
     return real.fsync(fd);
+#endif
 }
 
 #ifdef _WIN32
@@ -164,19 +196,31 @@ int faultyOpenat(int folder, const char* name, int flags, mode_t mode) {
 int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     if (active.fault.kind == FaultKind::LinkError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::linkat(fromFolder, from, toFolder, to, flags);
+    const uint64_t inode =
+        inodeAt(fromFolder, from, flags & AT_SYMLINK_FOLLOW ? 0 : AT_SYMLINK_NOFOLLOW);
+    return recorded(::linkat(fromFolder, from, toFolder, to, flags),
+                    IoCall{IoCall::Link, inode, entryOf(to)});
 }
 
 int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
     if (active.fault.kind == FaultKind::RenameError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::renameat(fromFolder, from, toFolder, to);
+    const uint64_t inode = inodeAt(fromFolder, from, AT_SYMLINK_NOFOLLOW);
+    return recorded(::renameat(fromFolder, from, toFolder, to),
+                    IoCall{IoCall::Rename, inode, entryOf(to)});
 }
 
 int faultyWriteBehind(int file, int64_t from, int64_t count) {
     if (active.fault.kind == FaultKind::WriteBehindError)
         return static_cast<int>(failWith(active.fault.error));
     return real.writeBehind(file, from, count);
+}
+
+int faultySyncFileSystem(int file) {
+    if (active.fault.kind == FaultKind::SyncFileSystemError ||
+        active.fault.kind == FaultKind::FsyncError)
+        return static_cast<int>(failWith(active.fault.error));
+    return recorded(real.syncFileSystem(file), IoCall{IoCall::SyncFileSystem, inodeOf(file), {}});
 }
 #endif
 
@@ -198,6 +242,7 @@ FaultInjector::FaultInjector(Fault fault) {
     io.linkat = faultyLinkat;
     io.renameat = faultyRenameat;
     io.writeBehind = faultyWriteBehind;
+    io.syncFileSystem = faultySyncFileSystem;
 #endif
 }
 
@@ -212,4 +257,8 @@ bool FaultInjector::Fired() const {
 
 int64_t FaultInjector::FailedAt() const {
     return active.failedAt;
+}
+
+const std::vector<IoCall>& FaultInjector::Calls() const {
+    return active.calls;
 }
