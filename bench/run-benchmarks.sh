@@ -467,14 +467,14 @@ in_place_benchmarks() {
     done
     rm -f "$s/seed4k"
 
-    # One large file: -i publishes it alone, as a run to a new output does.
+    # One large file: -i publishes it alone, as the engine's run over an existing output does
+    # (replace-file, the same table).
     "$workload" text "$in_place_big" "$s/big"
     for ((r = 0; r < runs; r++)); do
-        rm -f "$s/big.out"
         cp "$s/big" "$s/big.ip"
+        cp "$s/big" "$s/big.out"
         sync
-        run_case ipbig.new /dev/null - taskset -c "$in_place_core" "$cli" -q \
-            -p Bonjour -r 'Salut les coains' -p chien -r loup "$s/big" "$s/big.out"
+        run_case ipbig.new /dev/null - taskset -c "$in_place_core" "$replace" "$s/big" "$s/big.out"
         sync
         run_case ipbig.cli /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
             -p Bonjour -r 'Salut les coains' -p chien -r loup "$s/big.ip"
@@ -482,11 +482,11 @@ in_place_benchmarks() {
         sync
         run_case ipbig.sed /dev/null - taskset -c "$in_place_core" sed -i "${sed_args[@]}" "$s/big.sed"
     done
-    row ipbig.new "bytereplace-cli to a new file, $(mib "$in_place_big")" "$in_place_big"
+    row ipbig.new "replace-file over an existing output, $(mib "$in_place_big")" "$in_place_big"
     row ipbig.cli "bytereplace-cli -i, $(mib "$in_place_big")" "$in_place_big"
     row ipbig.sed "sed -i, $(mib "$in_place_big")" "$in_place_big"
-    echo "  ratio -i / a new output: $(ratio ipbig.cli ipbig.new) - goal <= 1 (no slower than its" \
-        "own run to a new file); -i / sed -i: $(ratio ipbig.cli ipbig.sed)"
+    echo "  ratio -i / over an existing output: $(ratio ipbig.cli ipbig.new) - goal <= 1 (no slower" \
+        "than the engine's own run over an existing file); -i / sed -i: $(ratio ipbig.cli ipbig.sed)"
     check_true "cmp -s '$s/big.ip' '$s/big.out'" "$(mib "$in_place_big"): -i = a new output"
     check_true "cmp -s '$s/big.ip' '$s/big.sed'" "$(mib "$in_place_big"): -i = sed -i"
     rm -f "$s/big" "$s/big.ip" "$s/big.out" "$s/big.sed"
