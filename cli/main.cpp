@@ -283,15 +283,17 @@ void countFinished(const FinishedFile& file, InPlaceTotals& totals) {
 // order of the command line.
 void publishFinished(const Session& session, InPlaceBatch& batch,
                      std::vector<FinishedFile>& finished, InPlaceTotals& totals) {
-    const std::vector<std::string> errors = batch.PublishAll();
+    const std::vector<InPlaceBatch::Outcome> outcomes = batch.PublishAll();
     std::size_t next = 0;
     for (const FinishedFile& file : finished) {
         if (file.changed) {
-            const std::string& error = errors[next++];
-            if (!error.empty()) {
-                PrintMessage(error);
-                PrintMessage(Quoted(file.name) + " is left as it was");
+            const InPlaceBatch::Outcome& outcome = outcomes[next++];
+            if (!outcome.error.empty()) {
+                PrintMessage(outcome.error);
                 totals.status = worse(totals.status, exitError);
+            }
+            if (!outcome.published) {
+                PrintMessage(Quoted(file.name) + " is left as it was");
                 continue;
             }
         }
@@ -301,24 +303,31 @@ void publishFinished(const Session& session, InPlaceBatch& batch,
     finished.clear();
 }
 
-// The names of -i, each file once: a later name of a file already named (f and ./f, a link,
-// overlapping globs) is left out, so that no file gets the table twice.
-std::vector<std::string> distinctFiles(const Session& session) {
-    std::vector<std::string> files;
-    std::map<std::pair<uint64_t, uint64_t>, std::string> firstName;
+// The names of -i, each file once, with the later names that reach it (f and ./f, a link,
+// overlapping globs, a hard link): left out of the runs, so that no file gets the table twice.
+struct NamedFile {
+    std::string name;
+    std::vector<std::string> otherNames;
+};
+
+std::vector<NamedFile> distinctFiles(const Session& session) {
+    std::vector<NamedFile> files;
+    std::map<std::pair<uint64_t, uint64_t>, std::size_t> firstName;
     for (const std::string& file : session.settings.files) {
         const std::optional<std::pair<uint64_t, uint64_t>> id =
             IsStreamInput(file) ? std::nullopt : FileIdentity(file);
         if (id) {
-            const auto [at, isNew] = firstName.emplace(*id, file);
+            const auto [at, isNew] = firstName.emplace(*id, files.size());
             if (!isNew) {
+                NamedFile& first = files[at->second];
                 if (!session.settings.quiet)
-                    PrintMessage(Quoted(file) + " is the same file as " + Quoted(at->second) +
+                    PrintMessage(Quoted(file) + " is the same file as " + Quoted(first.name) +
                                  ", rewritten once");
+                first.otherNames.push_back(file);
                 continue;
             }
         }
-        files.push_back(file);
+        files.push_back(NamedFile{file, {}});
     }
     return files;
 }
@@ -333,8 +342,8 @@ int runInPlace(Session& session) {
     totals.counts.assign(session.tables.patterns.size(), 0);
     InPlaceBatch batch;
     std::vector<FinishedFile> finished;
-    const std::vector<std::string> files = distinctFiles(session);
-    for (const std::string& file : files) {
+    const std::vector<NamedFile> files = distinctFiles(session);
+    for (const auto& [file, otherNames] : files) {
         std::unique_ptr<BackupFile> backup;
         std::unique_ptr<TFileStream> written;
         RunOutcome outcome;
@@ -359,7 +368,7 @@ int runInPlace(Session& session) {
         }
         FinishedFile done{file, std::move(outcome), written != nullptr,
                           written && backup ? backup->Name() : std::string()};
-        if (written) batch.Add(std::move(written), std::move(backup));
+        if (written) batch.Add(std::move(written), std::move(backup), otherNames);
         finished.push_back(std::move(done));
         if (batch.Full()) publishFinished(session, batch, finished, totals);
     }

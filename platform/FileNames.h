@@ -1,4 +1,5 @@
-// File-name helpers: existence test and extension split, on byte-string names.
+// File-name helpers: existence test, identity and extension split, on byte-string names, and
+// one more name for a file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@ bool FileExists(const std::string& name);
 // The file a name reaches, through symbolic links, as a pair that two names of one file share
 // (device and inode, or volume serial and file index); nullopt when it cannot be looked at.
 std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& name);
+
+// Gives `name` to the file `existing` reaches, as a hard link, replacing in one step the file
+// `name` had (through a hidden name beside it for an instant). Raises EWriteError naming
+// `name` when it cannot.
+void LinkOver(const std::string& existing, const std::string& name);
 
 // The extension of a name: from the last dot to the end, provided no folder delimiter
 // ('/', '\\') or drive delimiter (':') comes after that dot; otherwise empty.

@@ -14,8 +14,11 @@
 #include "FileStream.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class InPlaceBatch {
@@ -26,22 +29,37 @@ class InPlaceBatch {
     InPlaceBatch& operator=(const InPlaceBatch&) = delete;
 
     // output: the in-place output of a run that went to its end, every byte written, not yet
-    // published. backup: the file's backup to make at that moment, or null.
-    void Add(std::unique_ptr<TFileStream> output, std::unique_ptr<BackupFile> backup);
+    // published. backup: the file's backup to make at that moment, or null. otherNames: other
+    // names of the same file; those that are its hard links (still the old file once the new
+    // content has the output's name) are given the new content too, each in one step.
+    void Add(std::unique_ptr<TFileStream> output, std::unique_ptr<BackupFile> backup,
+             std::vector<std::string> otherNames = {});
     std::size_t Size() const { return FPending.size(); }
     // True when the outputs should be published before another waits: the files they hold
     // open come near the process's limit (Windows: as soon as there is one).
     bool Full() const;
-    // Publishes the outputs in the order they came and forgets them. For each, in that order:
-    // empty when the file has its new content (and its backup its name), else the error's
-    // message, the file then as it was.
-    std::vector<std::string> PublishAll();
+    struct Outcome {
+        // The file has its new content (and its backup its name).
+        bool published = false;
+        // Empty, or the error's message: not published, the file is as it was; published, a
+        // hard link named with it could not follow and keeps the old content.
+        std::string error;
+    };
+    // Publishes the outputs in the order they came and forgets them; their outcomes, in that
+    // order.
+    std::vector<Outcome> PublishAll();
 
   private:
     struct Pending {
         std::unique_ptr<TFileStream> output;
         std::unique_ptr<BackupFile> backup;
+        std::vector<std::string> otherNames;
     };
+    // The file an output replaces, as FileIdentity gives it, looked at before it is replaced.
+    using OldFile = std::optional<std::pair<uint64_t, uint64_t>>;
+    // After the output took its name: its other names that still reach the file it replaced
+    // get the new content too. Raises EWriteError naming the first that cannot.
+    static void FollowHardLinks(const Pending& published, const OldFile& old);
     std::vector<Pending> FPending;
     std::size_t FCapacity;
 };

@@ -1,6 +1,7 @@
 #include "InPlaceBatch.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "SystemIo.h"
 
 #include <algorithm>
@@ -50,9 +51,9 @@ bool syncReportsErrors() {
 
 InPlaceBatch::InPlaceBatch() : FCapacity(capacityFromLimit()) {}
 
-std::vector<std::string> InPlaceBatch::PublishAll() {
+std::vector<InPlaceBatch::Outcome> InPlaceBatch::PublishAll() {
     std::vector<Pending> pending = std::exchange(FPending, {});
-    std::vector<std::string> errors(pending.size());
+    std::vector<Outcome> outcomes(pending.size());
     SystemIo& io = CurrentSystemIo();
 
     // Every file system with more than one new file is written out in one call, through the
@@ -83,11 +84,15 @@ std::vector<std::string> InPlaceBatch::PublishAll() {
             else
                 output.Flush();
             if (pending[i].backup) pending[i].backup->Keep(output);
+            const OldFile old =
+                pending[i].otherNames.empty() ? OldFile() : FileIdentity(output.FileName());
             output.PublishLeavingFolder();
+            outcomes[i].published = true;
             published.push_back(&output);
+            FollowHardLinks(pending[i], old);
         } catch (const Exception& error) {
-            errors[i] = error.Message();
-            if (pending[i].backup) pending[i].backup->Withdraw();
+            outcomes[i].error = error.Message();
+            if (pending[i].backup && !outcomes[i].published) pending[i].backup->Withdraw();
         }
     }
 
@@ -108,5 +113,5 @@ std::vector<std::string> InPlaceBatch::PublishAll() {
             // Published or discarded by now: closing reports nothing that matters.
         }
     }
-    return errors;
+    return outcomes;
 }

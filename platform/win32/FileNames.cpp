@@ -1,6 +1,11 @@
 #include "FileNames.h"
 
+#include "Exceptions.h"
 #include "WinText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
 
 bool FileExists(const std::string& name) {
     if (name.empty()) return false;
@@ -21,4 +26,30 @@ std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& nam
     return std::pair<uint64_t, uint64_t>(info.dwVolumeSerialNumber,
                                          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) |
                                              info.nFileIndexLow);
+}
+
+void LinkOver(const std::string& existing, const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::random_device seed;
+    std::mt19937 numbers(seed() ^ ::GetCurrentProcessId());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const std::wstring hidden =
+            WideName(name.substr(0, start) + "." + name.substr(start, 200) + ".bytereplace-" +
+                     std::to_string(numbers() % 100000000));
+        if (!::CreateHardLinkW(hidden.c_str(), WideName(existing).c_str(), nullptr)) {
+            const DWORD failure = ::GetLastError();
+            error = failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS
+                        ? EEXIST
+                        : SetErrnoFromLastError();
+            continue;
+        }
+        if (::MoveFileExW(hidden.c_str(), WideName(name).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        error = SetErrnoFromLastError();
+        ::DeleteFileW(hidden.c_str());
+    }
+    throw EWriteError("Error writing file \"" + name + "\". " + std::strerror(error));
 }

@@ -198,22 +198,28 @@ TEST(InPlace, TwoHundredFilesOneUnwritableInTheMiddleTheOthersChange) {
         << result.err;
 }
 
-// Each file once, whatever names reach it; a file without an occurrence is not touched.
+// Each file once, whatever names reach it (and its hard links named with it keep naming it);
+// a file without an occurrence is not touched.
 TEST(InPlace, AFileNamedTwiceIsRewrittenOnceAndAFileWithoutAnOccurrenceIsUntouched) {
     TempDirectory dir;
     const std::string f = dir.Write("f", "un chien\n");
     const std::string g = dir.Write("g", "rien\n");
     ASSERT_EQ(::symlink("f", dir.Name("link").c_str()), 0);
+    ASSERT_EQ(::link(f.c_str(), dir.Name("hard").c_str()), 0);
     const struct stat gBefore = statOf(g);
     // The replacement holds its pattern: a second pass would show.
-    const CliResult result = RunCli({"-i.bak", "-p", "chien", "-r", "chienchien", f, g,
-                                     dir.Path().string() + "/./f", dir.Name("link"), f});
+    const CliResult result =
+        RunCli({"-i.bak", "-p", "chien", "-r", "chienchien", f, g, dir.Path().string() + "/./f",
+                dir.Name("link"), dir.Name("hard"), f});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(f), "un chienchien\n");
     EXPECT_EQ(ReadWholeFile(f + ".bak"), "un chien\n");
     EXPECT_TRUE(S_ISLNK(statOf(dir.Name("link")).st_mode));
+    // A hard link named too follows the new content: both names are one file again.
+    EXPECT_EQ(statOf(dir.Name("hard")).st_ino, statOf(f).st_ino);
+    EXPECT_EQ(ReadWholeFile(dir.Name("hard")), "un chienchien\n");
     expectUntouched(g, gBefore);
-    EXPECT_EQ(entries(dir.Path()), (std::set<std::string>{"f", "f.bak", "g", "link"}));
+    EXPECT_EQ(entries(dir.Path()), (std::set<std::string>{"f", "f.bak", "g", "hard", "link"}));
     EXPECT_NE(result.err.find(shown(g) + ": unchanged"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(shown(dir.Name("link")) + " is the same file as " + shown(f)),
               std::string::npos)

@@ -100,7 +100,7 @@ TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
     replacements.LoadFromStrings({"Salut les coains", "loup"});
     const bool abortFlag = false;
 
-    std::vector<std::string> errors;
+    std::vector<InPlaceBatch::Outcome> errors;
     std::vector<IoCall> calls;
     std::vector<std::size_t> changed; // indexes in files, in the batch's order
     {
@@ -136,7 +136,8 @@ TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
         SCOPED_TRACE(f.entry);
         const bool kept =
             c.kept == Kept::All || (c.kept == Kept::InSubfolder && f.entry.rfind("sub/", 0) == 0);
-        EXPECT_EQ(errors[k].empty(), !kept) << errors[k];
+        EXPECT_EQ(errors[k].published, !kept) << errors[k].error;
+        EXPECT_EQ(errors[k].error.empty(), !kept) << errors[k].error;
         const std::string name = dir.Name(f.entry);
         if (kept) {
             EXPECT_EQ(ReadWholeFile(name), f.before);
