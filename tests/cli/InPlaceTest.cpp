@@ -14,7 +14,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,22 +272,6 @@ std::string startOf(const std::string& name) {
     return std::string(start, 5);
 }
 
-// While this lives, children cannot write a file past 1 GiB: a run that is never stopped
-// fails instead of filling the disk.
-class FileSizeLimit {
-  public:
-    FileSizeLimit() {
-        ::getrlimit(RLIMIT_FSIZE, &FBefore);
-        rlimit limited = FBefore;
-        limited.rlim_cur = std::min<rlim_t>(FBefore.rlim_max, rlim_t{1} << 30);
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FBefore); }
-
-  private:
-    rlimit FBefore{};
-};
-
 // SIGTERM while one file is rewritten: that one as it was, the files before it with their
 // new content, the files after it never touched, and no total that would claim success.
 TEST(InPlace, SigtermDuringOneFileKeepsItAndEveryLaterFile) {
@@ -303,7 +286,7 @@ TEST(InPlace, SigtermDuringOneFileKeepsItAndEveryLaterFile) {
         const std::string longFile = longInput(dir, "long/file");
         const std::string shortFile = dir.Write("short", "un chien\n");
         const struct stat shortBefore = statOf(shortFile);
-        const FileSizeLimit limit;
+        const ChildFileSizeLimit limit;
         CliProcess child(
             c.longFirst
                 ? std::vector<std::string>{"-i", "-p", "chien", "-r", "loup", longFile, shortFile}
@@ -342,7 +325,7 @@ TEST(InPlace, KilledDuringABackedUpRunLeavesEveryFileWholeAndNoHiddenName) {
         TempDirectory dir;
         const std::string in = longInput(dir, "in");
         dir.Write("in.bak", "the older backup\n");
-        const FileSizeLimit limit;
+        const ChildFileSizeLimit limit;
         CliProcess child({"-i.bak", "-p", "chien", "-r", "loup", in});
         ASSERT_TRUE(WaitForWrittenBytes(child.Pid(), dir.Path().string()));
         child.Signal(SIGKILL);

@@ -6,6 +6,7 @@
 #include "InPlaceBatch.h"
 #include "ArrayObject.h"
 #include "BackupFile.h"
+#include "ChildFiles.h"
 #include "FaultInjector.h"
 #include "FileStream.h"
 #include "ReplaceEngine.h"
@@ -65,14 +66,6 @@ struct File {
 uint64_t inodeOf(const std::string& name) {
     struct stat info {};
     return ::lstat(name.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-std::vector<std::string> sortedEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
@@ -202,8 +195,8 @@ TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
         if (f.entry.find('/') == std::string::npos) expectedEntries.push_back(f.entry);
     expectedEntries.push_back("sub");
     std::sort(expectedEntries.begin(), expectedEntries.end());
-    EXPECT_EQ(sortedEntries(dir.Path()), expectedEntries);
-    EXPECT_EQ(sortedEntries(dir.Path() / "sub"), std::vector<std::string>{"e"});
+    EXPECT_EQ(EntriesOf(dir.Path().string()), expectedEntries);
+    EXPECT_EQ(EntriesOf((dir.Path() / "sub").string()), std::vector<std::string>{"e"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InPlaceBatchUnderFault, ::testing::ValuesIn(batchCases),
