@@ -440,28 +440,33 @@ fill_files() {
 }
 
 in_place_benchmarks() {
-    local count key files i seed
+    local count key files i seed sed_seconds cli_seconds pairs
     echo "In place: bytereplace-cli -i beside sed -i, both on CPU $in_place_core"
     "$workload" text 4096 "$s/seed4k"
     seed=$(<"$s/seed4k")
     for count in "${in_place_counts[@]}"; do
         mkdir -p "$s/ip" "$s/ip.sed"
         files=()
+        pairs=()
         for ((i = 0; i < count; i++)); do files+=("f$i"); done
         local ip_files=("${files[@]/#/$s/ip/}") sed_files=("${files[@]/#/$s/ip.sed/}")
         for ((r = 0; r < runs; r++)); do
             fill_files "$s/ip.sed" "${files[@]}"
             sync
             run_case "ip$count.sed" /dev/null - taskset -c "$in_place_core" sed -i "${sed_args[@]}" "${sed_files[@]}"
+            read -r sed_seconds _ <"$scratch/result"
             fill_files "$s/ip" "${files[@]}"
             sync
             run_case "ip$count.cli" /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
                 -p Bonjour -r 'Salut les coains' -p chien -r loup "${ip_files[@]}"
+            read -r cli_seconds _ <"$scratch/result"
+            pairs+=("$(awk -v a="$cli_seconds" -v b="$sed_seconds" 'BEGIN { printf "%.2f", a / b }')")
         done
         bytes_of[ip$count.cli]=$((count * 4096))
         row "ip$count.sed" "sed -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
         row "ip$count.cli" "bytereplace-cli -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
-        echo "  ratio bytereplace-cli -i / sed -i: $(ratio "ip$count.cli" "ip$count.sed") - goal <= 1.2"
+        echo "  ratio bytereplace-cli -i / sed -i: $(ratio "ip$count.cli" "ip$count.sed") - goal <= 1.2;" \
+            "run by run, each beside the sed run just before it: ${pairs[*]}"
         check_true "diff -r '$s/ip' '$s/ip.sed' >/dev/null" "$count files: bytereplace-cli -i = sed -i"
         rm -rf "$s/ip" "$s/ip.sed"
     done
