@@ -236,6 +236,9 @@ struct FinishedFile {
     std::string backupName;
 };
 
+// The per-pattern counts kept for the files that wait to be published, at most.
+constexpr std::size_t waitingCountsLimit = std::size_t(1) << 20;
+
 // What -i reports over all its files.
 struct InPlaceTotals {
     int status = exitDone;
@@ -322,7 +325,8 @@ std::vector<NamedFile> distinctFiles(const Session& session) {
                 NamedFile& first = files[at->second];
                 if (!session.settings.quiet)
                     PrintMessage(Quoted(file) + " is the same file as " + Quoted(first.name) +
-                                 ", rewritten once");
+                                 (session.settings.dryRun ? ", looked at once"
+                                                          : ", rewritten once"));
                 first.otherNames.push_back(file);
                 continue;
             }
@@ -370,7 +374,11 @@ int runInPlace(Session& session) {
                           written && backup ? backup->Name() : std::string()};
         if (written) batch.Add(std::move(written), std::move(backup), otherNames);
         finished.push_back(std::move(done));
-        if (batch.Full()) publishFinished(session, batch, finished, totals);
+        // Nothing waiting (a dry run, files without occurrences): reported at once. The counts
+        // kept for the waiting files stay within a few MiB whatever the table's size.
+        if (batch.Size() == 0 || batch.Full() ||
+            finished.size() * totals.counts.size() >= waitingCountsLimit)
+            publishFinished(session, batch, finished, totals);
     }
     publishFinished(session, batch, finished, totals);
     if (!settings.quiet && files.size() > 1)
