@@ -1,6 +1,7 @@
 #include "BackupFile.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FileStream.h"
 #include "WinText.h"
 
@@ -42,6 +43,9 @@ void BackupFile::Keep(const TFileStream&) {
     std::random_device seed;
     std::mt19937 numbers(seed() ^ ::GetCurrentProcessId() ^
                          static_cast<unsigned>(::GetTickCount64()));
+    // Already a name of the original: it is the backup as it stands.
+    const auto original = FileIdentity(FFile);
+    if (original && FileIdentity(FBackupName) == original) return;
     const std::wstring file = WideName(FFile);
     const bool existed =
         ::GetFileAttributesW(WideName(FBackupName).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -61,6 +65,8 @@ void BackupFile::Keep(const TFileStream&) {
         }
         if (::MoveFileExW(hidden.c_str(), WideName(FBackupName).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            // A move between two names of one file may leave both (as POSIX rename does).
+            ::DeleteFileW(hidden.c_str());
             FMadeName = !existed;
             return;
         }

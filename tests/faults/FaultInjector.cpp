@@ -217,7 +217,7 @@ int faultyWriteBehind(int file, int64_t from, int64_t count) {
 }
 
 int faultySyncFileSystem(int file) {
-    if (active.fault.kind == FaultKind::SyncFileSystemError ||
+    if (active.fault.kind == FaultKind::SyncfsError ||
         active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
     return recorded(real.syncFileSystem(file), IoCall{IoCall::SyncFileSystem, inodeOf(file), {}});

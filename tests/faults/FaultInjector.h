@@ -9,25 +9,25 @@
 #include <vector>
 
 enum class FaultKind {
-    WriteErrorAt,        // the write that reaches byte `offset` of its file stores the bytes before
-                         // it, then the next write at that offset fails with `error`
-    NthWriteError,       // write call number `offset` (counted from 1) fails with `error`
-    ShortWrites,         // every write stores one byte
-    ShortReads,          // every read returns one byte
-    ReadErrorAt,         // the read that reaches byte `offset` returns the bytes before it, then
-                         // the next read at that offset fails with `error`
-    EarlyEndAt,          // the input ends at byte `offset`, before its measured size
-    FsyncError,          // fsync fails with `error`
-    CloseError,          // closing a file open for writing in the folder `target` fails with
-                         // `error` (the descriptor is released anyway, as close does on Linux)
-    LinkError,           // giving a nameless file a name fails with `error`
-    RenameError,         // renaming fails with `error`
-    Interrupted,         // every read and write call fails with EINTR once before it goes through
-    TmpfileOpenError,    // an open of a nameless file (O_TMPFILE) fails with `error`
-    WriteBehindError,    // POSIX: every request to start writing a new file's bytes to the
-                         // device fails with `error` (a hint: nothing may be lost)
-    SyncFileSystemError, // POSIX: every sync of a whole file system fails with `error`
-    NoFault,             // nothing fails: the calls are only recorded (Calls())
+    WriteErrorAt,     // the write that reaches byte `offset` of its file stores the bytes before
+                      // it, then the next write at that offset fails with `error`
+    NthWriteError,    // write call number `offset` (counted from 1) fails with `error`
+    ShortWrites,      // every write stores one byte
+    ShortReads,       // every read returns one byte
+    ReadErrorAt,      // the read that reaches byte `offset` returns the bytes before it, then
+                      // the next read at that offset fails with `error`
+    EarlyEndAt,       // the input ends at byte `offset`, before its measured size
+    FsyncError,       // fsync fails with `error`, and so does the sync of a whole file system
+    CloseError,       // closing a file open for writing in the folder `target` fails with
+                      // `error` (the descriptor is released anyway, as close does on Linux)
+    LinkError,        // giving a nameless file a name fails with `error`
+    RenameError,      // renaming fails with `error`
+    Interrupted,      // every read and write call fails with EINTR once before it goes through
+    TmpfileOpenError, // an open of a nameless file (O_TMPFILE) fails with `error`
+    WriteBehindError, // POSIX: every request to start writing a new file's bytes to the
+                      // device fails with `error` (a hint: nothing may be lost)
+    SyncfsError,      // POSIX: every sync of a whole file system fails with `error`
+    NoFault,          // nothing fails: the calls are only recorded (Calls())
 };
 
 // One call of the streams, as the injector saw it (POSIX): what it did and to which file, by

@@ -43,7 +43,7 @@ const BatchCase batchCases[] = {
     {"no_fault", FaultKind::NoFault, 0, false, Kept::None},
     {"no_unnamed_files", FaultKind::NoFault, 0, true, Kept::None},
     // The file system's sync is a shortcut: each file's own sync then decides.
-    {"file_system_sync_eio", FaultKind::SyncFileSystemError, EIO, false, Kept::None},
+    {"file_system_sync_eio", FaultKind::SyncfsError, EIO, false, Kept::None},
     {"every_sync_eio", FaultKind::FsyncError, EIO, false, Kept::All},
     {"every_sync_eio_no_unnamed_files", FaultKind::FsyncError, EIO, true, Kept::All},
     // Only in the subfolder: the file there stays, the others go on.
