@@ -1,6 +1,7 @@
 // The members of InPlaceBatch that read alike on every system.
 #include "InPlaceBatch.h"
 
+#include "Exceptions.h"
 #include "FileNames.h"
 
 #include <utility>
@@ -16,8 +17,31 @@ bool InPlaceBatch::Full() const {
     return FPending.size() >= FCapacity;
 }
 
-void InPlaceBatch::FollowHardLinks(const Pending& published, const OldFile& old) {
-    if (!old) return;
-    for (const std::string& name : published.otherNames)
-        if (FileIdentity(name) == old) LinkOver(published.output->FileName(), name);
+InPlaceBatch::Outcome InPlaceBatch::PublishOne(Pending& pending, bool dataSynced,
+                                               bool leaveFolder) {
+    Outcome outcome;
+    TFileStream& output = *pending.output;
+    try {
+        if (dataSynced)
+            output.TakeAsSynced();
+        else
+            output.Flush();
+        if (pending.backup) pending.backup->Keep(output);
+        // The file the new content replaces, looked at while it still has the name.
+        const auto old =
+            pending.otherNames.empty() ? std::nullopt : FileIdentity(output.FileName());
+        if (leaveFolder)
+            output.PublishLeavingFolder();
+        else
+            output.Publish();
+        outcome.published = true;
+        // Its other names that still reach that file are its hard links: they follow.
+        if (old)
+            for (const std::string& name : pending.otherNames)
+                if (FileIdentity(name) == old) LinkOver(output.FileName(), name);
+    } catch (const Exception& error) {
+        outcome.error = error.Message();
+        if (pending.backup && !outcome.published) pending.backup->Withdraw();
+    }
+    return outcome;
 }

@@ -14,11 +14,8 @@
 #include "FileStream.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 class InPlaceBatch {
@@ -55,11 +52,10 @@ class InPlaceBatch {
         std::unique_ptr<BackupFile> backup;
         std::vector<std::string> otherNames;
     };
-    // The file an output replaces, as FileIdentity gives it, looked at before it is replaced.
-    using OldFile = std::optional<std::pair<uint64_t, uint64_t>>;
-    // After the output took its name: its other names that still reach the file it replaced
-    // get the new content too. Raises EWriteError naming the first that cannot.
-    static void FollowHardLinks(const Pending& published, const OldFile& old);
+    // One output's steps once its data is synced (dataSynced) or before it is: synced, its
+    // backup named, its name given (the folder left for the caller to sync, or synced too),
+    // its hard links named with it following.
+    static Outcome PublishOne(Pending& pending, bool dataSynced, bool leaveFolder);
     std::vector<Pending> FPending;
     std::size_t FCapacity;
 };

@@ -1,7 +1,6 @@
 #include "InPlaceBatch.h"
 
 #include "Exceptions.h"
-#include "FileNames.h"
 #include "SystemIo.h"
 
 #include <algorithm>
@@ -77,23 +76,8 @@ std::vector<InPlaceBatch::Outcome> InPlaceBatch::PublishAll() {
 
     std::vector<const TFileStream*> published;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        TFileStream& output = *pending[i].output;
-        try {
-            if (synced[i])
-                output.TakeAsSynced();
-            else
-                output.Flush();
-            if (pending[i].backup) pending[i].backup->Keep(output);
-            const OldFile old =
-                pending[i].otherNames.empty() ? OldFile() : FileIdentity(output.FileName());
-            output.PublishLeavingFolder();
-            outcomes[i].published = true;
-            published.push_back(&output);
-            FollowHardLinks(pending[i], old);
-        } catch (const Exception& error) {
-            outcomes[i].error = error.Message();
-            if (pending[i].backup && !outcomes[i].published) pending[i].backup->Withdraw();
-        }
+        outcomes[i] = PublishOne(pending[i], synced[i], true);
+        if (outcomes[i].published) published.push_back(pending[i].output.get());
     }
 
     // Each folder once, after the last name in it: the names made durable. As with a single

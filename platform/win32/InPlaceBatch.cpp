@@ -1,7 +1,6 @@
 #include "InPlaceBatch.h"
 
 #include "Exceptions.h"
-#include "FileNames.h"
 
 #include <utility>
 
@@ -12,21 +11,9 @@ std::vector<InPlaceBatch::Outcome> InPlaceBatch::PublishAll() {
     std::vector<Pending> pending = std::exchange(FPending, {});
     std::vector<Outcome> outcomes(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        TFileStream& output = *pending[i].output;
+        outcomes[i] = PublishOne(pending[i], false, false);
         try {
-            output.Flush();
-            if (pending[i].backup) pending[i].backup->Keep(output);
-            const OldFile old =
-                pending[i].otherNames.empty() ? OldFile() : FileIdentity(output.FileName());
-            output.Publish();
-            outcomes[i].published = true;
-            FollowHardLinks(pending[i], old);
-        } catch (const Exception& error) {
-            outcomes[i].error = error.Message();
-            if (pending[i].backup && !outcomes[i].published) pending[i].backup->Withdraw();
-        }
-        try {
-            output.Close();
+            pending[i].output->Close();
         } catch (const Exception&) {
         }
     }
