@@ -4,13 +4,14 @@
 # figures with their ratios.
 #
 #   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
-#                           --tables-only | --log-only] [--no-dense-4g] [--quick] [--keep]
+#                           --tables-only | --log-only | --in-place-only] [--no-dense-4g] [--quick]
+#                           [--keep]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
 # --engine-only   leave out the window benchmark; --window-only: only the window benchmark;
 #                 --tables-only: only the word-list and adversarial tables; --log-only: only
-#                 bytereplace-cli's log formats
+#                 bytereplace-cli's log formats; --in-place-only: only bytereplace-cli -i beside sed -i
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
@@ -27,6 +28,7 @@ engine_part=1
 window_part=1
 table_part=1
 log_part=1
+in_place_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -34,10 +36,11 @@ while [ $# -gt 0 ]; do
     --no-dense-4g) dense4g=0 ;;
     --quick) quick=1 ;;
     --keep) keep=1 ;;
-    --engine-only) window_part=0 ;;
-    --window-only) engine_part=0; table_part=0; log_part=0 ;;
-    --tables-only) engine_part=0; window_part=0; log_part=0 ;;
-    --log-only) engine_part=0; window_part=0; table_part=0 ;;
+    --engine-only) window_part=0; in_place_part=0 ;;
+    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0 ;;
+    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0 ;;
+    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0 ;;
+    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0 ;;
     *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
@@ -77,6 +80,8 @@ if [ "$quick" = 1 ]; then
     sparse_size=$((8 * MiB))
     sparse_offsets=($((3 * MiB)) $((5 * MiB + 12345)) $((7 * MiB + 70001)))
     many_lines=12500
+    in_place_counts=(20 200)
+    in_place_big=$((4 * MiB))
 else
     w1_size=$((256 * MiB))
     w2_size=$((64 * MiB))
@@ -86,6 +91,8 @@ else
     sparse_offsets=($((3 * GiB)) $((4 * GiB + 12345)) $((4 * GiB + 700001)))
     # 1.25 M lines of 8 occurrences: 10 M occurrences, 10 M log lines.
     many_lines=1250000
+    in_place_counts=(200 10000)
+    in_place_big=$GiB
 fi
 if [ "$quick" = 1 ]; then
     words_size=$MiB
@@ -501,6 +508,77 @@ rm -f "$s/run.log" "$s/w2.rflog" "$s/logdense"
 echo
 }
 
+# ---- In place: bytereplace-cli -i beside sed -i -------------------------------------------
+# Both pinned to one core, each run on fresh copies of the same files with the disk synced
+# before it, so that neither pays for the other's writing. sed -i syncs nothing; -i syncs every
+# new file and its folder before it reports.
+in_place_core=$(($(nproc) - 1))
+# fill_files FOLDER NAME...: each NAME in FOLDER gets the seed's bytes, without a process each.
+fill_files() {
+    local folder=$1 f
+    shift
+    for f in "$@"; do printf '%s\n' "$seed" >"$folder/$f"; done
+}
+
+in_place_benchmarks() {
+    local count key files i seed sed_seconds cli_seconds pairs
+    echo "In place: bytereplace-cli -i beside sed -i, both on CPU $in_place_core"
+    "$workload" text 4096 "$s/seed4k"
+    seed=$(<"$s/seed4k")
+    for count in "${in_place_counts[@]}"; do
+        mkdir -p "$s/ip" "$s/ip.sed"
+        files=()
+        pairs=()
+        for ((i = 0; i < count; i++)); do files+=("f$i"); done
+        local ip_files=("${files[@]/#/$s/ip/}") sed_files=("${files[@]/#/$s/ip.sed/}")
+        for ((r = 0; r < runs; r++)); do
+            fill_files "$s/ip.sed" "${files[@]}"
+            sync
+            run_case "ip$count.sed" /dev/null - taskset -c "$in_place_core" sed -i "${sed_args[@]}" "${sed_files[@]}"
+            read -r sed_seconds _ <"$scratch/result"
+            fill_files "$s/ip" "${files[@]}"
+            sync
+            run_case "ip$count.cli" /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
+                -p Bonjour -r 'Salut les coains' -p chien -r loup "${ip_files[@]}"
+            read -r cli_seconds _ <"$scratch/result"
+            pairs+=("$(awk -v a="$cli_seconds" -v b="$sed_seconds" 'BEGIN { printf "%.2f", a / b }')")
+        done
+        bytes_of[ip$count.cli]=$((count * 4096))
+        row "ip$count.sed" "sed -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
+        row "ip$count.cli" "bytereplace-cli -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
+        echo "  ratio bytereplace-cli -i / sed -i: $(ratio "ip$count.cli" "ip$count.sed") - goal <= 1.2;" \
+            "run by run, each beside the sed run just before it: ${pairs[*]}"
+        check_true "diff -r '$s/ip' '$s/ip.sed' >/dev/null" "$count files: bytereplace-cli -i = sed -i"
+        rm -rf "$s/ip" "$s/ip.sed"
+    done
+    rm -f "$s/seed4k"
+
+    # One large file: -i publishes it alone, as the engine's run over an existing output does
+    # (replace-file, the same table).
+    "$workload" text "$in_place_big" "$s/big"
+    for ((r = 0; r < runs; r++)); do
+        cp "$s/big" "$s/big.ip"
+        cp "$s/big" "$s/big.out"
+        sync
+        run_case ipbig.new /dev/null - taskset -c "$in_place_core" "$replace" "$s/big" "$s/big.out"
+        sync
+        run_case ipbig.cli /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
+            -p Bonjour -r 'Salut les coains' -p chien -r loup "$s/big.ip"
+        cp "$s/big" "$s/big.sed"
+        sync
+        run_case ipbig.sed /dev/null - taskset -c "$in_place_core" sed -i "${sed_args[@]}" "$s/big.sed"
+    done
+    row ipbig.new "replace-file over an existing output, $(mib "$in_place_big")" "$in_place_big"
+    row ipbig.cli "bytereplace-cli -i, $(mib "$in_place_big")" "$in_place_big"
+    row ipbig.sed "sed -i, $(mib "$in_place_big")" "$in_place_big"
+    echo "  ratio -i / over an existing output: $(ratio ipbig.cli ipbig.new) - goal <= 1 (no slower" \
+        "than the engine's own run over an existing file); -i / sed -i: $(ratio ipbig.cli ipbig.sed)"
+    check_true "cmp -s '$s/big.ip' '$s/big.out'" "$(mib "$in_place_big"): -i = a new output"
+    check_true "cmp -s '$s/big.ip' '$s/big.sed'" "$(mib "$in_place_big"): -i = sed -i"
+    rm -f "$s/big" "$s/big.ip" "$s/big.out" "$s/big.sed"
+    echo
+}
+
 # run_window KEY INPUT [DRIVER OPTION]...: one run of the window from the click on Replace to
 # the result box; keeps the best time, the highest peak memory and the log's figures.
 declare -A log_lines log_bytes log_scratch copy_growth copy_bytes
@@ -650,6 +728,7 @@ window_benchmarks() {
 [ "$table_part" = 1 ] && table_benchmarks
 [ "$log_part" = 1 ] && log_benchmarks
 [ "$window_part" = 1 ] && window_benchmarks
+[ "$in_place_part" = 1 ] && in_place_benchmarks
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

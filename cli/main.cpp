@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "ExitStatus.h"
 #include "FileNames.h"
+#include "FileStream.h"
+#include "InPlaceBatch.h"
 #include "LogFile.h"
 #include "LogOutput.h"
 #include "Messages.h"
@@ -24,6 +26,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -58,6 +61,8 @@ struct RunOutcome {
     int64_t replacements = 0;
     int64_t bytesRead = 0;
     int64_t bytesWritten = 0;
+    // In place: the stop's line, which the caller prints once the files before are done.
+    std::string stopReport;
 };
 
 // Everything the runs of one command line share.
@@ -129,9 +134,10 @@ std::unique_ptr<SpooledInput> spoolInput(Session& session, const std::string& na
 }
 
 // One run of the engine from input to output, as the user named them ("-" for the standard
-// streams).
+// streams). In place (`written` given), a run that changed the file hands its new content
+// over unpublished.
 RunOutcome runEngine(Session& session, const std::string& input, const std::string& output,
-                     bool inPlace = false) {
+                     bool inPlace = false, std::unique_ptr<TFileStream>* written = nullptr) {
     const CommandLine& settings = session.settings;
     RunOutcome outcome;
     // Not over a log that shares the terminal: the two would break each other's lines.
@@ -192,7 +198,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     try {
         done = rewrite ? ReplacePatternsInPlace(showProgress ? &progress : nullptr, inputName,
                                                 patternTable, replacementTable, engineLog,
-                                                &session.abortFlag, &traceFlag)
+                                                &session.abortFlag, &traceFlag, *written)
                        : ReplacePatterns(showProgress ? &progress : nullptr, inputName, outputName,
                                          patternTable, replacementTable, engineLog,
                                          &session.abortFlag, &traceFlag);
@@ -226,12 +232,17 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     outcome.bytesRead = size;
     outcome.bytesWritten = size + log.OutputShift();
     if (!done && session.abortFlag) {
-        reportStop(session, "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
-                                (settings.dryRun ? ""
-                                 : rewrite       ? "; " + Quoted(input) + " is left as it was"
-                                 : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
-                                                 : "; " + outputShown(output) +
-                                                      " holds the result up to the stop"));
+        const std::string where =
+            "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
+            (settings.dryRun ? ""
+             : rewrite       ? "; " + Quoted(input) + " is left as it was"
+             : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
+                             : "; " + outputShown(output) + " holds the result up to the stop");
+        if (rewrite && !settings.quiet)
+            outcome.stopReport =
+                std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where;
+        else if (!rewrite)
+            reportStop(session, where);
         outcome.status = stopStatus();
         return outcome;
     }
@@ -259,73 +270,169 @@ std::string countsText(const Session& session, const std::vector<int64_t>& count
     return text + ")";
 }
 
+// A file of -i whose run went to its end, waiting for its new content to be published
+// (changed), or left untouched without an occurrence.
+struct FinishedFile {
+    std::string name;
+    RunOutcome outcome;
+    bool changed = false;
+    std::string backupName;
+};
+
+// The per-pattern counts kept for the files that wait to be published, at most.
+constexpr std::size_t waitingCountsLimit = std::size_t(1) << 20;
+
+// What -i reports over all its files.
+struct InPlaceTotals {
+    int status = exitDone;
+    std::vector<int64_t> counts;
+    int64_t replacements = 0;
+    int changed = 0;
+    int unchanged = 0;
+};
+
+// The line of one file whose run went to its end (and, changed, whose new content has its name).
+void reportFinished(const Session& session, const FinishedFile& file) {
+    const RunOutcome& outcome = file.outcome;
+    if (session.settings.dryRun) {
+        PrintMessage(Quoted(file.name) + ": " +
+                     (outcome.replacements == 0
+                          ? std::string("no change")
+                          : "would change: " +
+                                plural(outcome.replacements, " replacement", " replacements") +
+                                countsText(session, outcome.counts) + ", " +
+                                std::to_string(outcome.bytesRead) + " bytes to " +
+                                std::to_string(outcome.bytesWritten)));
+        return;
+    }
+    if (!file.changed) {
+        PrintMessage(Quoted(file.name) + ": unchanged, no occurrence; " +
+                     std::to_string(outcome.bytesRead) + " bytes read");
+        return;
+    }
+    PrintMessage(
+        Quoted(file.name) + ": " + plural(outcome.replacements, " replacement", " replacements") +
+        countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
+        " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
+        (file.backupName.empty() ? "" : ", the original kept as " + Quoted(file.backupName)));
+}
+
+void countFinished(const FinishedFile& file, InPlaceTotals& totals) {
+    for (std::size_t i = 0; i < totals.counts.size() && i < file.outcome.counts.size(); ++i)
+        totals.counts[i] += file.outcome.counts[i];
+    totals.replacements += file.outcome.replacements;
+    if (file.changed || file.outcome.replacements > 0) ++totals.changed;
+    if (!file.changed && !file.outcome.replacements) ++totals.unchanged;
+}
+
+// Publishes the new contents waiting in the batch, then reports each finished file in the
+// order of the command line.
+void publishFinished(const Session& session, InPlaceBatch& batch,
+                     std::vector<FinishedFile>& finished, InPlaceTotals& totals) {
+    const std::vector<InPlaceBatch::Outcome> outcomes = batch.PublishAll();
+    std::size_t next = 0;
+    for (const FinishedFile& file : finished) {
+        if (file.changed) {
+            const InPlaceBatch::Outcome& outcome = outcomes[next++];
+            if (!outcome.error.empty()) {
+                PrintMessage(outcome.error);
+                totals.status = worse(totals.status, exitError);
+            }
+            if (!outcome.published) {
+                PrintMessage(Quoted(file.name) + " is left as it was");
+                continue;
+            }
+        }
+        countFinished(file, totals);
+        if (!session.settings.quiet) reportFinished(session, file);
+    }
+    finished.clear();
+}
+
+// The names of -i, each file once, with the later names that reach it (f and ./f, a link,
+// overlapping globs, a hard link): left out of the runs, so that no file gets the table twice.
+struct NamedFile {
+    std::string name;
+    std::vector<std::string> otherNames;
+};
+
+std::vector<NamedFile> distinctFiles(const Session& session) {
+    std::vector<NamedFile> files;
+    std::map<std::pair<uint64_t, uint64_t>, std::size_t> firstName;
+    for (const std::string& file : session.settings.files) {
+        const std::optional<std::pair<uint64_t, uint64_t>> id =
+            IsStreamInput(file) ? std::nullopt : FileIdentity(file);
+        if (id) {
+            const auto [at, isNew] = firstName.emplace(*id, files.size());
+            if (!isNew) {
+                NamedFile& first = files[at->second];
+                if (!session.settings.quiet)
+                    PrintMessage(Quoted(file) + " is the same file as " + Quoted(first.name) +
+                                 (session.settings.dryRun ? ", looked at once"
+                                                          : ", rewritten once"));
+                first.otherNames.push_back(file);
+                continue;
+            }
+        }
+        files.push_back(NamedFile{file, {}});
+    }
+    return files;
+}
+
 // -i: each FILE on its own, through the same engine run; a failure is named and the next file
-// goes on, a stop signal ends the whole command with the current file as it was.
+// goes on, a stop signal ends the whole command with the current file as it was. The new
+// contents wait in a batch and are published together (InPlaceBatch.h): the files finished
+// before a stop still get theirs.
 int runInPlace(Session& session) {
     const CommandLine& settings = session.settings;
-    int status = exitDone;
-    std::vector<int64_t> totals(session.tables.patterns.size(), 0);
-    int64_t totalReplacements = 0;
-    int changedFiles = 0;
-    for (const std::string& file : settings.files) {
+    InPlaceTotals totals;
+    totals.counts.assign(session.tables.patterns.size(), 0);
+    InPlaceBatch batch;
+    std::vector<FinishedFile> finished;
+    const std::vector<NamedFile> files = distinctFiles(session);
+    for (const auto& [file, otherNames] : files) {
         std::unique_ptr<BackupFile> backup;
+        std::unique_ptr<TFileStream> written;
         RunOutcome outcome;
         try {
             if (!settings.dryRun && !settings.backupSuffix.empty() && !IsStreamInput(file) &&
                 FileExists(file))
                 backup = std::make_unique<BackupFile>(file, file + settings.backupSuffix);
-            outcome = runEngine(session, file, file, true);
+            outcome = runEngine(session, file, file, true, &written);
         } catch (const Exception& error) {
             PrintMessage(error.Message());
             outcome.status = exitError;
         }
-        bool backupKept = backup != nullptr;
-        if (outcome.status == exitDone && backup) {
-            try {
-                backup->Keep();
-            } catch (const Exception& error) {
-                // The file has its new content; only its backup is missing.
-                PrintMessage(error.Message());
-                status = worse(status, exitError);
-                backupKept = false;
-            }
+        if (isStopStatus(outcome.status)) {
+            publishFinished(session, batch, finished, totals);
+            if (!outcome.stopReport.empty()) PrintMessage(outcome.stopReport);
+            return outcome.status;
         }
-        if (isStopStatus(outcome.status)) return outcome.status;
         if (outcome.status != exitDone) {
             PrintMessage(Quoted(file) + " is left as it was");
-            status = worse(status, outcome.status);
+            totals.status = worse(totals.status, outcome.status);
             continue;
         }
-        for (std::size_t i = 0; i < totals.size() && i < outcome.counts.size(); ++i)
-            totals[i] += outcome.counts[i];
-        totalReplacements += outcome.replacements;
-        if (outcome.replacements > 0) ++changedFiles;
-        if (settings.quiet) continue;
-        if (settings.dryRun)
-            PrintMessage(Quoted(file) + ": " +
-                         (outcome.replacements == 0
-                              ? std::string("no change")
-                              : "would change: " +
-                                    plural(outcome.replacements, " replacement", " replacements") +
-                                    countsText(session, outcome.counts) + ", " +
-                                    std::to_string(outcome.bytesRead) + " bytes to " +
-                                    std::to_string(outcome.bytesWritten)));
-        else
-            PrintMessage(
-                Quoted(file) + ": " +
-                plural(outcome.replacements, " replacement", " replacements") +
-                countsText(session, outcome.counts) + "; " + std::to_string(outcome.bytesRead) +
-                " bytes read, " + std::to_string(outcome.bytesWritten) + " bytes written" +
-                (backupKept ? ", the original kept as " + Quoted(file + settings.backupSuffix)
-                            : ""));
+        FinishedFile done{file, std::move(outcome), written != nullptr,
+                          written && backup ? backup->Name() : std::string()};
+        if (written) batch.Add(std::move(written), std::move(backup), otherNames);
+        finished.push_back(std::move(done));
+        // Nothing waiting (a dry run, files without occurrences): reported at once. The counts
+        // kept for the waiting files stay within a few MiB whatever the table's size.
+        if (batch.Size() == 0 || batch.Full() ||
+            finished.size() * totals.counts.size() >= waitingCountsLimit)
+            publishFinished(session, batch, finished, totals);
     }
-    if (!settings.quiet && settings.files.size() > 1)
-        PrintMessage(std::string("total: ") +
-                     plural(totalReplacements, " replacement", " replacements") +
-                     countsText(session, totals) + " in " + std::to_string(changedFiles) + " of " +
-                     std::to_string(settings.files.size()) + " files" +
-                     (settings.dryRun ? " would change" : ""));
-    return status;
+    publishFinished(session, batch, finished, totals);
+    if (!settings.quiet && files.size() > 1)
+        PrintMessage(
+            std::string("total: ") + plural(totals.replacements, " replacement", " replacements") +
+            countsText(session, totals.counts) + " in " + std::to_string(totals.changed) + " of " +
+            std::to_string(files.size()) + " files" +
+            (settings.dryRun        ? " would change"
+             : totals.unchanged > 0 ? ", " + std::to_string(totals.unchanged) + " unchanged"
+                                    : ""));
+    return totals.status;
 }
 
 int run(const CommandLine& settings) {

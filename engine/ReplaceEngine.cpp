@@ -118,6 +118,20 @@ EOutOfMemory searchOutOfMemory(TByteArray& patternTable) {
                         (n == 1 ? " pattern (" : " patterns (") + MemorySizeText(bytes) + ")");
 }
 
+// In place for a caller that publishes: the collected output written out and the input
+// closed, then the new file handed over, or discarded when nothing was replaced so that the
+// file is not touched.
+void handOver(OutputBuffer& out, TFileStream& input, std::unique_ptr<TFileStream>& output,
+              bool changed, std::unique_ptr<TFileStream>& written) {
+    out.WriteOut();
+    input.Close();
+    if (!changed) {
+        output->Close();
+        return;
+    }
+    written = std::move(output);
+}
+
 bool tablesUsable(const Tables& tables) {
     if (tables.longest >= windowSize) return false;
     return std::none_of(tables.patterns.begin(), tables.patterns.end(),
@@ -129,7 +143,8 @@ bool tablesUsable(const Tables& tables) {
 static bool runReplacement(ProgressDisplay* progress, const std::string& inputName,
                            const std::string& outputName, TByteArray& patterns,
                            TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
-                           const bool* traceFlag, bool inPlace) {
+                           const bool* traceFlag, bool inPlace,
+                           std::unique_ptr<TFileStream>* written) {
     std::optional<Tables> tables;
     std::optional<PatternSearch> search;
     std::vector<int64_t> counters;
@@ -167,8 +182,11 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
     // A new output gets the input's permission bits: a patched program stays executable.
     CreateOptions options{&input};
     options.mayReplaceHeld = inPlace;
-    TFileStream output(outputName, fmCreate, options);
+    // On the heap: an in-place run may hand it over unpublished.
+    auto outputStream = std::make_unique<TFileStream>(outputName, fmCreate, options);
+    TFileStream& output = *outputStream;
     OutputBuffer out(output, outputCapacity);
+    bool changed = false;
 
     try {
         int64_t P = 0;
@@ -231,6 +249,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     ++counters[b];
                     log->Update();
                 }
+                changed = true;
                 if (heldCount > 0) {
                     out.AppendStretch(held, heldCount);
                     heldCount = 0;
@@ -267,7 +286,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t T = S - P;
             std::vector<int32_t> winner;
             TailSearch(tables->patterns, tail, T).Winners(winner);
-            int64_t written = 0; // tail[0, written) is in the output
+            int64_t done = 0; // tail[0, done) is in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];
                 if (b < 0) {
@@ -279,12 +298,13 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     ++counters[b];
                     log->Update();
                 }
-                out.Append(tail + written, j - written);
+                changed = true;
+                out.Append(tail + done, j - done);
                 out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
                 j += lengthOf[b];
-                written = j;
+                done = j;
             }
-            out.Append(tail + written, T - written);
+            out.Append(tail + done, T - done);
         }
         if (log) {
             log->Add(LogEvent::SummaryStart());
@@ -292,6 +312,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             for (int32_t i = 0; i < n; ++i)
                 log->Add(LogEvent::SummaryCount(i, counters[i]));
             log->Update();
+        }
+        if (written) {
+            handOver(out, input, outputStream, changed, *written);
+            return true;
         }
         closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
         return true;
@@ -314,12 +338,28 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag) {
     return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
-                          traceFlag, false);
+                          traceFlag, false, nullptr);
 }
 
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag) {
+    std::unique_ptr<TFileStream> written;
+    if (!ReplacePatternsInPlace(progress, fileName, patterns, replacements, log, abortFlag,
+                                traceFlag, written))
+        return false;
+    if (written) {
+        written->Publish();
+        written->Close();
+    }
+    return true;
+}
+
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag,
+                            std::unique_ptr<TFileStream>& written) {
+    written.reset();
     return runReplacement(progress, fileName, fileName, patterns, replacements, log, abortFlag,
-                          traceFlag, true);
+                          traceFlag, true, &written);
 }

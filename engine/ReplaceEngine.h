@@ -36,7 +36,10 @@
 #include "ArrayObject.h"
 #include "RunDisplays.h"
 
+#include <memory>
 #include <string>
+
+class TFileStream;
 
 // progress and log may be null. The flags are read afresh at each test, never written; the
 // application that dispatches messages and shows the completion window is Application().
@@ -46,8 +49,19 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const bool* traceFlag);
 
 // The same run with the file as its own output (editing in place): the new content takes the
-// file's name only when the run went to its end; after an abort or an error the file keeps
-// every byte it had (its permission bits, owner and group go over to the new content).
+// file's name only when the run went to its end and replaced something; after an abort or an
+// error, or when no pattern occurred, the file keeps every byte it had, and without an
+// occurrence it is not touched at all (same file, same times). The new content gets the
+// file's permission bits, owner and group.
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag);
+
+// The same, the new content left to the caller to publish (InPlaceBatch.h publishes many
+// together): on true, `written` holds the output, every byte written, neither synced nor
+// named yet, or null when no pattern occurred (the file is left untouched). On false or an
+// error `written` stays null and the file keeps every byte.
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag,
+                            std::unique_ptr<TFileStream>& written);

@@ -45,6 +45,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "FileHandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,19 @@ class TFileStream {
     // fmCreate stream that was not published is discarded, never reporting anything.
     void Close();
 
+    // For outputs published together (InPlaceBatch.h). The new file, the file it replaces
+    // and the output's folder, while the stream has them (noFileHandle otherwise; Windows
+    // has no folder handle).
+    FileHandle NewFileHandle() const;
+    FileHandle ReplacedFileHandle() const;
+    FileHandle FolderHandle() const;
+    // Publish, but the folder is left for the caller to sync (once for all the outputs in
+    // it): it stays open until Close. Windows: Publish.
+    void PublishLeavingFolder();
+    // The caller has made every written byte durable (a sync of the whole file system that
+    // reported no error since this stream was made): Publish does not sync the file again.
+    void TakeAsSynced();
+
     // The errors this stream raises, naming its file.
     EReadError ReadError(const std::string& reason) const;
     EWriteError WriteError(int error) const;
@@ -107,6 +121,8 @@ class TFileStream {
     struct State;
 
   private:
+    void PublishName(bool syncFolder);
+
     std::string FFileName;
     int64_t FPosition = 0;
     std::unique_ptr<State> FState;

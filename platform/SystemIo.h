@@ -30,6 +30,9 @@ struct SystemIo {
     int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
     // Starts writing a range of a file to its device without waiting for it (a hint).
     int (*writeBehind)(int file, int64_t from, int64_t count);
+    // Writes every file of the file system holding `file` to its device (files rewritten in
+    // place together: one call for the many, before each is synced on its own).
+    int (*syncFileSystem)(int file);
 #endif
 };
 

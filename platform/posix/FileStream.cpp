@@ -538,6 +538,14 @@ bool TFileStream::ReplacesExistingFile() const {
 }
 
 void TFileStream::Publish() {
+    PublishName(true);
+}
+
+void TFileStream::PublishLeavingFolder() {
+    PublishName(false);
+}
+
+void TFileStream::PublishName(bool syncFolder) {
     State& s = *FState;
     if (!s.newFile || s.published) return;
     if (s.handle < 0) throw WriteError(EBADF);
@@ -580,12 +588,15 @@ void TFileStream::Publish() {
     s.published = true;
     // The new name made durable too. The output is in place whatever this says: a folder
     // that cannot be synced is no reason to report a failure now.
+    // A batch of in-place files syncs each folder once itself (syncFolder false), through the
+    // folder this stream keeps open until it is closed.
     if (route >= 0) {
-        ::syncfs(route);
+        if (syncFolder) ::syncfs(route);
         ::close(route);
-    } else {
+    } else if (syncFolder) {
         io.fsync(s.folder);
     }
+    if (!syncFolder) return;
     s.ReleaseOld();
 }
 
@@ -597,4 +608,20 @@ void TFileStream::Close() {
     }
     if (s.handle < 0) return;
     if (CurrentSystemIo().close(s.TakeHandle()) != 0 && errno != EINTR) throw WriteError(errno);
+}
+
+FileHandle TFileStream::NewFileHandle() const {
+    return FState->newFile ? FState->handle : noFileHandle;
+}
+
+FileHandle TFileStream::ReplacedFileHandle() const {
+    return FState->oldHandle;
+}
+
+FileHandle TFileStream::FolderHandle() const {
+    return FState->folder;
+}
+
+void TFileStream::TakeAsSynced() {
+    FState->unflushed = false;
 }

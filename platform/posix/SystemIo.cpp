@@ -22,12 +22,22 @@ int writeBehind([[maybe_unused]] int file, [[maybe_unused]] int64_t from,
 #endif
 }
 
+// Linux's; elsewhere the sync of each file does it all.
+int syncFileSystem([[maybe_unused]] int file) {
+#ifdef __linux__
+    return ::syncfs(file);
+#else
+    return 0;
+#endif
+}
+
 SystemIo currentTable = RealSystemIo();
 
 } // namespace
 
 SystemIo RealSystemIo() {
-    return SystemIo{::read, ::write, ::fsync, ::close, openAt, ::linkat, ::renameat, writeBehind};
+    return SystemIo{::read,   ::write,    ::fsync,     ::close,       openAt,
+                    ::linkat, ::renameat, writeBehind, syncFileSystem};
 }
 
 SystemIo& CurrentSystemIo() {

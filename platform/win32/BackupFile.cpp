@@ -1,13 +1,14 @@
 #include "BackupFile.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
+#include "FileStream.h"
 #include "WinText.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <utility>
 
 namespace {
 
@@ -23,44 +24,55 @@ std::string hiddenName(const std::string& backupName, unsigned number) {
 } // namespace
 
 BackupFile::BackupFile(const std::string& file, const std::string& backupName)
-    : FBackupName(backupName) {
+    : FFile(file), FBackupName(backupName) {
     const DWORD attributes = ::GetFileAttributesW(WideName(backupName).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw EFCreateError("Cannot create file \"" + backupName + "\". " + std::strerror(EISDIR));
+}
+
+BackupFile::~BackupFile() = default;
+
+// The original still has FILE's name here (nothing holds it once the input is closed): a hard
+// link of it under a hidden name, or a copy, then moved over an older backup.
+void BackupFile::Withdraw() {
+    if (FMadeName) ::DeleteFileW(WideName(FBackupName).c_str());
+    FMadeName = false;
+}
+
+void BackupFile::Keep(const TFileStream&) {
     std::random_device seed;
     std::mt19937 numbers(seed() ^ ::GetCurrentProcessId() ^
                          static_cast<unsigned>(::GetTickCount64()));
-    int error = 0;
+    // Already a name of the original: it is the backup as it stands.
+    const auto original = FileIdentity(FFile);
+    if (original && FileIdentity(FBackupName) == original) return;
+    const std::wstring file = WideName(FFile);
+    const bool existed =
+        ::GetFileAttributesW(WideName(FBackupName).c_str()) != INVALID_FILE_ATTRIBUTES;
+    int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FHiddenName = hiddenName(backupName, numbers());
-        const std::wstring hidden = WideName(FHiddenName);
-        if (::CreateHardLinkW(hidden.c_str(), WideName(file).c_str(), nullptr)) return;
-        DWORD failure = ::GetLastError();
-        if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) continue;
-        // No hard links here (FAT, some network shares): a copy of the bytes.
-        if (::CopyFileW(WideName(file).c_str(), hidden.c_str(), TRUE)) return;
-        failure = ::GetLastError();
-        error = ErrnoFromWin32(failure);
+        const std::wstring hidden = WideName(hiddenName(FBackupName, numbers()));
+        bool made = ::CreateHardLinkW(hidden.c_str(), file.c_str(), nullptr) != 0;
+        if (!made) {
+            const DWORD failure = ::GetLastError();
+            if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) continue;
+            // No hard links here (FAT, some network shares): a copy of the bytes.
+            made = ::CopyFileW(file.c_str(), hidden.c_str(), TRUE) != 0;
+        }
+        if (!made) {
+            error = SetErrnoFromLastError();
+            break;
+        }
+        if (::MoveFileExW(hidden.c_str(), WideName(FBackupName).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            // A move between two names of one file may leave both (as POSIX rename does).
+            ::DeleteFileW(hidden.c_str());
+            FMadeName = !existed;
+            return;
+        }
+        error = SetErrnoFromLastError();
+        ::DeleteFileW(hidden.c_str());
         break;
     }
-    FHiddenName.clear();
-    throw EFCreateError("Cannot create file \"" + backupName + "\". " +
-                        std::strerror(error != 0 ? error : EEXIST));
-}
-
-BackupFile::~BackupFile() {
-    if (!FHiddenName.empty()) ::DeleteFileW(WideName(FHiddenName).c_str());
-}
-
-void BackupFile::Keep() {
-    if (::MoveFileExW(WideName(FHiddenName).c_str(), WideName(FBackupName).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        FHiddenName.clear();
-        return;
-    }
-    const int error = SetErrnoFromLastError();
-    // The file has its new content by now: the original stays under its hidden name.
-    const std::string hidden = std::exchange(FHiddenName, std::string());
-    throw EWriteError("Error writing file \"" + FBackupName + "\". " + std::strerror(error) +
-                      "; the original is kept as \"" + hidden + "\"");
+    throw EWriteError("Error writing file \"" + FBackupName + "\". " + std::strerror(error));
 }

@@ -303,6 +303,15 @@ bool TFileStream::ReplacesExistingFile() const {
 }
 
 void TFileStream::Publish() {
+    PublishName(true);
+}
+
+void TFileStream::PublishLeavingFolder() {
+    PublishName(false);
+}
+
+// The move is write-through: there is no folder to sync afterwards.
+void TFileStream::PublishName(bool) {
     State& s = *FState;
     if (!s.newFile || s.published) return;
     if (s.handle == INVALID_HANDLE_VALUE) throw WriteError(EBADF);
@@ -342,4 +351,20 @@ void TFileStream::Close() {
     }
     if (s.handle == INVALID_HANDLE_VALUE) return;
     if (CurrentSystemIo().close(s.TakeHandle()) != 0) throw WriteError(errno);
+}
+
+FileHandle TFileStream::NewFileHandle() const {
+    return FState->newFile ? FState->handle : noFileHandle;
+}
+
+FileHandle TFileStream::ReplacedFileHandle() const {
+    return FState->oldHandle;
+}
+
+FileHandle TFileStream::FolderHandle() const {
+    return noFileHandle;
+}
+
+void TFileStream::TakeAsSynced() {
+    FState->unflushed = false;
 }

@@ -27,23 +27,6 @@ std::string sparseInput(const TempDirectory& dir) {
     return name;
 }
 
-// A run that is never stopped would fill its output's folder, a memory file system by
-// default: while this lives, children get a file-size limit, past which their writes fail
-// (the limit binds this process too: the sparse input is made before).
-class ChildFileSizeLimit {
-  public:
-    ChildFileSizeLimit() {
-        ::getrlimit(RLIMIT_FSIZE, &FBefore);
-        rlimit limited = FBefore;
-        limited.rlim_cur = std::min<rlim_t>(FBefore.rlim_max, rlim_t{1} << 30);
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~ChildFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FBefore); }
-
-  private:
-    rlimit FBefore{};
-};
-
 struct StopCase {
     const char* name;
     int signal;

@@ -417,7 +417,7 @@ TEST_P(EngineUnderFault, RaisesClosesBothFilesAndLeavesTheOutputsNameAsItWas) {
         }
         fired = injector.Fired();
         failedAt = injector.FailedAt();
-        calls = injector.Calls();
+        calls = injector.CallNames();
     }
 
     // Both files closed, on every path: nothing of ours is still open, and the input's
@@ -579,7 +579,7 @@ TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
             {
                 FaultInjector injector(Fault{FaultKind::NoFault, 0, 0, "", hiddenName});
                 published = c.publish(dir);
-                calls = injector.Calls();
+                calls = injector.CallNames();
             }
             EXPECT_TRUE(published);
             if (!calls.empty() && calls.front() == "write") calls.erase(calls.begin());
@@ -608,7 +608,7 @@ TEST(EnginePublish, SyncsTheNewFileBeforeItsNameAndTheFolderAfter) {
                 {
                     FaultInjector injector(Fault{FaultKind::NoFault, 0, 0, "", hiddenName});
                     EXPECT_TRUE(c.publish(dir));
-                    for (const std::string& call : injector.Calls())
+                    for (const std::string& call : injector.CallNames())
                         EXPECT_TRUE(call != "link" && call != "rename") << call;
                 }
                 EXPECT_TRUE(readFile(dir / "output.bin") == oldOutput()) << "the old file changed";

@@ -28,7 +28,8 @@ struct ActiveFault {
     int64_t writeCalls = 0;
     bool interruptNext = true;
     int zeroWrites = 0;
-    std::vector<std::string> calls;
+    std::vector<IoCall> calls = {};
+    std::vector<std::string> callNames = {};
 };
 
 ActiveFault active;
@@ -38,6 +39,29 @@ const SystemIo real = RealSystemIo();
 int64_t offsetOf(FileHandle fd) {
     return CurrentOffset(fd);
 }
+
+#ifndef _WIN32
+uint64_t inodeOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+uint64_t inodeAt(int folder, const char* name, int flags) {
+    struct stat info {};
+    return ::fstatat(folder, name, &info, flags) == 0 ? info.st_ino : 0;
+}
+
+// A call that went through, recorded; its result passed on.
+template <typename Result> Result recorded(Result result, IoCall call) {
+    if (result >= 0) active.calls.push_back(std::move(call));
+    return result;
+}
+
+std::string entryOf(const char* name) {
+    const std::string path = name;
+    return path.substr(path.rfind('/') + 1);
+}
+#endif
 
 ssize_t failWith(int error) {
     active.fired = true;
@@ -53,8 +77,9 @@ bool interruptThisCall() {
 }
 
 void record(const char* call) {
-    if (active.calls.empty() || active.calls.back() != call || call != std::string("write"))
-        active.calls.push_back(call);
+    if (active.callNames.empty() || active.callNames.back() != call ||
+        call != std::string("write"))
+        active.callNames.push_back(call);
 }
 
 ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
@@ -88,7 +113,11 @@ ssize_t faultyWrite(FileHandle fd, const void* buffer, size_t count) {
     default:
         break;
     }
+#ifndef _WIN32
+    return recorded(real.write(fd, buffer, count), IoCall{IoCall::Write, inodeOf(fd), {}});
+#else
     return real.write(fd, buffer, count);
+#endif
 }
 
 ssize_t faultyRead(FileHandle fd, void* buffer, size_t count) {
@@ -123,7 +152,11 @@ int faultyFsync(FileHandle fd) {
 #endif
     if (active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
+#ifndef _WIN32
+    return recorded(real.fsync(fd), IoCall{IoCall::Fsync, inodeOf(fd), {}});
+#else
     return real.fsync(fd);
+#endif
 }
 
 #ifdef _WIN32
@@ -188,20 +221,32 @@ int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to,
     record("link");
     if (active.fault.kind == FaultKind::LinkError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::linkat(fromFolder, from, toFolder, to, flags);
+    const uint64_t inode =
+        inodeAt(fromFolder, from, flags & AT_SYMLINK_FOLLOW ? 0 : AT_SYMLINK_NOFOLLOW);
+    return recorded(::linkat(fromFolder, from, toFolder, to, flags),
+                    IoCall{IoCall::Link, inode, entryOf(to)});
 }
 
 int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
     record("rename");
     if (active.fault.kind == FaultKind::RenameError)
         return static_cast<int>(failWith(active.fault.error));
-    return ::renameat(fromFolder, from, toFolder, to);
+    const uint64_t inode = inodeAt(fromFolder, from, AT_SYMLINK_NOFOLLOW);
+    return recorded(::renameat(fromFolder, from, toFolder, to),
+                    IoCall{IoCall::Rename, inode, entryOf(to)});
 }
 
 int faultyWriteBehind(int file, int64_t from, int64_t count) {
     if (active.fault.kind == FaultKind::WriteBehindError)
         return static_cast<int>(failWith(active.fault.error));
     return real.writeBehind(file, from, count);
+}
+
+int faultySyncFileSystem(int file) {
+    if (active.fault.kind == FaultKind::SyncfsError ||
+        active.fault.kind == FaultKind::FsyncError)
+        return static_cast<int>(failWith(active.fault.error));
+    return recorded(real.syncFileSystem(file), IoCall{IoCall::SyncFileSystem, inodeOf(file), {}});
 }
 #endif
 
@@ -224,6 +269,7 @@ FaultInjector::FaultInjector(Fault fault) {
     io.linkat = faultyLinkat;
     io.renameat = faultyRenameat;
     io.writeBehind = faultyWriteBehind;
+    io.syncFileSystem = faultySyncFileSystem;
 #endif
 }
 
@@ -240,6 +286,10 @@ int64_t FaultInjector::FailedAt() const {
     return active.failedAt;
 }
 
-const std::vector<std::string>& FaultInjector::Calls() const {
+const std::vector<IoCall>& FaultInjector::Calls() const {
     return active.calls;
+}
+
+const std::vector<std::string>& FaultInjector::CallNames() const {
+    return active.callNames;
 }

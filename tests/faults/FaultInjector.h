@@ -17,7 +17,7 @@ enum class FaultKind {
     ReadErrorAt,      // the read that reaches byte `offset` returns the bytes before it, then
                       // the next read at that offset fails with `error`
     EarlyEndAt,       // the input ends at byte `offset`, before its measured size
-    FsyncError,       // fsync fails with `error`
+    FsyncError,       // fsync fails with `error`, and so does the sync of a whole file system
     CloseError,       // closing a file open for writing in the folder `target` fails with
                       // `error` (the descriptor is released anyway, as close does on Linux)
     LinkError,        // giving a nameless file a name fails with `error`
@@ -30,7 +30,17 @@ enum class FaultKind {
                       // the next writes at that offset store nothing and return 0 (a hundred
                       // times, then they go through: a stream that asks again finishes,
                       // rather than hang the test)
-    NoFault,          // nothing fails: the calls are only recorded (Calls)
+    SyncfsError,      // POSIX: every sync of a whole file system fails with `error`
+    NoFault,          // nothing fails: the calls are only recorded (Calls(), CallNames())
+};
+
+// One call of the streams, as the injector saw it (POSIX): what it did and to which file, by
+// inode: the file written or synced, the file a name is given to (linked or renamed) and the
+// name it gets.
+struct IoCall {
+    enum Kind { Write, Fsync, SyncFileSystem, Link, Rename } kind;
+    uint64_t inode = 0;
+    std::string name; // Link and Rename: the new name's entry
 };
 
 struct Fault {
@@ -56,8 +66,10 @@ class FaultInjector {
     // For write faults: the file offset at which the failing write was attempted, i.e.
     // the number of bytes the device had accepted before it.
     int64_t FailedAt() const;
+    // POSIX: the calls made so far that went through, in order (a failed one is left out).
+    const std::vector<IoCall>& Calls() const;
     // The calls that write a file, make it durable and give it its name, in their order:
     // "write" (once for a run of writes), "fsync file", and on POSIX "fsync folder", "link"
     // and "rename".
-    const std::vector<std::string>& Calls() const;
+    const std::vector<std::string>& CallNames() const;
 };

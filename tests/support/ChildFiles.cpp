@@ -60,6 +60,17 @@ int64_t WrittenSizeIn(pid_t process, const std::string& folder) {
     return largest;
 }
 
+ChildFileSizeLimit::ChildFileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &FBefore);
+    rlimit limited = FBefore;
+    limited.rlim_cur = std::min<rlim_t>(FBefore.rlim_max, rlim_t{1} << 30);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+ChildFileSizeLimit::~ChildFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FBefore);
+}
+
 bool WaitForWrittenBytes(pid_t process, const std::string& folder) {
     for (int i = 0; i < 6000; ++i) {
         if (WrittenSizeIn(process, folder) > 0) return true;

@@ -20,4 +20,20 @@ int64_t WrittenSizeIn(pid_t process, const std::string& folder);
 // Waits until that process has written at least one byte there; false after about a
 // minute (a hang guard, not a measure).
 bool WaitForWrittenBytes(pid_t process, const std::string& folder);
+
+#include <sys/resource.h>
+
+// A run that is never stopped would fill its output's folder: while this lives, children get
+// a file-size limit of 1 GiB, past which their writes fail (the limit binds this process too:
+// a large sparse input is made before).
+class ChildFileSizeLimit {
+  public:
+    ChildFileSizeLimit();
+    ~ChildFileSizeLimit();
+    ChildFileSizeLimit(const ChildFileSizeLimit&) = delete;
+    ChildFileSizeLimit& operator=(const ChildFileSizeLimit&) = delete;
+
+  private:
+    rlimit FBefore{};
+};
 #endif
