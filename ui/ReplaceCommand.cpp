@@ -5,6 +5,7 @@
 #include "MemoValues.h"
 #include "MessageBoxes.h"
 #include "ReplaceEngine.h"
+#include "StreamInput.h"
 
 #include <QString>
 
@@ -84,6 +85,10 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     LoadPatternTable(patterns, patternValues);
     TStringArray replacements;
     replacements.LoadFromStrings(replacementValues);
+
+    // The window copies files: a stream (a FIFO, a device) is refused as the engine's file
+    // stream refuses it, never waited for.
+    if (IsStreamInput(request.inputName)) throw StreamRefusal(request.inputName);
 
     bool finished = false;
     {
