@@ -27,7 +27,7 @@ void PendingStarts::Find(const uint8_t* data, int64_t from, int64_t end,
     int32_t state = TrieAutomaton::startState;
     for (int64_t p = first; p < end; ++p)
         state = FAutomaton.NfaNext(state, data[p]);
+    // Longest suffix first: the starts come out ascending.
     for (; state > TrieAutomaton::startState; state = FAutomaton.Fail(state))
         if (FAutomaton.HasChildren(state)) starts.push_back(end - FAutomaton.Depth(state));
-    std::reverse(starts.begin(), starts.end());
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,11 +41,11 @@ TEST(Stream, StandardInputGivesTheOutputAndTheLogOfTheSameFile) {
     TempDirectory dir;
     const std::string input = streamInput();
     const std::string in = dir.Write("in", input);
-    for (const char* format : {"text", "tsv"}) {
+    for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);
         const auto arguments = [&](const std::string& source, const std::string& log) {
-            return WithWindowTable({"-q", "--trace", "--log=" + log,
-                                    "--log-format=" + std::string(format), source, "-"});
+            return WithWindowTable(
+                {"--log=" + log, "--log-format=" + std::string(format), source, "-"});
         };
         const CliResult fromFile = RunCli(arguments(in, dir.Name("file.log")));
         const CliResult fromPipe = RunCliWithInput(arguments("-", dir.Name("pipe.log")), input);
@@ -52,8 +54,61 @@ TEST(Stream, StandardInputGivesTheOutputAndTheLogOfTheSameFile) {
         EXPECT_GT(fromFile.out.size(), input.size());
         EXPECT_EQ(fromPipe.out, fromFile.out);
         EXPECT_EQ(ReadWholeFile(dir.Name("pipe.log")), ReadWholeFile(dir.Name("file.log")));
-        EXPECT_EQ(fromPipe.err, "");
+        // The summary too: the bytes read are the stream's length.
+        EXPECT_EQ(fromPipe.err, fromFile.err);
+        EXPECT_NE(fromPipe.err.find(std::to_string(input.size()) + " bytes read"),
+                  std::string::npos)
+            << fromPipe.err;
     }
+}
+
+// With --trace a stream's lines show the bytes read so far where a file's show its size; its
+// passes are those of the bytes it had, so only the replacements and the summary are the
+// file's.
+TEST(Stream, TraceLinesOfAStreamShowTheBytesReadSoFar) {
+    TempDirectory dir;
+    const std::string input = streamInput();
+    const std::string in = dir.Write("in", input);
+    const auto arguments = [&](const std::string& source, const std::string& log) {
+        return WithWindowTable({"-q", "--trace", "--log=" + log, "--log-format=tsv", source, "-"});
+    };
+    const CliResult fromFile = RunCli(arguments(in, dir.Name("file.log")));
+    const CliResult fromPipe = RunShell("(head -c 40000 " + quoted(in) + "; sleep 0.3; tail -c +40001 " +
+                                        quoted(in) + ") | \"$CLI\" -p Bonjour -r 'Salut les coains' " +
+                                        "-p chien -r loup -q --trace --log=" +
+                                        quoted(dir.Name("pipe.log")) + " --log-format=tsv - -");
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    const auto split = [](const std::string& log, std::vector<std::string>& kept,
+                          std::vector<std::pair<int64_t, int64_t>>& trace) {
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            long long position = 0, size = 0;
+            if (std::sscanf(line.c_str(), "before-read\t%lld\t%lld", &position, &size) == 2 ||
+                std::sscanf(line.c_str(), "after-pass\t%lld\t%lld", &position, &size) == 2)
+                trace.emplace_back(position, size);
+            else
+                kept.push_back(line);
+        }
+    };
+    std::vector<std::string> fileKept, pipeKept;
+    std::vector<std::pair<int64_t, int64_t>> fileTrace, pipeTrace;
+    split(ReadWholeFile(dir.Name("file.log")), fileKept, fileTrace);
+    split(ReadWholeFile(dir.Name("pipe.log")), pipeKept, pipeTrace);
+    EXPECT_EQ(pipeKept, fileKept);
+    ASSERT_FALSE(pipeTrace.empty());
+    const auto size = static_cast<int64_t>(input.size());
+    EXPECT_LT(pipeTrace.front().second, size) << "the first passes ran before the pause";
+    int64_t before = 0;
+    for (const auto& [position, read] : pipeTrace) {
+        EXPECT_LT(position, read);
+        EXPECT_GE(read, before);
+        EXPECT_LE(read, size);
+        before = read;
+    }
+    for (const auto& [position, read] : fileTrace)
+        EXPECT_EQ(read, size);
 }
 
 TEST(Stream, FifoProcessSubstitutionAndDevStdinAreReadToTheirEnd) {
@@ -118,23 +173,29 @@ TEST(Stream, AnOutputReaderThatClosesItsPipeLeavesStatusTwo) {
     EXPECT_NE(result.err.find("Broken pipe"), std::string::npos) << result.err;
 }
 
-TEST(Stream, AStopSignalWhileStandardInputIsReadWritesNothing) {
+// The stream waits for bytes that may still complete "abc" (the a and b are written out
+// already); the stop ends the wait at once, and the output holds the result before the stop.
+TEST(Stream, AStopSignalWhileTheStreamIsWaitedForStopsAtOnce) {
     TempDirectory dir;
     int feed[2];
     ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
-    CliProcess child({"-p", "a", "-r", "b", "-", dir.Name("out")}, "", -1, feed[0]);
+    CliProcess child({"-p", "abc", "-r", "X", "-", dir.Name("out")}, "", -1, feed[0]);
     ::close(feed[0]);
-    ASSERT_EQ(::write(feed[1], "abc", 3), 3);
+    ASSERT_EQ(::write(feed[1], "abcab", 5), 5);
+    ASSERT_TRUE(child.WaitUntilCatching(SIGINT));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = std::chrono::steady_clock::now();
     child.Signal(SIGINT);
     const CliResult result = child.Wait();
+    const auto waited = std::chrono::steady_clock::now() - stopped;
     ::close(feed[1]);
     EXPECT_EQ(result.status, 130);
-    EXPECT_NE(result.err.find("stopped by SIGINT while reading standard input; nothing was "
-                              "written"),
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_NE(result.err.find("stopped by SIGINT at input offset 3; \"" + dir.Name("out") +
+                              "\" holds the result before it"),
               std::string::npos)
         << result.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.Name("out")));
+    EXPECT_EQ(ReadWholeFile(dir.Name("out")), "X");
 }
 
 TEST(Stream, AnInheritedIgnoredSigintStaysIgnored) {
