@@ -7,14 +7,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,10 +74,11 @@ TEST(Stream, TraceLinesOfAStreamShowTheBytesReadSoFar) {
         return WithWindowTable({"-q", "--trace", "--log=" + log, "--log-format=tsv", source, "-"});
     };
     const CliResult fromFile = RunCli(arguments(in, dir.Name("file.log")));
-    const CliResult fromPipe = RunShell("(head -c 40000 " + quoted(in) + "; sleep 0.3; tail -c +40001 " +
-                                        quoted(in) + ") | \"$CLI\" -p Bonjour -r 'Salut les coains' " +
-                                        "-p chien -r loup -q --trace --log=" +
-                                        quoted(dir.Name("pipe.log")) + " --log-format=tsv - -");
+    const CliResult fromPipe =
+        RunShell("(head -c 40000 " + quoted(in) + "; sleep 0.3; tail -c +40001 " + quoted(in) +
+                 ") | \"$CLI\" -p Bonjour -r 'Salut les coains' " +
+                 "-p chien -r loup -q --trace --log=" + quoted(dir.Name("pipe.log")) +
+                 " --log-format=tsv - -");
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_EQ(fromPipe.out, fromFile.out);
@@ -143,6 +145,115 @@ TEST(Stream, FifoProcessSubstitutionAndDevStdinAreReadToTheirEnd) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), expected);
+    }
+}
+
+// What a descriptor gives within the time, until it has given `count` bytes.
+std::string readFor(int handle, std::size_t count, std::chrono::milliseconds time) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (got.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{handle, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+        char block[4096];
+        const ssize_t n = ::read(handle, block, sizeof block);
+        if (n <= 0) break;
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// Each line's result comes out before the next line is written, from standard input (a
+// pipe) and from a FIFO that its writer keeps open; a word that a longer pattern may still
+// claim waits for the bytes that settle it, and only it.
+TEST(Stream, ASlowProducerGetsEachLinesResultBeforeTheNextLine) {
+    for (const bool namedFifo : {false, true}) {
+        SCOPED_TRACE(namedFifo ? "a FIFO kept open" : "standard input");
+        TempDirectory dir;
+        const std::string results = dir.Name("results");
+        const std::string source = dir.Name("source");
+        ASSERT_EQ(::mkfifo(results.c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+        const int reader = ::open(results.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        int feed[2] = {-1, -1};
+        if (!namedFifo) {
+            ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+        }
+        CliProcess child({"-q", "-p", "colour scheme", "-r", "palette", "-p", "colour", "-r",
+                          "color", namedFifo ? source : "-", "-"},
+                         results, -1, feed[0]);
+        if (!namedFifo) ::close(feed[0]);
+        const int writer = namedFifo ? ::open(source.c_str(), O_WRONLY | O_CLOEXEC) : feed[1];
+        ASSERT_GE(writer, 0);
+        const auto write = [&](const std::string& bytes) {
+            ASSERT_EQ(::write(writer, bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
+        };
+        const std::chrono::seconds patience(10);
+        write("the colour 0\n");
+        EXPECT_EQ(readFor(reader, 12, patience), "the color 0\n");
+        write("no match here\n");
+        EXPECT_EQ(readFor(reader, 14, patience), "no match here\n");
+        write("a colour");
+        EXPECT_EQ(readFor(reader, 2, patience), "a ");
+        EXPECT_EQ(readFor(reader, 1, std::chrono::milliseconds(300)), "")
+            << "\"colour\" may still be \"colour scheme\"";
+        write(" scheme\n");
+        EXPECT_EQ(readFor(reader, 8, patience), "palette\n");
+        write("colour");
+        ::close(writer);
+        EXPECT_EQ(readFor(reader, 5, patience), "color");
+        const CliResult result = child.Wait();
+        ::close(reader);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}
+
+// An endless stream is read as it comes, never copied: nothing of it reaches $TMPDIR, and a
+// stop signal ends the run with the documented status.
+TEST(Stream, DevZeroStoppedBySignalWritesNothingToDisk) {
+    TempDirectory dir;
+    const std::string spool = dir.Name("tmp");
+    std::filesystem::create_directory(spool);
+    const std::string script =
+        "TMPDIR=" + quoted(spool) + " exec \"$CLI\" -p a -r b /dev/zero /dev/null";
+    CliProcess child(CliProcess::Shell{script});
+    ASSERT_TRUE(child.WaitUntilCatching(SIGINT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Nothing open in the folder, not even a file without a name.
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(child.Pid()) + "/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        EXPECT_EQ(target.rfind(spool, 0), std::string::npos) << target;
+    }
+    child.Signal(SIGINT);
+    const CliResult result = child.Wait();
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_NE(result.err.find("stopped by SIGINT at input offset"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
+// Files whose reported size is not their content are read to their end, as sed reads them.
+TEST(Stream, ProcAndSysFilesAreReadWhole) {
+    for (const char* name : {"/proc/self/status", "/proc/cpuinfo", "/sys/devices/system/cpu/online",
+                             "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        SCOPED_TRACE(name);
+        if (!std::filesystem::exists(name)) continue;
+        const CliResult expected =
+            RunShell(std::string("cat ") + name + " | \"$CLI\" -p 0 -r X - -");
+        const CliResult result = RunShell(std::string("\"$CLI\" -p 0 -r X ") + name + " -");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_FALSE(result.out.empty());
+        // /proc/self is each process's own: only the shape of the summary can agree there.
+        if (std::string(name).find("self") != std::string::npos) continue;
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.err, expected.err);
     }
 }
 
