@@ -32,6 +32,19 @@ constexpr long pseudoFileSystems[] = {
     0x63677270, // cgroup2
 };
 
+// A pipe of 1 MiB (the most an unprivileged process may ask for by default) instead of
+// 64 KiB: a fast producer and this reader take turns less often, and each turn is a pause
+// that writes out what is settled. A hint: the pipe works as it is without it.
+void widenPipe(int handle) {
+#ifdef F_SETPIPE_SZ
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && S_ISFIFO(info.st_mode))
+        ::fcntl(handle, F_SETPIPE_SZ, 1 << 20);
+#else
+    (void)handle;
+#endif
+}
+
 } // namespace
 
 struct StreamReader::State {
@@ -72,6 +85,7 @@ StreamReader::StreamReader(const std::string& name)
     : FName(name), FState(std::make_unique<State>()) {
     if (name == StandardInputName()) {
         FState->handle = STDIN_FILENO;
+        widenPipe(FState->handle);
         return;
     }
     // Not blocking at the open: a FIFO without a writer yet would hold the process before
@@ -83,6 +97,7 @@ StreamReader::StreamReader(const std::string& name)
     FState->owned = true;
     const int flags = ::fcntl(FState->handle, F_GETFL);
     if (flags != -1) ::fcntl(FState->handle, F_SETFL, flags & ~O_NONBLOCK);
+    widenPipe(FState->handle);
 }
 
 StreamReader::StreamReader(TFileStream& file)

@@ -257,6 +257,57 @@ TEST(Stream, ProcAndSysFilesAreReadWhole) {
     }
 }
 
+// A block device reports no size of its own in its status: it is read to its device size,
+// and the summary's figures are right.
+TEST(Stream, ABlockDeviceIsReadToItsSizeAndItsSummaryIsRight) {
+    TempDirectory dir;
+    std::string image(1 << 20, '.');
+    image.replace(1000, 5, "chien");
+    const std::string file = dir.Write("image", image);
+    const CliResult attach = RunShell("losetup -f --show " + quoted(file) + " 2>/dev/null");
+    if (attach.status != 0 || attach.out.empty()) GTEST_SKIP() << "no loop device here";
+    const std::string device = attach.out.substr(0, attach.out.find('\n'));
+    const CliResult result = RunCli({"-p", "chien", "-r", "loup", device, dir.Name("out")});
+    RunShell("losetup -d " + quoted(device));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(dir.Name("out")), std::string(image).replace(1000, 5, "loup"));
+    EXPECT_NE(result.err.find("1048576 bytes read, 1048575 bytes written"), std::string::npos)
+        << result.err;
+}
+
+// Bytes appended while the run reads the file are not the run's: the output is that of the
+// file as it was at the start, and the summary gives the bytes read.
+TEST(Stream, BytesAppendedDuringTheRunAreLeftOut) {
+    TempDirectory dir;
+    std::string original;
+    while (original.size() < (32u << 20))
+        original += "le chien est la. ";
+    const std::string in = dir.Write("in", original);
+    const std::string results = dir.Name("results");
+    ASSERT_EQ(::mkfifo(results.c_str(), 0600), 0);
+    const int reader = ::open(results.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CliProcess child({"-p", "chien", "-r", "loup", in, "-"}, results);
+    // The run stands at the first bytes: its output waits for this reader.
+    std::string got = readFor(reader, 1 << 20, std::chrono::seconds(10));
+    {
+        std::ofstream append(in, std::ios::binary | std::ios::app);
+        append << std::string(1 << 20, 'x') << "chien";
+    }
+    got += readFor(reader, std::string::npos, std::chrono::seconds(20));
+    const CliResult result = child.Wait();
+    ::close(reader);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string expected;
+    while (expected.size() < original.size() - original.size() / 17)
+        expected += "le loup est la. ";
+    expected.resize(original.size() / 17 * 16);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the output is not the original's result";
+    EXPECT_NE(result.err.find(std::to_string(original.size()) + " bytes read"), std::string::npos)
+        << result.err;
+}
+
 TEST(Stream, ALogReaderThatClosesItsPipeEndsTheLogQuietlyAndTheRunGoesOn) {
     TempDirectory dir;
     std::string input;
