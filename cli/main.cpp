@@ -109,8 +109,8 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     }
     // A stream's size, and that of a file that does not know its own, is known only at its end:
     // the progress line shows the bytes and the rate.
-    const bool measured = input != standardStreamName && !IsStreamInput(inputName) &&
-                          ReportsItsSize(inputName);
+    const bool measured =
+        input != standardStreamName && !IsStreamInput(inputName) && ReportsItsSize(inputName);
     const int64_t size = measured ? NamedFileSize(inputName) : 0;
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
