@@ -55,6 +55,12 @@ void LogOutput::WriteLine(std::string_view line) {
         Fail(errno);
 }
 
+void LogOutput::Flush() {
+    if (FClosed || FFailed || FFile == nullptr) return;
+    errno = 0;
+    if (std::fflush(FFile) != 0 && !ClosedByReader(errno)) Fail(errno);
+}
+
 void LogOutput::Finish() {
     if (FFile == nullptr) return;
     errno = 0;

@@ -25,6 +25,8 @@ class LogOutput {
     void Check(const std::vector<std::string>& runFiles) const;
     // The line and its '\n'.
     void WriteLine(std::string_view line);
+    // Writes out the buffer; raises as WriteLine does.
+    void Flush();
     // Writes out the buffer and closes a file; raises when any byte was lost, unless a write
     // has already raised.
     void Finish();

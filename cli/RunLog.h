@@ -48,6 +48,10 @@ class RunLog : public LogDisplay {
     void Clear(int64_t inputSize) override;
     void Add(const LogEvent& event) override;
     void InputMeasured(int64_t inputSize) override { FBytesRead = inputSize; }
+    // A stream's log follows its output: what the pause settled is written out.
+    void InputPaused() override {
+        if (FOutput) FOutput->Flush();
+    }
     void Update() override {}
 
     const std::vector<int64_t>& Counts() const { return FCounts; }

@@ -262,6 +262,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                         P = settlePending(P);
                     }
                     out.WriteOut();
+                    if (log) log->InputPaused();
                     window.Wait(streamWaitMilliseconds);
                     if (progress) {
                         progress->SetPosition(progressUnits(P));

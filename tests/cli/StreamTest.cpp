@@ -213,6 +213,33 @@ TEST(Stream, ASlowProducerGetsEachLinesResultBeforeTheNextLine) {
     }
 }
 
+// The log follows a stream as its output does: a line's records come before the next line.
+TEST(Stream, TheLogOfASlowProducerComesLineByLine) {
+    TempDirectory dir;
+    const std::string records = dir.Name("records");
+    ASSERT_EQ(::mkfifo(records.c_str(), 0600), 0);
+    const int reader = ::open(records.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    CliProcess child(
+        {"-q", "-p", "colour", "-r", "color", "--log=-", "--log-format=tsv", "-", "/dev/null"},
+        records, -1, feed[0]);
+    ::close(feed[0]);
+    const std::chrono::seconds patience(10);
+    ASSERT_EQ(::write(feed[1], "a colour\n", 9), 9);
+    const std::string first = "replacement\t0\t2\t2\n";
+    EXPECT_EQ(readFor(reader, first.size(), patience), first);
+    ASSERT_EQ(::write(feed[1], "b colour\n", 9), 9);
+    const std::string second = "replacement\t0\t11\t10\n";
+    EXPECT_EQ(readFor(reader, second.size(), patience), second);
+    ::close(feed[1]);
+    EXPECT_EQ(readFor(reader, std::string::npos, patience), "count\t0\t2\ntotal\t2\n");
+    const CliResult result = child.Wait();
+    ::close(reader);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 // An endless stream is read as it comes, never copied: nothing of it reaches $TMPDIR, and a
 // stop signal ends the run with the documented status.
 TEST(Stream, DevZeroStoppedBySignalWritesNothingToDisk) {
