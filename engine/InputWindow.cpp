@@ -9,8 +9,8 @@ namespace {
 constexpr int64_t padding = 64;
 } // namespace
 
-InputWindow::InputWindow(TFileStream& stream, int64_t size, int64_t capacity)
-    : FStream(&stream), FSize(size), FCapacity(capacity),
+InputWindow::InputWindow(int64_t capacity)
+    : FCapacity(capacity),
       FStorage(new uint8_t[static_cast<std::size_t>(capacity + padding + alignment)]),
       FBuffer(FStorage.get() +
               (alignment - reinterpret_cast<uintptr_t>(FStorage.get()) % alignment) % alignment) {
@@ -18,12 +18,16 @@ InputWindow::InputWindow(TFileStream& stream, int64_t size, int64_t capacity)
     std::memset(FBuffer, 0, padding);
 }
 
+InputWindow::InputWindow(TFileStream& stream, int64_t size, int64_t capacity)
+    : InputWindow(capacity) {
+    FStream = &stream;
+    FSize = size;
+}
+
 InputWindow::InputWindow(StreamReader& stream, int64_t capacity, int64_t reserve)
-    : FReader(&stream), FCapacity(capacity), FReserve(reserve),
-      FStorage(new uint8_t[static_cast<std::size_t>(capacity + padding + alignment)]),
-      FBuffer(FStorage.get() +
-              (alignment - reinterpret_cast<uintptr_t>(FStorage.get()) % alignment) % alignment) {
-    std::memset(FBuffer, 0, padding);
+    : InputWindow(capacity) {
+    FReader = &stream;
+    FReserve = reserve;
 }
 
 void InputWindow::KeepFrom(int64_t from) {

@@ -53,6 +53,7 @@ class InputWindow {
     bool MoreThanMeasured(int64_t from, int64_t reserve);
 
   private:
+    explicit InputWindow(int64_t capacity);
     void Refill(int64_t from, int64_t to);
     // Moves [from, End()) to the front of the buffer.
     void KeepFrom(int64_t from);

@@ -62,13 +62,17 @@ struct Seen {
     std::vector<std::string> lines;
 };
 
-Seen reference(const std::string& input, const Table& table) {
-    TByteArray patterns;
+void fill(const Table& table, TByteArray& patterns, TStringArray& replacements) {
     patterns.SetCount(static_cast<int32_t>(table.patterns.size()));
     for (std::size_t i = 0; i < table.patterns.size(); ++i)
         patterns.SetItem(static_cast<int32_t>(i), table.patterns[i]);
-    TStringArray replacements;
     replacements.LoadFromStrings(table.replacements);
+}
+
+Seen reference(const std::string& input, const Table& table) {
+    TByteArray patterns;
+    TStringArray replacements;
+    fill(table, patterns, replacements);
     RecordingLog log;
     ReferenceOutput output;
     const bool flag = false;
@@ -132,11 +136,8 @@ void runStream(const std::vector<std::string>& pieces, const Table& table, Strea
     const std::string fifo = dir.Name("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TByteArray patterns;
-    patterns.SetCount(static_cast<int32_t>(table.patterns.size()));
-    for (std::size_t i = 0; i < table.patterns.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), table.patterns[i]);
     TStringArray replacements;
-    replacements.LoadFromStrings(table.replacements);
+    fill(table, patterns, replacements);
     RecordingLog log;
     const bool trace = false;
     ScopedApplication application(&run.host);
