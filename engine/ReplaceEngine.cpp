@@ -247,35 +247,41 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             return from;
         };
         bool ended = !window.Flowing();
+        // The stream gave what it had and more is not ready: the passes go on over the bytes
+        // read (without looking again at every pass) up to the last L, then comes the wait.
+        bool paused = false;
         for (;;) {
             // A stream's pass waits for a whole window, or for its end; when it pauses short of
             // that, what can no longer change is written out, and the stream waited for.
-            if (!ended && windowEnd - P < windowSize) {
+            if (!ended && !paused && windowEnd - P < windowSize) {
                 handOverHeld();
                 window.ReadReady(P);
                 refreshWindow();
                 ended = window.Ended();
                 S = windowEnd;
-                if (!ended && windowEnd - P < windowSize && P >= S - L) {
-                    if (P < S) {
-                        if (!pending) pending.emplace(tables->patterns);
-                        P = settlePending(P);
-                    }
-                    out.WriteOut();
-                    if (log) log->InputPaused();
-                    window.Wait(streamWaitMilliseconds);
-                    if (progress) {
-                        progress->SetPosition(progressUnits(P));
-                        progress->Update();
-                    }
-                    if (app) app->ProcessMessages();
-                    if (flagSet(abortFlag)) {
-                        if (log) log->Add(LogEvent::Aborted(P, S));
-                        closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
-                        return false;
-                    }
-                    continue;
+                paused = !ended && windowEnd - P < windowSize;
+            }
+            if (paused && P >= S - L) {
+                paused = false;
+                handOverHeld();
+                if (P < S) {
+                    if (!pending) pending.emplace(tables->patterns);
+                    P = settlePending(P);
                 }
+                out.WriteOut();
+                if (log) log->InputPaused();
+                window.Wait(streamWaitMilliseconds);
+                if (progress) {
+                    progress->SetPosition(progressUnits(P));
+                    progress->Update();
+                }
+                if (app) app->ProcessMessages();
+                if (flagSet(abortFlag)) {
+                    if (log) log->Add(LogEvent::Aborted(P, S));
+                    closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
+                    return false;
+                }
+                continue;
             }
             if (P >= S - L) {
                 // Every measured byte is handled but the last ones: a file that holds more
