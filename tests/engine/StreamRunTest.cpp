@@ -8,12 +8,14 @@
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
 #include "ReplaceEngine.h"
+#include "SystemIo.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -237,6 +239,44 @@ TEST(StreamRuns, AnAbortWhileTheStreamIsWaitedForKeepsWhatWasSettled) {
     EXPECT_EQ(run.seen.output, "h<c>h");
     ASSERT_FALSE(run.seen.lines.empty());
     EXPECT_EQ(run.seen.lines.back(), "3  5  0 aborted");
+}
+
+// A file that gives more than the size it reports, as some FUSE files do: after its real end
+// the read gives these bytes, once.
+std::string extraBytes;
+std::string lyingFile;
+ssize_t readPastTheEnd(FileHandle file, void* buffer, size_t count) {
+    const ssize_t got = RealSystemIo().read(file, buffer, count);
+    if (got != 0 || extraBytes.empty() || !IsSameFile(file, lyingFile.c_str())) return got;
+    const size_t given = std::min(count, extraBytes.size());
+    std::memcpy(buffer, extraBytes.data(), given);
+    extraBytes.erase(0, given);
+    return static_cast<ssize_t>(given);
+}
+
+TEST(StreamRuns, AFileThatHoldsMoreThanItReportedIsReadToItsEnd) {
+    const Table table = tables()[0];
+    for (const std::size_t size : {std::size_t{3}, std::size_t{40000}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        TempDirectory dir;
+        const std::string reported = denseBytes(size, 9) + "Bonj";
+        const std::string more = std::string("our chien ") + denseBytes(50000, 10);
+        lyingFile = dir.Write("in", reported);
+        extraBytes = more;
+        CurrentSystemIo().read = readPastTheEnd;
+        TByteArray patterns;
+        TStringArray replacements;
+        fill(table, patterns, replacements);
+        RecordingLog log;
+        const bool flag = false;
+        const bool result = ReplacePatterns(nullptr, lyingFile, dir.Name("out"), patterns,
+                                            replacements, &log, &flag, &flag);
+        ResetSystemIo();
+        const Seen expected = reference(reported + more, table);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(ReadWholeFile(dir.Name("out")), expected.output);
+        EXPECT_EQ(log.Lines(), expected.lines);
+    }
 }
 
 } // namespace
