@@ -125,6 +125,8 @@ fi
 
 scratch=$(mktemp -d /tmp/bytereplace-bench.XXXXXX)
 cleanup() {
+    # The stream benchmark's small tmpfs, should it have stopped half-way.
+    if mountpoint -q "$scratch/tmp64" 2>/dev/null; then umount "$scratch/tmp64" || true; fi
     if [ "$keep" = 1 ]; then echo "scratch folder kept: $scratch"; else rm -rf "$scratch"; fi
 }
 trap cleanup EXIT
