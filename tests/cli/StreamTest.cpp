@@ -138,6 +138,8 @@ TEST(Stream, FifoProcessSubstitutionAndDevStdinAreReadToTheirEnd) {
         {"'-' to a pipe", "cat " + quoted(in) + " | \"$CLI\" " + table + "- | cat > " +
                               quoted(dir.Name("out")) + "; exit ${PIPESTATUS[1]}"},
     };
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir.Name("out"));
@@ -145,6 +147,10 @@ TEST(Stream, FifoProcessSubstitutionAndDevStdinAreReadToTheirEnd) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ReadWholeFile(dir.Name("out")), expected);
+        // A new output made from a stream gets the mode of any new file, as cp gives it.
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.Name("out").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~umaskNow);
     }
 }
 
