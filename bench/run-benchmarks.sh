@@ -4,14 +4,15 @@
 # figures with their ratios.
 #
 #   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
-#                           --tables-only | --log-only | --in-place-only] [--no-dense-4g] [--quick]
-#                           [--keep]
+#                           --tables-only | --log-only | --in-place-only | --streams-only]
+#                           [--no-dense-4g] [--quick] [--keep]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
 # --engine-only   leave out the window benchmark; --window-only: only the window benchmark;
 #                 --tables-only: only the word-list and adversarial tables; --log-only: only
-#                 bytereplace-cli's log formats; --in-place-only: only bytereplace-cli -i beside sed -i
+#                 bytereplace-cli's log formats; --in-place-only: only bytereplace-cli -i beside
+#                 sed -i; --streams-only: only bytereplace-cli on pipes
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
@@ -29,6 +30,7 @@ window_part=1
 table_part=1
 log_part=1
 in_place_part=1
+stream_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -37,10 +39,11 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --keep) keep=1 ;;
     --engine-only) window_part=0; in_place_part=0 ;;
-    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0 ;;
-    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0 ;;
-    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0 ;;
-    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0 ;;
+    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
+    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
+    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0; stream_part=0 ;;
+    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0; stream_part=0 ;;
+    --streams-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0 ;;
     *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
@@ -52,6 +55,10 @@ workload=$build/bench/make-workload
 measure=$build/bench/measure-run
 window=$build/bench/window-replace
 cli=$build/cli/bytereplace-cli
+if [ "$stream_part" = 1 ] && { [ ! -x "$cli" ] || ! command -v taskset >/dev/null; }; then
+    echo "note: $cli or taskset is missing, the stream benchmarks are left out"
+    stream_part=0
+fi
 if [ "$window_part" = 1 ] && [ ! -x "$window" ]; then
     [ "$engine_part" = 0 ] && { echo "missing $window: build the bench targets first" >&2; exit 2; }
     echo "note: $window is not built, the window benchmark is left out"
@@ -97,9 +104,14 @@ fi
 if [ "$quick" = 1 ]; then
     words_size=$MiB
     same_size=$MiB
+    stream_size=$((4 * MiB))
+    stream_big_copies=4
 else
     words_size=$((64 * MiB))
     same_size=$((16 * MiB))
+    stream_size=$((256 * MiB))
+    # The 1 GiB stream: the 64 MiB dense text 16 times.
+    stream_big_copies=16
 fi
 
 # Disk: the largest input with the outputs kept beside it, plus a margin.
@@ -128,6 +140,8 @@ fi
 
 scratch=$(mktemp -d /tmp/bytereplace-bench.XXXXXX)
 cleanup() {
+    # The stream benchmark's small tmpfs, should it have stopped half-way.
+    if mountpoint -q "$scratch/tmp64" 2>/dev/null; then umount "$scratch/tmp64" || true; fi
     if [ "$keep" = 1 ]; then echo "scratch folder kept: $scratch"; else rm -rf "$scratch"; fi
 }
 trap cleanup EXIT
@@ -724,9 +738,87 @@ window_benchmarks() {
     echo
 }
 
+# ---- Streams: bytereplace-cli on a pipe ---------------------------------------------------
+# Pinned to one processor, producer and consumer together: the pipe's cost is the same for
+# the program and its reference.
+stream_benchmarks() {
+    local core=$(($(nproc) - 1))
+    local pin=(taskset -c "$core")
+    local table=(-q -p Bonjour -r 'Salut les coains' -p chien -r loup)
+    local absent=(-q -p Xylophone -r y -p 'zebra crossing' -r z)
+    "$workload" text "$stream_size" "$s/stext"
+    for ((r = 0; r < runs; r++)); do
+        run_case st.file /dev/null - "${pin[@]}" "$cli" "${table[@]}" "$s/stext" /dev/null
+        run_case st.pipe /dev/null - "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - /dev/null' \
+            - "$s/stext" "$cli" "${table[@]}"
+        run_case st.cat /dev/null - "${pin[@]}" bash -c 'cat "$1" | cat > /dev/null' - "$s/stext"
+        run_case st.absent /dev/null - "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - /dev/null' \
+            - "$s/stext" "$cli" "${absent[@]}"
+        run_case st.absent.file /dev/null - "${pin[@]}" "$cli" "${absent[@]}" "$s/stext" /dev/null
+    done
+    echo "Streams: $(mib "$stream_size") of text through a pipe, on one processor (taskset -c $core)"
+    row st.file "bytereplace-cli FILE /dev/null" "$stream_size"
+    row st.pipe "cat FILE | bytereplace-cli - /dev/null" "$stream_size"
+    row st.cat "cat FILE | cat > /dev/null" "$stream_size"
+    row st.absent "the same, no occurrence: cat | bytereplace-cli" "$stream_size"
+    row st.absent.file "no occurrence, bytereplace-cli FILE" "$stream_size"
+    echo "  ratio pipe / file on dense text: $(ratio st.pipe st.file) - goal <= 1.1"
+    echo "  ratio pipe / cat | cat without occurrences: $(ratio st.absent st.cat) - goal <= 1.2" \
+        "(the file run without occurrences: $(ratio st.absent.file st.cat))"
+    "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - -' - "$s/stext" "$cli" "${table[@]}" >"$s/stext.pipe"
+    sed "${sed_args[@]}" "$s/stext" >"$s/stext.sed"
+    check_same "$s/stext.pipe" "$s/stext.sed" "stream output = sed output"
+    rm -f "$s/stext.pipe" "$s/stext.sed"
+
+    # A slow producer: the time from a line's writing to its result, through two FIFOs.
+    mkfifo "$s/slow.in" "$s/slow.out"
+    "${pin[@]}" "$cli" -q -p colour -r color - - <"$s/slow.in" >"$s/slow.out" &
+    local consumer=$! latencies=() line t0 t1 i
+    exec 7>"$s/slow.in" 8<"$s/slow.out"
+    for ((i = 0; i < 20; i++)); do
+        t0=$(date +%s%N)
+        printf 'the colour %d\n' "$i" >&7
+        IFS= read -r line <&8
+        t1=$(date +%s%N)
+        [ "$line" = "the color $i" ] || { echo "  WRONG: slow producer line $i: $line"; failures=$((failures + 1)); }
+        latencies+=($(((t1 - t0) / 1000)))
+        sleep 0.05
+    done
+    exec 7>&- 8<&-
+    wait "$consumer"
+    rm -f "$s/slow.in" "$s/slow.out"
+    echo "  slow producer, 20 lines 50 ms apart: each line's result after $(printf '%s\n' "${latencies[@]}" |
+        sort -n | awk '{ v[NR] = $1 } END { printf "%.2f ms (median), %.2f ms (worst)", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }')" \
+        "- goal <= 50 ms (the first: $(awk -v u="${latencies[0]}" 'BEGIN { printf "%.2f ms", u / 1000 }'))"
+
+    # 1 GiB through a pipe with $TMPDIR on a 64 MiB tmpfs: right bytes, memory bounded.
+    local small=$s/tmp64
+    mkdir -p "$small"
+    if mount -t tmpfs -o size=64m tmpfs "$small" 2>/dev/null; then
+        "$workload" text $((stream_size / 4)) "$s/spart"
+        local copies=() c
+        for ((c = 0; c < stream_big_copies; c++)); do copies+=("$s/spart"); done
+        local big=$((stream_big_copies * stream_size / 4))
+        run_case st.big /dev/null - env TMPDIR="$small" "${pin[@]}" bash -c \
+            'cat "${@:3}" | "$1" -q -p Bonjour -r "Salut les coains" -p chien -r loup - - | md5sum > "$2"' \
+            - "$cli" "$s/big.md5" "${copies[@]}"
+        cat "${copies[@]}" | sed "${sed_args[@]}" | md5sum >"$s/big.sed.md5"
+        row st.big "$(mib "$big") pipe, TMPDIR on a 64 MiB tmpfs" "$big"
+        check_same "$s/big.md5" "$s/big.sed.md5" "$(mib "$big") stream output = sed output"
+        echo "  peak memory of the pipeline (the largest process): $(awk -v k="${peak[st.big]}" 'BEGIN { printf "%.1f MiB", k / 1024 }') - goal <= 64 MiB"
+        umount "$small"
+        rm -f "$s/spart" "$s/big.md5" "$s/big.sed.md5"
+    else
+        echo "  note: no tmpfs could be mounted (not root?): the 1 GiB stream is left out"
+    fi
+    rm -f "$s/stext"
+    echo
+}
+
 [ "$engine_part" = 1 ] && engine_benchmarks
 [ "$table_part" = 1 ] && table_benchmarks
 [ "$log_part" = 1 ] && log_benchmarks
+[ "$stream_part" = 1 ] && stream_benchmarks
 [ "$window_part" = 1 ] && window_benchmarks
 [ "$in_place_part" = 1 ] && in_place_benchmarks
 

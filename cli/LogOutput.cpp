@@ -84,6 +84,14 @@ void LogOutput::WriteLine(std::string_view line) {
     WriteOut("\n", 1);
 }
 
+void LogOutput::Flush() {
+    if (FFile == nullptr) return;
+    Drain();
+    if (FClosed || FFailed) return;
+    errno = 0;
+    if (std::fflush(FFile) != 0 && !ClosedByReader(errno)) Fail(errno);
+}
+
 void LogOutput::Finish() {
     if (FFile == nullptr) return;
     Drain();

@@ -38,6 +38,8 @@ class LogOutput {
         FEnd = end;
         if (FLineByLine) Drain();
     }
+    // Writes out the buffer; raises as WriteLine does.
+    void Flush();
     // Writes out the buffer and closes a file; raises when any byte was lost, unless a write
     // has already raised.
     void Finish();

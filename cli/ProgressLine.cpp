@@ -33,11 +33,6 @@ void ProgressLine::Update() {
     Draw(now);
 }
 
-void ProgressLine::ShowBytes(int64_t bytes) {
-    FThousands = bytes / 1000;
-    Update();
-}
-
 void ProgressLine::Draw(Clock::time_point now) {
     int64_t done = FThousands * 1000;
     if (FInputSize > 0) done = std::min(done, FInputSize);

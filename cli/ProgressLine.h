@@ -21,8 +21,6 @@ class ProgressLine : public ProgressDisplay {
     void SetMax(int32_t) override {}
     void SetPosition(int32_t value) override;
     void Update() override;
-    // For a stream read before its size is known: the bytes read so far, drawn as Update does.
-    void ShowBytes(int64_t bytes);
     // Clears the line if one was drawn.
     void Finish();
 

@@ -81,6 +81,7 @@ void RunLog::Clear(int64_t) {
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
     FShift = 0;
+    FBytesRead = 0;
     FAbortedAt.reset();
 }
 

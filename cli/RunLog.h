@@ -48,10 +48,17 @@ class RunLog : public LogDisplay {
 
     void Clear(int64_t inputSize) override;
     void Add(const LogEvent& event) override;
+    void InputMeasured(int64_t inputSize) override { FBytesRead = inputSize; }
+    // A stream's log follows its output: what the pause settled is written out.
+    void InputPaused() override {
+        if (FOutput) FOutput->Flush();
+    }
     void Update() override {}
 
     const std::vector<int64_t>& Counts() const { return FCounts; }
     int64_t Replacements() const { return FReplacements; }
+    // The bytes of the input the run read: a file's size at the start, a stream's length.
+    int64_t BytesRead() const { return FBytesRead; }
     // What the output has grown (or shrunk) by against the input so far.
     int64_t OutputShift() const { return FShift; }
     // The input offset at which an abort stopped the run.
@@ -71,6 +78,7 @@ class RunLog : public LogDisplay {
     std::vector<int64_t> FCounts;
     int64_t FReplacements = 0;
     int64_t FShift = 0;
+    int64_t FBytesRead = 0;
     std::optional<int64_t> FAbortedAt;
     std::string FRecord;
     std::vector<std::string> FRunFiles;

@@ -37,10 +37,6 @@ const char* const nowhere = NullDeviceName();
 // Patterns shown in the summary are cut to this many bytes.
 constexpr std::size_t shownPatternLength = 40;
 
-std::string inputShown(const std::string& name) {
-    return name == standardStreamName ? "standard input" : Quoted(name);
-}
-
 std::string outputShown(const std::string& name) {
     return name == standardStreamName ? "standard output" : Quoted(name);
 }
@@ -115,24 +111,6 @@ std::vector<std::string> runFilesOf(const CommandLine& settings, const std::stri
             settings.dryRun || output == standardStreamName ? "" : output};
 }
 
-// A stream is read to its end into a temporary copy first; null when a stop signal came
-// while it was read (the outcome then says so).
-std::unique_ptr<SpooledInput> spoolInput(Session& session, const std::string& name,
-                                         bool showProgress, RunOutcome& outcome) {
-    ProgressLine progress(stderr, 0);
-    std::unique_ptr<SpooledInput> spooled = SpoolStream(name, [&](int64_t bytes) {
-        if (showProgress) progress.ShowBytes(bytes);
-        return StopSignal() == 0;
-    });
-    progress.Finish();
-    if (!spooled) {
-        reportStop(session,
-                   "while reading " + inputShown(session.settings.input) + "; nothing was written");
-        outcome.status = stopStatus();
-    }
-    return spooled;
-}
-
 // One run of the engine from input to output, as the user named them ("-" for the standard
 // streams). In place (`written` given), a run that changed the file hands its new content
 // over unpublished.
@@ -153,23 +131,21 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     // A stop never replaces a file that had the output's name: the message says which it is.
     const bool replacesFile = !inPlace && !settings.dryRun && OutputReplacesAFile(settings);
     const std::vector<std::string> runFiles = runFilesOf(settings, input, output);
-    std::unique_ptr<SpooledInput> spooled;
     try {
         if (session.logOutput) session.logOutput->Check(runFiles);
         if (inPlace && IsStreamInput(inputName))
             throw EFCreateError("Cannot rewrite file " + Quoted(input) +
                                 " in place. Not a regular file");
-        if (input == standardStreamName || IsStreamInput(inputName)) {
-            spooled = spoolInput(session, inputName, showProgress, outcome);
-            if (!spooled) return outcome;
-            inputName = spooled->Name();
-        }
     } catch (const Exception& error) {
         PrintMessage(error.Message());
         outcome.status = exitError;
         return outcome;
     }
-    const int64_t size = spooled ? spooled->Size() : NamedFileSize(inputName);
+    // A stream's size, and that of a file that does not know its own, is known only at its end:
+    // the progress line shows the bytes and the rate.
+    const bool measured =
+        input != standardStreamName && !IsStreamInput(inputName) && ReportsItsSize(inputName);
+    const int64_t size = measured ? NamedFileSize(inputName) : 0;
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
@@ -229,8 +205,8 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
 
     outcome.counts = log.Counts();
     outcome.replacements = log.Replacements();
-    outcome.bytesRead = size;
-    outcome.bytesWritten = size + log.OutputShift();
+    outcome.bytesRead = log.BytesRead();
+    outcome.bytesWritten = outcome.bytesRead + log.OutputShift();
     if (!done && session.abortFlag) {
         const std::string where =
             "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +

@@ -62,7 +62,9 @@ class PatternSearch {
     // position up to limit + L - 1, L the longest pattern's length (and may hold more, up to
     // dataEnd), and stay readable for 8 bytes past dataEnd. Returns true with the occurrence, or
     // false when none starts before limit; a false keeps everything learnt, so the next Find with a
-    // later limit goes on from there.
+    // later limit goes on from there. What a method keeps across Restart concerns only starts
+    // before dataEnd - L + 1 (the engine relies on it where a stream pauses, with bytes past
+    // those it has standing in for bytes not read yet).
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               Match& match) {
         if (FShort) return FShort->FindNext(data, dataStart, dataEnd, limit, match);

@@ -5,6 +5,8 @@
 #include "InputWindow.h"
 #include "OutputBuffer.h"
 #include "PatternSearch.h"
+#include "PendingStarts.h"
+#include "StreamInput.h"
 #include "TailSearch.h"
 
 #include <algorithm>
@@ -25,6 +27,9 @@ constexpr int32_t windowSize = 32768;
 // The input buffer always holds a whole window after the bytes carried over.
 constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
 constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
+// How long a stream that gives nothing is waited for before the next look at the abort flag
+// (a stop signal ends the wait sooner).
+constexpr int streamWaitMilliseconds = 200;
 
 // Thousands of bytes, truncated, then the low 32 bits. Integer division: a double would be
 // inexact above 2^53 bytes.
@@ -71,6 +76,17 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
 
 enum class RunEnd { Completed, Aborted, Failed };
 
+// The run's input: a file, a stream, or a file read as a stream (its reported size is not its
+// content).
+struct RunInput {
+    std::optional<TFileStream> file;
+    std::optional<StreamReader> stream;
+    void Close() {
+        if (stream) stream->Close();
+        if (file) file->Close();
+    }
+};
+
 // Every way out of a run closes its files in this one order: the collected output written
 // out, the input closed, then, only for a run that went to its end, the completion window
 // shown while the output is flushed to the device, then the output published (it takes its
@@ -81,7 +97,7 @@ enum class RunEnd { Completed, Aborted, Failed };
 // An aborted run is not published over a file that had the output's name (nor in place,
 // publishAborted false): that file keeps its old content whole rather than give way to a
 // part of the new one. A person who stops a run must never lose the complete file they had.
-void closeRun(RunEnd end, OutputBuffer& out, TFileStream& input, TFileStream& output,
+void closeRun(RunEnd end, OutputBuffer& out, RunInput& input, TFileStream& output,
               ApplicationHost* app, bool publishAborted) {
     auto step = [end](auto&& action) {
         if (end != RunEnd::Failed) return action();
@@ -121,7 +137,7 @@ EOutOfMemory searchOutOfMemory(TByteArray& patternTable) {
 // In place for a caller that publishes: the collected output written out and the input
 // closed, then the new file handed over, or discarded when nothing was replaced so that the
 // file is not touched.
-void handOver(OutputBuffer& out, TFileStream& input, std::unique_ptr<TFileStream>& output,
+void handOver(OutputBuffer& out, RunInput& input, std::unique_ptr<TFileStream>& output,
               bool changed, std::unique_ptr<TFileStream>& written) {
     out.WriteOut();
     input.Close();
@@ -178,9 +194,14 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
     const int32_t n = static_cast<int32_t>(tables->patterns.size());
     const int64_t L = tables->longest;
 
-    TFileStream input(inputName, fmOpenRead);
-    // A new output gets the input's permission bits: a patched program stays executable.
-    CreateOptions options{&input};
+    RunInput input;
+    if (inputName == StandardInputName() || IsStreamInput(inputName))
+        input.stream.emplace(inputName);
+    else
+        input.file.emplace(inputName, fmOpenRead);
+    // A new output gets the input file's permission bits: a patched program stays executable.
+    // One made from a stream gets those of any new file.
+    CreateOptions options{input.file ? &*input.file : nullptr};
     options.mayReplaceHeld = inPlace;
     // On the heap: an in-place run may hand it over unpublished.
     auto outputStream = std::make_unique<TFileStream>(outputName, fmCreate, options);
@@ -190,9 +211,17 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
 
     try {
         int64_t P = 0;
-        const int64_t S = input.Size();
-        input.SetPosition(P);
-        InputWindow window(input, S, inputCapacity);
+        // The input's size; while the input flows, the bytes read so far.
+        int64_t S = 0;
+        if (input.file) {
+            S = input.file->Size();
+            input.file->SetPosition(P);
+            // A size of 0 may be an empty file or one that does not know its size (procfs).
+            if (S == 0 || !ReportsItsSize(inputName)) input.stream.emplace(*input.file);
+        }
+        InputWindow window = input.stream ? InputWindow(*input.stream, inputCapacity, windowSize)
+                                          : InputWindow(*input.file, S, inputCapacity);
+        if (window.Flowing()) S = 0;
 
         if (progress) {
             progress->SetMin(0);
@@ -216,7 +245,104 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // moves, at an abort), so that a long one is written from the window, not copied.
         const uint8_t* held = nullptr;
         int64_t heldCount = 0;
-        while (P < S - L) {
+        auto handOverHeld = [&] {
+            if (heldCount > 0) out.AppendStretch(held, heldCount);
+            heldCount = 0;
+        };
+        auto refreshWindow = [&] {
+            windowData = window.Data();
+            windowStart = window.Start();
+            windowEnd = window.End();
+        };
+        // A stream: what a pause settles (see settlePending), built at the first pause.
+        std::optional<PendingStarts> pending;
+        std::vector<int64_t> pendingStarts;
+        // The last bytes read, [from, S) with S - from at most L, while the stream pauses: every
+        // occurrence that starts before the first pending start is final, and so are the bytes
+        // between them; each is written and logged as a pass would. The search is asked only
+        // about those starts: its data runs on past S with zeros (standing for bytes that cannot
+        // change its answers there) just as far as it reads for them, so nothing it keeps for
+        // later comes from them. Returns the new position.
+        auto settlePending = [&](int64_t from) {
+            pending->Find(window.Data() - window.Start(), from, S, pendingStarts);
+            std::size_t next = 0;
+            while (from < S) {
+                while (next < pendingStarts.size() && pendingStarts[next] < from)
+                    ++next;
+                const int64_t settled = next < pendingStarts.size() ? pendingStarts[next] : S;
+                if (from >= settled) break;
+                window.Pad(settled + L - 1);
+                const uint8_t* bytes = window.Data() + (from - window.Start());
+                PatternSearch::Match match;
+                if (!search->Find(window.Data(), window.Start(), settled + L - 1, settled, match)) {
+                    out.Append(bytes, settled - from);
+                    from = settled;
+                    continue;
+                }
+                const int32_t b = match.pattern;
+                if (log) {
+                    log->Add(LogEvent::Replacement(match.start, b));
+                    ++counters[b];
+                    log->Update();
+                }
+                out.Append(bytes, match.start - from);
+                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                changed = true;
+                from = match.start + lengthOf[b];
+                search->Restart(from);
+            }
+            // Forgets where the zeros led it.
+            search->Restart(from);
+            return from;
+        };
+        bool ended = !window.Flowing();
+        // The stream gave what it had and more is not ready: the passes go on over the bytes
+        // read (without looking again at every pass) up to the last L, then comes the wait.
+        bool paused = false;
+        for (;;) {
+            // A stream's pass waits for a whole window, or for its end; when it pauses short of
+            // that, what can no longer change is written out, and the stream waited for.
+            if (!ended && !paused && windowEnd - P < windowSize) {
+                handOverHeld();
+                window.ReadReady(P);
+                refreshWindow();
+                ended = window.Ended();
+                S = windowEnd;
+                paused = !ended && windowEnd - P < windowSize;
+            }
+            if (paused && P >= S - L) {
+                paused = false;
+                handOverHeld();
+                if (P < S) {
+                    if (!pending) pending.emplace(tables->patterns);
+                    P = settlePending(P);
+                }
+                out.WriteOut();
+                if (log) log->InputPaused();
+                window.Wait(streamWaitMilliseconds);
+                if (progress) {
+                    progress->SetPosition(progressUnits(P));
+                    progress->Update();
+                }
+                if (app) app->ProcessMessages();
+                if (flagSet(abortFlag)) {
+                    if (log) log->Add(LogEvent::Aborted(P, S));
+                    closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
+                    return false;
+                }
+                continue;
+            }
+            if (P >= S - L) {
+                // Every measured byte is handled but the last ones: a file that holds more
+                // than it reported flows on from here.
+                if (window.Flowing()) break;
+                handOverHeld();
+                if (!window.MoreThanMeasured(P, windowSize)) break;
+                refreshWindow();
+                ended = window.Ended();
+                S = windowEnd;
+                continue;
+            }
             if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
                 if (log) log->Add(LogEvent::Aborted(P, S));
@@ -231,12 +357,9 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t read = std::min<int64_t>(windowSize, S - P);
             const int64_t tested = read - L;
             if (P + read > windowEnd) {
-                if (heldCount > 0) out.AppendStretch(held, heldCount);
-                heldCount = 0;
+                handOverHeld();
                 window.Ensure(P, P + read);
-                windowData = window.Data();
-                windowStart = window.Start();
-                windowEnd = window.End();
+                refreshWindow();
             }
             const uint8_t* bytes = windowData + (P - windowStart);
 
@@ -275,7 +398,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             }
         }
 
-        if (heldCount > 0) out.AppendStretch(held, heldCount);
+        handOverHeld();
 
         // The last bytes, at most L, where only the patterns that still fit can occur:
         // replaced like the others, but without a pass of their own (no trace line, no
@@ -307,6 +430,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             out.Append(tail + done, T - done);
         }
         if (log) {
+            log->InputMeasured(S);
             log->Add(LogEvent::SummaryStart());
             log->Add(LogEvent::SummaryHeading());
             for (int32_t i = 0; i < n; ++i)

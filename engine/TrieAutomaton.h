@@ -45,6 +45,11 @@ class TrieAutomaton {
     // Through the failure links: at most depth + 1 steps, each a search among the children.
     int32_t NfaNext(int32_t state, uint8_t byte) const;
     int32_t Depth(int32_t state) const { return FDepth[state]; }
+    // The state of the longest proper suffix that is in the trie (AllSuffixes; the start
+    // state's is the dead state).
+    int32_t Fail(int32_t state) const { return FFail[state]; }
+    // Whether some pattern goes on past the state.
+    bool HasChildren(int32_t state) const { return FChildCount[state] > 0; }
     // Length and index of the match a state reports; length 0 and index -1 for none.
     const int32_t* MatchLengths() const { return FMatchLength.data(); }
     const int32_t* MatchPatterns() const { return FMatchPattern.data(); }

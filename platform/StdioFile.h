@@ -13,7 +13,7 @@ std::FILE* OpenStdioFile(const std::string& name, const char* mode);
 // The name of the device that takes every byte and keeps none: /dev/null, NUL.
 const char* NullDeviceName();
 
-// The size of the named file in bytes, 0 when it has none or cannot be read.
+// The size of the named file (or block device) in bytes, 0 when it has none or cannot be read.
 int64_t NamedFileSize(const std::string& name);
 
 // Writes to a stream only this thread uses, without the per-call lock; both return what the

@@ -1,18 +1,17 @@
-// Inputs that cannot be measured before they are read: standard input, pipes, FIFOs,
-// sockets, character devices (/dev/stdin, <(...), /dev/zero). The engine measures its input
-// once at the start, so such an input is first copied, to its end, into a temporary file
-// without a name (on Windows a hidden one in the temporary folder, removed with the copy); the
-// engine then reads that file like any file of the same bytes, and its passes, replacements and log
-// are exactly those of that file.
+// Inputs whose size is known only at their end: standard input, pipes, FIFOs, sockets,
+// terminals and character devices (/dev/stdin, <(...), /dev/zero), and the files whose
+// reported size is not their content (procfs, sysfs). The engine reads them as their bytes
+// arrive, through a buffer of its own: nothing is copied to a disk, and the memory does not
+// grow with the stream's length.
 #pragma once
 
-#include "FileHandle.h"
+#include "Exceptions.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+
+class TFileStream;
 
 // The names the command line's "-" stands for.
 const char* StandardInputName();
@@ -22,41 +21,41 @@ const char* StandardOutputName();
 // gives the error).
 bool IsStreamInput(const std::string& name);
 
-class SpooledInput {
-  public:
-    // The copy's handle (noFileHandle where it is named instead) and its size; name: the
-    // copy's own name where it has one.
-    SpooledInput(FileHandle handle, int64_t size, std::string name = "");
-    ~SpooledInput();
-    SpooledInput(const SpooledInput&) = delete;
-    SpooledInput& operator=(const SpooledInput&) = delete;
+// The error a file stream raises for a stream, for a program that reads files only.
+EFOpenError StreamRefusal(const std::string& name);
 
-    // A name that opens the copy as long as this object lives.
-    const std::string& Name() const { return FName; }
-    int64_t Size() const { return FSize; }
+// False for a regular file of a file system whose sizes tell nothing of the content (procfs,
+// sysfs and their kind): such a file is read to its end, as a stream is.
+bool ReportsItsSize(const std::string& name);
+
+class StreamReader {
+  public:
+    // Opens the stream (standard input through its own descriptor, whose flags are shared with
+    // the processes around this one and stay as they are). The open never waits for a FIFO's
+    // writer. Raises EFOpenError.
+    explicit StreamReader(const std::string& name);
+    // Reads an open file on from where it stands, to its end, whatever size it reported.
+    explicit StreamReader(TFileStream& file);
+    ~StreamReader();
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Reads up to count bytes, as many as are ready, without waiting for more; 0 when nothing
+    // is ready or at the end. Raises EReadError.
+    int64_t ReadReady(void* buffer, int64_t count);
+    // Whether the stream has ended: no byte will follow.
+    bool Ended() const { return FEnded; }
+    // Waits until a byte is ready or the stream ends, at most milliseconds; a stop signal
+    // (Signals.h) ends the wait at once.
+    void Wait(int milliseconds);
+    // Closes a stream this object opened; nothing for a file or standard input.
+    void Close();
+
+    struct State;
 
   private:
-    FileHandle FHandle;
-    int64_t FSize;
     std::string FName;
+    TFileStream* FFile = nullptr;
+    bool FEnded = false;
+    std::unique_ptr<State> FState;
 };
-
-// Reads the stream to its end into a temporary file in $TMPDIR (else /tmp). keepGoing is
-// called with the bytes read so far after each block, and at least every 200 ms while the
-// stream gives nothing; when it returns false the copy stops and the result is null. Raises
-// EFOpenError (the stream cannot be opened), EReadError, or EWriteError (the temporary file,
-// a full disk, or a copy that would leave less than 1 GiB or 5 % of its disk free; a tenth
-// of a disk smaller than 10 GiB), looked at before every block written.
-// Whether a disk of diskBytes with freeBytes free takes count more bytes of the copy and still
-// keeps free the larger of 1 GiB and 5 % of the disk (on a disk of less than 10 GiB, the
-// larger of a tenth and 5 %): an endless stream (/dev/zero) ends in an error instead of a
-// full disk for every other program, and a reserve larger than a small disk does not refuse
-// every stream there.
-inline bool StreamCopyFits(uint64_t diskBytes, uint64_t freeBytes, uint64_t count) {
-    const uint64_t fixed = std::min(uint64_t{1} << 30, diskBytes / 10);
-    const uint64_t reserve = std::max(fixed, diskBytes / 100 * 5);
-    return freeBytes >= reserve && freeBytes - reserve >= count;
-}
-
-std::unique_ptr<SpooledInput> SpoolStream(const std::string& name,
-                                          const std::function<bool(int64_t)>& keepGoing);

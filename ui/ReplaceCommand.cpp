@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "ReplaceEngine.h"
 #include "StdioFile.h"
+#include "StreamInput.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +162,10 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     LoadPatternTable(patterns, patternValues);
     TStringArray replacements;
     replacements.LoadFromStrings(replacementValues);
+
+    // The window copies files: a stream (a FIFO, a device) is refused as the engine's file
+    // stream refuses it, never waited for.
+    if (IsStreamInput(request.inputName)) throw StreamRefusal(request.inputName);
 
     bool finished = false;
     ProgressWatch progress(targets.progress);

@@ -254,31 +254,4 @@ TEST(SharedFolders, TheNullDeviceTakesTheOutputAndTheLogAtOnce) {
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
-TEST(SharedFolders, TheStreamCopyKeepsItsReserveOnASmallDisk) {
-    TempDirectory mountPoint;
-    if (::mount("bytereplace-test", mountPoint.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=20m,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
-    const std::string folder = mountPoint.Path().string();
-    struct statvfs info {};
-    ASSERT_EQ(::statvfs(folder.c_str(), &info), 0);
-    const uint64_t diskBytes = uint64_t{info.f_blocks} * info.f_frsize;
-    TempDirectory dir;
-    // A short stream fits; an endless one stops while a tenth of the disk is still free.
-    const CliResult small = RunShell("printf 'un chien' | TMPDIR=" + shellWord(folder) +
-                                     " \"$CLI\" -p chien -r loup - " + shellWord(dir.Name("out")));
-    EXPECT_EQ(small.status, 0) << small.err;
-    const CliResult endless =
-        RunShell("TMPDIR=" + shellWord(folder) + " \"$CLI\" -p chien -r loup /dev/zero " +
-                 shellWord(dir.Name("zeros")));
-    ::umount2(folder.c_str(), MNT_DETACH);
-    EXPECT_EQ(endless.status, 2) << endless.err;
-    const std::size_t at = endless.err.find("The copy of the input, ");
-    ASSERT_NE(at, std::string::npos) << endless.err;
-    const uint64_t copied = std::stoull(endless.err.substr(at + 23));
-    EXPECT_LE(copied, diskBytes - diskBytes / 10) << endless.err;
-    EXPECT_GT(copied, diskBytes / 2) << endless.err;
-    EXPECT_FALSE(fs::exists(dir.Name("zeros")));
-}
-
 } // namespace
