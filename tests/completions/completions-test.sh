@@ -138,7 +138,6 @@ offered() { # PREFIX LINE
 
 failures=0
 check() { # PREFIX LINE EXPECTED
-    local got
     local expected got
     expected=$(grep . <<<"$3" | sort -u || true)
     got=$(offered "$1" "$2") || { echo "FAIL [$2]: $shell failed" >&2; failures=$((failures + 1)); return; }
@@ -164,12 +163,15 @@ for prefix in /usr /usr/local; do
     case $shell in
     zsh) zsh -f -c '(( ${fpath[(I)$1]} ))' zsh "$(dirname "$file")" ||
              { echo "zsh does not read $(dirname "$file")" >&2; exit 1; } ;;
-    fish) [[ $prefix != /usr ]] || env -u XDG_DATA_DIRS fish -c 'contains -- $argv[1] $__fish_vendor_completionsdirs' "$(dirname "$file")" ||
-             { echo "fish does not read $(dirname "$file")" >&2; exit 1; } ;;
+    fish) # Under /usr/local, fish reads it only through XDG_DATA_DIRS, as the test does.
+          [[ $prefix != /usr ]] ||
+              env -u XDG_DATA_DIRS fish -c 'contains -- $argv[1] $__fish_vendor_completionsdirs' \
+                  "$(dirname "$file")" || { echo "fish does not read $(dirname "$file")" >&2; exit 1; } ;;
     esac
 
     # Every option of --help, and none that it does not list.
     check "$prefix" 'bytereplace-cli -' "$help_options"
+    # The rest once: the file is the same under both prefixes.
     [[ $prefix == /usr ]] || continue
     check "$prefix" 'bytereplace-cli --pat' $'--pattern\n--patterns'
     check "$prefix" 'bytereplace-cli --log-format ' "$help_formats"
