@@ -62,9 +62,9 @@ offers_bash() { # PREFIX LINE
         . "$1"
         # What bash does at the first Tab: bash-completion loads the file by its name.
         _completion_loader bytereplace-cli
-        spec=$(complete -p bytereplace-cli) || exit 1
-        [[ $spec == "complete -F "* ]] || { echo "loaded as: $spec" >&2; exit 1; }
-        function=${spec#complete -F }; function=${function%% *}
+        loaded=$(complete -p bytereplace-cli) || exit 1
+        [[ $loaded == "complete -F "* ]] || { echo "loaded as: $loaded" >&2; exit 1; }
+        function=${loaded#complete -F }; function=${function%% *}
         # The words as bash splits them: at blanks, and "=" is a word of its own.
         line=$2 COMP_LINE=$2 COMP_POINT=${#2} COMP_WORDS=()
         for word in $line; do
