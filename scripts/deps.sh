@@ -3,6 +3,8 @@
 BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev scdoc desktop-file-utils appstream"
 # scripts/test-package: cpack's dependency computation (dpkg-shlibdeps, file) and lintian.
 PACKAGE_TEST_PACKAGES="dpkg-dev file lintian"
+# scripts/test, as root: the shells whose completions are tested (without them those tests skip).
+COMPLETION_TEST_PACKAGES="bash-completion zsh fish"
 
 ensure_packages() {
     missing=""
