@@ -1,6 +1,7 @@
 #include "ReplaceCommand.h"
 
 #include "ArrayObject.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "MemoValues.h"
 #include "MessageBoxes.h"
@@ -54,7 +55,7 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         ShowMessage(QStringLiteral("Missing output file !"));
         return;
     }
-    if (request.inputName == request.outputName) {
+    if (SameFileName(request.inputName, request.outputName)) {
         ShowMessage(QStringLiteral("Unput and output files CANNOT be identical !"));
         return;
     }

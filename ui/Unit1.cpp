@@ -2,6 +2,7 @@
 
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
+#include "FileNameRules.h"
 #include "GrowingLayout.h"
 #include "LogMemo.h"
 #include "LogMemoDisplay.h"
@@ -38,11 +39,11 @@ std::string fileName(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
 }
 
-// A chosen input, and the output name proposed for it.
+// A chosen input, spelt as the system spells names, and the output name proposed for it.
 void showChosenInput(QLineEdit* input, QLineEdit* output, const QString& chosen) {
-    input->setText(chosen);
-    output->setText(QFile::decodeName(
-        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+    const std::string name = NativeFileName(QFile::encodeName(chosen).toStdString());
+    input->setText(QFile::decodeName(QByteArray::fromStdString(name)));
+    output->setText(QFile::decodeName(QByteArray::fromStdString(ProposedOutputName(name))));
 }
 
 // Labels size themselves to their captions. The desktop's face may run wider than the one
