@@ -39,7 +39,8 @@ TEST(FileNameRules, WindowsNamesAreOneFileWhateverTheirCaseAndSeparators) {
         {"C:\\data\\caf\xc3\xa9.txt", "C:\\DATA\\CAF\xc3\x89.TXT", true},
         {"C:\\data\\file.bin", "D:\\data\\file.bin", false},
         {"C:\\data\\file.bin", "C:\\data\\file_converted.bin", false},
-        {"C:\\data\\file.bin", "C:\\data\\file.bin.", false},
+        // Windows drops a name's trailing dots and blanks: both are one file there.
+        {"C:\\data\\file.bin", "C:\\data\\file.bin. ", true},
     };
     for (const SameCase& c : cases)
         expectSame(c);

@@ -95,8 +95,9 @@ void BrowseTests::proposesTheConvertedName() {
     QTest::mouseClick(window->Button1, Qt::LeftButton);
 
     QCOMPARE(dialogs.Unanswered(), 0);
-    QCOMPARE(window->InputFile->text(), dir->filePath(typed));
-    QCOMPARE(window->OutputFile->text(), dir->filePath(proposed));
+    // The boxes show names as the system spells them ('\' between the parts on Windows).
+    QCOMPARE(window->InputFile->text(), QDir::toNativeSeparators(dir->filePath(typed)));
+    QCOMPARE(window->OutputFile->text(), QDir::toNativeSeparators(dir->filePath(proposed)));
     QVERIFY(!QFile::exists(dir->filePath(typed))); // a missing file is accepted
 }
 
@@ -145,6 +146,16 @@ void BrowseTests::presetsTheLastConfirmedName() {
 }
 
 void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
+#ifdef _WIN32
+    // On Windows the dialog keeps them in the registry: in the tests' own hive.
+    if (RunningUnderWine())
+        QSKIP("wine cannot redirect the registry; its registry is the build's own wine prefix");
+    ModalAnswerer dialogs;
+    dialogs.Then(typeName(dir->filePath("data/file.bin")));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs.Unanswered(), 0);
+    QVERIFY(PrivateRegistryHasKey(L"Software\\QtProject\\OrganizationDefaults\\FileDialog"));
+#else
     // Where the dialog keeps its history and last folder: in Qt's test folders, not in the
     // user's own.
     QStandardPaths::setTestModeEnabled(false);
@@ -164,6 +175,7 @@ void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
     QCOMPARE(dialogs.Unanswered(), 0);
 
     QVERIFY2(ReadFile(settingsFile).contains("[FileDialog]"), qPrintable(settingsFile));
+#endif
 }
 
 void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
@@ -208,8 +220,12 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog() {
     QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(box, &drop);
 
-    QCOMPARE(box->text(), name(input));
-    QCOMPARE(window->OutputFile->text(), name(output));
+    // Local names as the system spells them ('\' between the parts on Windows).
+    const auto shown = [&name](const QString& text) {
+        return text.startsWith("local:") ? QDir::toNativeSeparators(name(text)) : text;
+    };
+    QCOMPARE(box->text(), shown(input));
+    QCOMPARE(window->OutputFile->text(), shown(output));
 }
 
 void BrowseTests::dragThatOnlyPassesChangesNothing_data() {
