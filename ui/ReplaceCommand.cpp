@@ -1,6 +1,7 @@
 #include "ReplaceCommand.h"
 
 #include "ArrayObject.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "MemoValues.h"
 #include "MessageBoxes.h"
@@ -122,7 +123,7 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         return;
     }
     // One file under two names (another spelling, a relative name, a link) is the same file.
-    if (request.inputName == request.outputName ||
+    if (SameFileName(request.inputName, request.outputName) ||
         SameFile(request.inputName, request.outputName)) {
         ShowMessage(QStringLiteral("Unput and output files CANNOT be identical !"));
         return;

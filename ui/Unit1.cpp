@@ -2,6 +2,7 @@
 
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
+#include "FileNameRules.h"
 #include "GrowingLayout.h"
 #include "LogMemo.h"
 #include "LogMemoAccessible.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -39,11 +41,11 @@ std::string fileName(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
 }
 
-// A chosen input, and the output name proposed for it.
+// A chosen input, spelt as the system spells names, and the output name proposed for it.
 void showChosenInput(QLineEdit* input, QLineEdit* output, const QString& chosen) {
-    input->setText(chosen);
-    output->setText(QFile::decodeName(
-        QByteArray::fromStdString(ProposedOutputName(QFile::encodeName(chosen).toStdString()))));
+    const std::string name = NativeFileName(QFile::encodeName(chosen).toStdString());
+    input->setText(QFile::decodeName(QByteArray::fromStdString(name)));
+    output->setText(QFile::decodeName(QByteArray::fromStdString(ProposedOutputName(name))));
 }
 
 // Labels size themselves to their captions. The desktop's face may run wider than the one
@@ -123,7 +125,7 @@ TForm1::TForm1(QWidget* parent)
             ShowMessage(QStringLiteral("Only one input file is taken."),
                         QStringLiteral("%1 files were dropped; the first, \"%2\", is the input.")
                             .arg(count)
-                            .arg(first));
+                            .arg(QDir::toNativeSeparators(first)));
         });
     });
 

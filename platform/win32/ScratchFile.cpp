@@ -72,7 +72,9 @@ std::string tempFolder() {
 } // namespace
 
 std::unique_ptr<ScratchFile> OpenScratchFile(const std::string& folder, std::string& error) {
-    std::string where = folder.empty() ? tempFolder() : folder;
+    // Messages name the folder as it was given; the file's name needs a separator after it.
+    const std::string shown = folder.empty() ? tempFolder() : folder;
+    std::string where = shown;
     if (!where.empty() && where.back() != '\\' && where.back() != '/') where += '\\';
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -85,10 +87,10 @@ std::unique_ptr<ScratchFile> OpenScratchFile(const std::string& folder, std::str
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) return std::make_unique<WindowsScratchFile>(file);
         if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-        error = "could not be created in " + where + " (" + std::strerror(SetErrnoFromLastError()) +
+        error = "could not be created in " + shown + " (" + std::strerror(SetErrnoFromLastError()) +
                 ")";
         return nullptr;
     }
-    error = "could not be created in " + where + " (" + std::strerror(EEXIST) + ")";
+    error = "could not be created in " + shown + " (" + std::strerror(EEXIST) + ")";
     return nullptr;
 }

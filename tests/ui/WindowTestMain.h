@@ -13,11 +13,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef _WIN32
+#include "PrivateRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 // Qt keeps settings of its own (the file dialog's history and last folder, for one); in test
-// mode they go to Qt's test folders, never to the user's. Set before the application object
-// exists.
+// mode they go to Qt's test folders, never to the user's, and on Windows, where they go to the
+// registry, to a registry of the tests' own. Set before the application object exists.
 inline void KeepSettingsFromTheUser() {
     QStandardPaths::setTestModeEnabled(true);
+#ifdef _WIN32
+    if (!UsePrivateRegistry() && !RunningUnderWine()) {
+        std::fputs("The tests cannot keep their settings out of the user's registry.\n", stderr);
+        std::exit(2);
+    }
+#endif
 }
 
 // Qt's offscreen screen is 800 x 600 unless told otherwise, smaller than the window, which

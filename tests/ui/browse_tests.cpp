@@ -96,8 +96,9 @@ void BrowseTests::proposesTheConvertedName() {
     QTest::mouseClick(window->Button1, Qt::LeftButton);
 
     QCOMPARE(dialogs.Unanswered(), 0);
-    QCOMPARE(window->InputFile->text(), dir->filePath(typed));
-    QCOMPARE(window->OutputFile->text(), dir->filePath(proposed));
+    // The boxes show names as the system spells them ('\' between the parts on Windows).
+    QCOMPARE(window->InputFile->text(), QDir::toNativeSeparators(dir->filePath(typed)));
+    QCOMPARE(window->OutputFile->text(), QDir::toNativeSeparators(dir->filePath(proposed)));
     QVERIFY(!QFile::exists(dir->filePath(typed))); // a missing file is accepted
 }
 
@@ -146,6 +147,16 @@ void BrowseTests::presetsTheLastConfirmedName() {
 }
 
 void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
+#ifdef _WIN32
+    // On Windows the dialog keeps them in the registry: in the tests' own hive.
+    if (RunningUnderWine())
+        QSKIP("wine cannot redirect the registry; its registry is the build's own wine prefix");
+    ModalAnswerer dialogs;
+    dialogs.Then(typeName(dir->filePath("data/file.bin")));
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs.Unanswered(), 0);
+    QVERIFY(PrivateRegistryHasKey(L"Software\\QtProject\\OrganizationDefaults\\FileDialog"));
+#else
     // Where the dialog keeps its history and last folder: in Qt's test folders, not in the
     // user's own.
     QStandardPaths::setTestModeEnabled(false);
@@ -165,6 +176,7 @@ void BrowseTests::dialogHistoryStaysOutOfTheUsersSettings() {
     QCOMPARE(dialogs.Unanswered(), 0);
 
     QVERIFY2(ReadFile(settingsFile).contains("[FileDialog]"), qPrintable(settingsFile));
+#endif
 }
 
 void BrowseTests::droppedFileIsChosenAsByTheDialog_data() {
@@ -232,8 +244,12 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog() {
     QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &drop);
 
-    QCOMPARE(window->InputFile->text(), name(input));
-    QCOMPARE(window->OutputFile->text(), name(output));
+    // Local names as the system spells them ('\' between the parts on Windows).
+    const auto shown = [&name](const QString& text) {
+        return text.startsWith("local:") ? QDir::toNativeSeparators(name(text)) : text;
+    };
+    QCOMPARE(window->InputFile->text(), shown(input));
+    QCOMPARE(window->OutputFile->text(), shown(output));
     if (box.isEmpty()) {
         QTest::qWait(20);
         QVERIFY(boxes.Seen().empty());
@@ -241,7 +257,7 @@ void BrowseTests::droppedFileIsChosenAsByTheDialog() {
         QTRY_COMPARE(boxes.SeenTexts(), QStringList{box});
         QCOMPARE(
             boxes.Seen().front().informative,
-            QString("2 files were dropped; the first, \"%1\", is the input.").arg(name(input)));
+            QString("2 files were dropped; the first, \"%1\", is the input.").arg(shown(input)));
     }
     // The memos keep their text: no address was typed into them.
     QCOMPARE(window->OldMemo->toPlainText(), QStringLiteral("Bonjour\nchien"));

@@ -17,9 +17,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
@@ -189,10 +194,24 @@ void editThenReadBack(LineStore& store, std::vector<std::string>& expected, int 
     }
 }
 
+// The files of a folder that the process holds open: on POSIX its descriptors' targets; on
+// Windows, where the store's file is open without sharing, the entries that refuse an opening.
 int openFileDescriptorsIn(const QString& folder) {
     int count = 0;
+#ifdef _WIN32
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::wstring wide = QDir::toNativeSeparators(dir.filePath(name)).toStdWString();
+        const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) ++count;
+        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+#else
     for (const QFileInfo& entry : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
         if (entry.symLinkTarget().startsWith(folder)) ++count;
+#endif
     return count;
 }
 
@@ -270,8 +289,14 @@ void LineStoreTests::temporaryFileHasNoNameAndGoesWithClear() {
     }
     QVERIFY2(store.ScratchBytes() > 0, "a million lines must go past the memory budget");
     QVERIFY(store.MemoryUsed() < (std::size_t{20} << 20));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{});
+    const auto entries = [&folder] {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+#ifndef _WIN32
+    // Windows has no file without a name: there it is one the system deletes when it closes.
+    QCOMPARE(entries(), QStringList{});
+#endif
     QCOMPARE(openFileDescriptorsIn(folder.path()), 1);
     for (std::size_t row : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{250'000},
                             std::size_t{999'999}})
@@ -279,9 +304,13 @@ void LineStoreTests::temporaryFileHasNoNameAndGoesWithClear() {
 
     store.Clear();
     QCOMPARE(openFileDescriptorsIn(folder.path()), 0);
+    QCOMPARE(entries(), QStringList{});
 }
 
 void LineStoreTests::nothingIsLeftWhenTheProgramIsKilled() {
+#ifdef _WIN32
+    QSKIP("fork and SIGKILL; on Windows the file is one the system deletes when it closes it");
+#else
     QTemporaryDir folder;
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -300,6 +329,7 @@ void LineStoreTests::nothingIsLeftWhenTheProgramIsKilled() {
     QVERIFY2(WIFSIGNALED(status), "the child did not spill its lines");
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{});
+#endif
 }
 
 void LineStoreTests::failingTemporaryFileKeepsTheFirstAndNewestLines_data() {

@@ -113,9 +113,17 @@ void ReplaceTests::checksComeInOrderWithTheirMessage_data() {
     QTest::newRow("output empty")   << "in" << "" << usual << "Missing output file !" << QByteArray();
     QTest::newRow("same names")     << "in" << "in" << usual
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
+#ifdef _WIN32
+    // Windows' names are one file whatever their letter case and separators.
+    QTest::newRow("names differing in case") << "in" << "IN" << usual
+                                    << "Unput and output files CANNOT be identical !" << QByteArray();
+    QTest::newRow("another spelling of the name") << "in" << "./in" << usual
+                                    << "Unput and output files CANNOT be identical !" << QByteArray();
+#else
     // Names are compared byte for byte: another letter case is another file here.
     QTest::newRow("names differing in case") << "in" << "IN" << usual << correctlyFinished
                                     << QByteArray("Salut les coains le loup, oui");
+#endif
     QTest::newRow("same names beat a bad pattern") << "in" << "in" << "\nchien"
                                     << "Unput and output files CANNOT be identical !" << QByteArray();
     QTest::newRow("empty first pattern")  << "in" << "out" << "\nchien"

@@ -82,8 +82,10 @@ void WindowStateTests::programKeepsItsStateAndTakesAFile() {
         Form1->close();
     });
     QCOMPARE(RunMainWindow(settings, input), 0);
-    QCOMPARE(shownFirst, (QStringList{"Bonjour\nchien", "Salut les coains\nloup", "plain", input,
-                                      dir.filePath("photo_converted.jpeg")}));
+    const QString shownInput = QDir::toNativeSeparators(input);
+    QCOMPARE(shownFirst,
+             (QStringList{"Bonjour\nchien", "Salut les coains\nloup", "plain", shownInput,
+                          QDir::toNativeSeparators(dir.filePath("photo_converted.jpeg"))}));
 
     QStringList shownNext;
     QTimer::singleShot(0, [&] {
@@ -92,8 +94,9 @@ void WindowStateTests::programKeepsItsStateAndTakesAFile() {
         Form1->close();
     });
     QCOMPARE(RunMainWindow(settings, QString()), 0);
-    QCOMPARE(shownNext, (QStringList{"\\xFF", "Salut les coains\nloup", "escapes", input,
-                                     dir.filePath("photo_converted.jpeg"), dir.path()}));
+    QCOMPARE(shownNext, (QStringList{"\\xFF", "Salut les coains\nloup", "escapes", shownInput,
+                                     QDir::toNativeSeparators(dir.filePath("photo_converted.jpeg")),
+                                     dir.path()}));
 }
 
 void WindowStateTests::stateSurvivesARestart() {
@@ -421,8 +424,9 @@ void WindowStateTests::fileArgumentIsTheInput() {
     window->OpenInput("report.txt"); // as typed after the program's name
     QDir::setCurrent(before);
     const QString full = QDir(dir.path()).absoluteFilePath("report.txt");
-    QCOMPARE(window->InputFile->text(), full);
-    QCOMPARE(window->OutputFile->text(), QDir(dir.path()).absoluteFilePath("report_converted.txt"));
+    QCOMPARE(window->InputFile->text(), QDir::toNativeSeparators(full));
+    QCOMPARE(window->OutputFile->text(),
+             QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath("report_converted.txt")));
     QCOMPARE(window->OpenDialog1->FileName(), full);
     QCOMPARE(window->OpenDialog1->Folder(), QDir(dir.path()).absolutePath());
 }

@@ -25,9 +25,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -55,7 +58,7 @@ QWidget* pleaseWaitWindow() {
 bool pleaseWaitShownDuringSync = false;
 
 // Stands in for fsync: notes whether the completion window is up, then reports lost data.
-int failingSync(int) {
+int failingSync(FileHandle) {
     const QWidget* window = pleaseWaitWindow();
     pleaseWaitShownDuringSync = window && window->isVisible();
     errno = EIO;
@@ -118,6 +121,9 @@ void WindowFaultTests::expectErrorBoxAbout(const ModalAnswerer& boxes, const QSt
 }
 
 void WindowFaultTests::fullDeviceShowsTheErrorBox() {
+#ifdef _WIN32
+    QSKIP("no device refuses bytes as /dev/full does; the failing sync below is a write error");
+#endif
     const QByteArray input = inputWithOccurrences();
     WriteFile(path("in"), input);
     window->InputFile->setText(path("in"));
@@ -134,7 +140,15 @@ void WindowFaultTests::fullDeviceShowsTheErrorBox() {
 void WindowFaultTests::outputLinkedToTheInputIsRefused() {
     const QByteArray input = inputWithOccurrences();
     WriteFile(path("in"), input);
+#ifdef _WIN32
+    // Symbolic links need a privilege there (and QFile::link makes a shortcut): a hard link.
+    std::error_code error;
+    std::filesystem::create_hard_link(path("in").toStdWString(), path("link").toStdWString(),
+                                      error);
+    QVERIFY2(!error, error.message().c_str());
+#else
     QVERIFY(QFile::link(path("in"), path("link")));
+#endif
     window->InputFile->setText(path("in"));
     window->OutputFile->setText(path("link"));
 
@@ -148,6 +162,9 @@ void WindowFaultTests::outputLinkedToTheInputIsRefused() {
 }
 
 void WindowFaultTests::fifoInputIsRefusedWithoutWaiting() {
+#ifdef _WIN32
+    QSKIP("no FIFOs in a Windows file system");
+#else
     // Nobody ever writes to it: opening it for reading the usual way would wait forever.
     QCOMPARE(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
     window->InputFile->setText(path("fifo"));
@@ -158,6 +175,7 @@ void WindowFaultTests::fifoInputIsRefusedWithoutWaiting() {
 
     expectErrorBoxAbout(boxes, path("fifo"));
     QVERIFY2(!QFile::exists(path("out")), "an output was created for an input that never opened");
+#endif
 }
 
 void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
