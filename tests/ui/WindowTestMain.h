@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #ifdef _WIN32
@@ -43,16 +45,25 @@ inline void UseADesktopSizedOffscreenScreen() {
                                 : qgetenv("BYTEREPLACE_TEST_SCREEN");
     const QList<QByteArray> sides = size.split('x');
     if (sides.size() != 2) qFatal("BYTEREPLACE_TEST_SCREEN: WIDTHxHEIGHT");
-    // The platform reads it when the application object is made; it goes when the test ends.
-    static QTemporaryDir folder;
-    const QString name = folder.filePath(QStringLiteral("screen.json"));
-    QFile config(name);
     const QByteArray text =
         "{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": " + sides[0] +
         ", \"height\": " + sides[1] + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+    // The platform reads it when the application object is made; it goes when the test ends.
+    // Qt parts the platform's arguments at every ':', so on Windows the file is named relative
+    // to the current folder, without its drive.
+#ifdef _WIN32
+    static QTemporaryFile config(QStringLiteral("bytereplace-screen-XXXXXX.json"));
+    if (!config.open() || config.write(text) != text.size() || !config.flush())
+        qFatal("cannot write %s", qPrintable(config.fileName()));
+    const QString name = QFileInfo(config.fileName()).fileName();
+#else
+    static QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("screen.json"));
+    QFile config(name);
     if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
         qFatal("cannot write %s", qPrintable(name));
     config.close();
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(name));
 }
 

@@ -177,8 +177,16 @@ void WindowStateTests::stateSavedAtARunsStartSurvivesAKill() {
     QCOMPARE(window->OldMemo->toPlainText(), QStringLiteral("typed\nchien"));
     QCOMPARE(window->InputFile->text(), dir.filePath("in"));
     // The killed run published nothing.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"in", "state.conf"}));
+    QStringList entries =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+#ifdef _WIN32
+    // A new output there has a hidden name until it takes its own, and a killed process
+    // leaves it behind.
+    entries.removeIf([](const QString& entry) {
+        return entry.startsWith('.') && entry.contains(QStringLiteral(".bytereplace-"));
+    });
+#endif
+    QCOMPARE(entries, (QStringList{"in", "state.conf"}));
 }
 
 void WindowStateTests::stateIsSavedWhenTheWindowLosesTheFocus() {

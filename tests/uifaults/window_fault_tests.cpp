@@ -158,7 +158,11 @@ void WindowFaultTests::outputLinkedToTheInputIsRefused() {
     // The window knows the link for the input before it asks or opens anything.
     QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
     QCOMPARE(ReadFile(path("in")), input);
+#ifdef _WIN32
+    QCOMPARE(ReadFile(path("link")), input);
+#else
     QVERIFY(QFileInfo(path("link")).isSymLink());
+#endif
 }
 
 void WindowFaultTests::fifoInputIsRefusedWithoutWaiting() {
