@@ -146,12 +146,18 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     }
 }
 
-// The short-pattern search with each width of vector it may choose (those the processor
-// lacks are left out), dense occurrences across block and sweep boundaries.
+// The short-pattern search with each width of vector it may choose, dense occurrences across
+// block and sweep boundaries. A width the processor lacks (or that a narrower forced one
+// hides) is not run: the test then says which it left out and ends skipped, not passed.
 TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
+    std::string leftOut;
     for (const int width : {16, 32, 64}) {
-        ShortPatternSearch::LimitVectorWidth(width);
+        if (!ShortPatternSearch::LimitVectorWidth(width)) {
+            leftOut += " " + std::to_string(width);
+            continue;
+        }
+        ASSERT_EQ(ShortPatternSearch({"ab"}).VectorWidth(), width);
         std::mt19937 random(static_cast<uint32_t>(width));
         for (int round = 0; round < 100; ++round) {
             const std::string& alphabet = alphabets[random() % alphabets.size()];
@@ -165,6 +171,10 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
         }
     }
     ShortPatternSearch::LimitVectorWidth(64);
+    if (!leftOut.empty())
+        GTEST_SKIP() << "vector widths not run here (the processor lacks them or a narrower one "
+                        "is forced):"
+                     << leftOut;
 }
 
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
