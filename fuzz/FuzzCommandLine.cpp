@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const std::string& a : arguments)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
     if (!parsed.settings) {
         if (parsed.exitStatus != 0 && parsed.exitStatus != 3) mismatch("an exit status not 0 or 3");
         return 0;

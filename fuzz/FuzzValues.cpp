@@ -84,10 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto hex = modelHex(text);
     compare("DecodeEscapes", DecodeEscapes, escapes, text);
     compare("DecodeHex", DecodeHex, hex, text);
-    compare("DecodeValue without --hex", [](std::string_view t) { return DecodeValue(t, false); },
-            escapes, text);
-    compare("DecodeValue with --hex", [](std::string_view t) { return DecodeValue(t, true); }, hex,
-            text);
+    compare(
+        "DecodeValue without --hex", [](std::string_view t) { return DecodeValue(t, false); },
+        escapes, text);
+    compare(
+        "DecodeValue with --hex", [](std::string_view t) { return DecodeValue(t, true); }, hex,
+        text);
     const std::string encoded = EncodeEscapes(text);
     for (const char c : encoded)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
