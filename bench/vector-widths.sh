@@ -92,7 +92,7 @@ for input in w1 w2; do
             continue
         fi
         t=${best[$input|$label]}
-        printf '  %-16s %8.3f s  %5.3f of %s\n' "$label" "$(echo "$t / 1000000" | bc -l)" \
-            "$(echo "$t / $reference" | bc -l)" "$reference_label"
+        awk -v l="$label" -v t="$t" -v r="$reference" -v n="$reference_label" \
+            'BEGIN { printf "  %-16s %8.3f s  %5.3f of %s\n", l, t / 1e6, t / r, n }'
     done
 done
