@@ -318,12 +318,19 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
         every.push_back(static_cast<char>(b));
     std::shuffle(every.begin(), every.end(), random);
     const std::vector<std::string> patterns = {every, every.substr(100, 2), every.substr(7, 9)};
+    TrieAutomaton automaton(PatternTrie(patterns), TrieAutomaton::Kind::LeftmostFirst);
+    automaton.BuildTransitions();
+    // Class 0, the shared one, stays empty: every byte value has a class of its own.
+    EXPECT_EQ(automaton.ClassCount(), 257u);
+    EXPECT_EQ(std::count(automaton.ClassOf(), automaton.ClassOf() + 256, 0), 0);
     std::string data = randomText(random, every, 20000);
     data.replace(3000, every.size(), every);
     data.replace(9000, every.size(), every);
     for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
-        drive(data, patterns, method, 5, true);
+        const std::vector<Found> decisions = drive(data, patterns, method, 5, true);
+        for (const int64_t start : {3000, 9000})
+            EXPECT_EQ(std::count(decisions.begin(), decisions.end(), Found{start, 0}), 1) << start;
     }
 }
 
@@ -341,9 +348,14 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     data.replace(1000, patterns[0].size(), patterns[0]);
     data.replace(60000, patterns[1].size(), patterns[1]);
     data.replace(100000, 3, patterns[2]);
+    TrieAutomaton automaton(PatternTrie(patterns), TrieAutomaton::Kind::LeftmostFirst);
+    automaton.BuildTransitions();
+    EXPECT_FALSE(automaton.Dense());
     for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
-        drive(data, patterns, method, 3, true);
+        const std::vector<Found> decisions = drive(data, patterns, method, 3, true);
+        for (const Found planted : {Found{1000, 0}, Found{60000, 1}, Found{100000, 2}})
+            EXPECT_EQ(std::count(decisions.begin(), decisions.end(), planted), 1) << planted.start;
     }
 }
 
