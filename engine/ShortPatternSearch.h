@@ -5,6 +5,7 @@
 // starts of a sweep are listed, then each is compared with every pattern, one masked 8-byte
 // comparison each, and the lowest-indexed pattern that holds at the first such start is the
 // leftmost-first occurrence. At most 8 comparisons per start, and no branch on their outcome.
+// The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
 #pragma once
 
 #include "SearchMethod.h"
