@@ -6,12 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "VectorProbes.h"
+#include "VectorWidth.h"
 
 bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
     return std::endian::native == std::endian::little && !patterns.empty() &&
@@ -21,24 +17,7 @@ bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
 }
 
 namespace {
-
 constexpr int64_t sweepLength = 8192;
-
-// The widest integer vectors this processor has, in bytes, asked once.
-int vectorWidth() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    // The wide sweeps count and find marks with BMI's instructions, which every processor
-    // with these vectors has; asked all the same.
-    static const bool bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    static const int width = bmi && __builtin_cpu_supports("avx512bw") ? 64
-                             : bmi && __builtin_cpu_supports("avx2")   ? 32
-                                                                       : 16;
-    return width;
-#else
-    return 16;
-#endif
-}
-
 } // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
@@ -48,7 +27,7 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
-        std::memset(FFirstLanes[i], static_cast<uint8_t>(pattern.front()), 16);
+        FFirstByte[i] = static_cast<uint8_t>(pattern.front());
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
     // The second probe: each pattern's last byte, or, when every pattern has at least two
@@ -60,7 +39,7 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
     const bool shared = FCount > 1 && shortest >= 2;
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::size_t offset = shared ? shortest - 1 : patterns[i].size() - 1;
-        std::memset(FLastLanes[i], static_cast<uint8_t>(patterns[i][offset]), 16);
+        FLastByte[i] = static_cast<uint8_t>(patterns[i][offset]);
         FLastOffset[i] = static_cast<int32_t>(offset);
     }
     // One instance per pattern count and vector width, chosen for this processor.
@@ -77,7 +56,8 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         (std::make_index_sequence<maxPatterns>());
         FSweep = shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
     };
-    switch (std::min(vectorWidth(), FWidthLimit)) {
+    FWidth = std::min(ChosenVectorWidth(), FWidthLimit);
+    switch (FWidth) {
     case 64:
         pick.template operator()<64>();
         break;
@@ -88,6 +68,11 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         pick.template operator()<16>();
         break;
     }
+}
+
+bool ShortPatternSearch::LimitVectorWidth(int bytes) {
+    FWidthLimit = bytes;
+    return ProcessorHasVectorWidth(bytes) && ChosenVectorWidth() >= bytes;
 }
 
 bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
@@ -129,8 +114,8 @@ template <std::size_t Count> struct SweepState {
     int64_t to;
     uint64_t value[Count];
     uint64_t mask[Count];
-    const uint8_t (*firstLanes)[16];
-    const uint8_t (*lastLanes)[16];
+    const uint8_t* firstBytes;
+    const uint8_t* lastBytes;
     const int32_t* lastOffset;
     SearchMatch* ahead;
     std::size_t found;
@@ -201,32 +186,6 @@ inline __attribute__((always_inline)) void noteFourBlocks(SweepState<Count>& sta
 }
 
 #if defined(__SSE2__)
-// The probes for 16 starts at a time: bit i of Marks(p), the start at p + i.
-template <std::size_t Count, bool Shared> struct Probes16 {
-    explicit Probes16(const SweepState<Count>& state) {
-        for (std::size_t i = 0; i < Count; ++i) {
-            offset[i] = state.lastOffset[i];
-            first[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.firstLanes[i]));
-            last[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(state.lastLanes[i]));
-        }
-    }
-    uint64_t Marks(const uint8_t* p) const {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_setzero_si128();
-        const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
-        for (std::size_t i = 0; i < Count; ++i) {
-            const __m128i there =
-                Shared || i == 0 ? common
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
-            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]),
-                                                    _mm_cmpeq_epi8(there, last[i])));
-        }
-        return static_cast<uint32_t>(_mm_movemask_epi8(hits));
-    }
-    int64_t offset[Count];
-    __m128i first[Count], last[Count];
-};
-
 // Blocks of Width starts from q, tested with the probes of that width, while they stay before
 // vectorEnd; returns where they stopped. Inlined (flatten) into one function per width, built
 // for the vectors of that width.
@@ -235,7 +194,7 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
     // A copy the compiler may keep in registers: the stores of the marks could alias the
     // caller's state as far as it knows.
     SweepState<Count> state = sweep;
-    const Probes probes(state);
+    const Probes probes(state.firstBytes, state.lastBytes, state.lastOffset);
     // An unaligned load costs more than the few starts before q tested again, which the
     // marks leave out.
     if (const int64_t aligned = alignedStart<Count, Width>(state, q);
@@ -255,79 +214,25 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
     return q;
 }
 
+// The one loop, one function per instruction set (their target attributes differ).
 template <std::size_t Count, bool Shared>
-__attribute__((flatten)) int64_t sweepBlocks(SweepState<Count>& sweep, int64_t q,
-                                             int64_t vectorEnd) {
-    return sweepWith<Count, 16, Probes16<Count, Shared>>(sweep, q, vectorEnd);
+__attribute__((flatten)) int64_t sweepBlocks16(SweepState<Count>& sweep, int64_t q,
+                                               int64_t vectorEnd) {
+    return sweepWith<Count, 16, VectorProbes<16, Count, Shared>>(sweep, q, vectorEnd);
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same, 32 starts at a time, for processors with 256-bit vectors.
-template <std::size_t Count, bool Shared> struct Probes32 {
-    __attribute__((target("avx2"))) explicit Probes32(const SweepState<Count>& state) {
-        for (std::size_t i = 0; i < Count; ++i) {
-            offset[i] = state.lastOffset[i];
-            first[i] = _mm256_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
-            last[i] = _mm256_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
-        }
-    }
-    __attribute__((target("avx2"))) uint64_t Marks(const uint8_t* p) const {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i hits = _mm256_setzero_si256();
-        const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
-        for (std::size_t i = 0; i < Count; ++i) {
-            const __m256i there =
-                Shared || i == 0
-                    ? common
-                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[i]));
-            hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first[i]),
-                                                          _mm256_cmpeq_epi8(there, last[i])));
-        }
-        return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-    }
-    int64_t offset[Count];
-    __m256i first[Count], last[Count];
-};
-
+#if defined(BYTEREPLACE_WIDE_VECTORS)
 template <std::size_t Count, bool Shared>
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) int64_t
-sweepWideBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 32, Probes32<Count, Shared>>(sweep, q, vectorEnd);
+sweepBlocks32(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    return sweepWith<Count, 32, VectorProbes<32, Count, Shared>>(sweep, q, vectorEnd);
 }
-
-// The same, 64 starts at a time, for processors with 512-bit byte vectors.
-template <std::size_t Count, bool Shared> struct Probes64 {
-    __attribute__((target("avx512f,avx512bw"))) explicit Probes64(const SweepState<Count>& state) {
-        for (std::size_t i = 0; i < Count; ++i) {
-            offset[i] = state.lastOffset[i];
-            first[i] = _mm512_set1_epi8(static_cast<char>(state.firstLanes[i][0]));
-            last[i] = _mm512_set1_epi8(static_cast<char>(state.lastLanes[i][0]));
-        }
-    }
-    __attribute__((target("avx512f,avx512bw"))) uint64_t Marks(const uint8_t* p) const {
-        const __m512i here = _mm512_loadu_si512(p);
-        const __m512i common = _mm512_loadu_si512(p + offset[0]);
-        // (here ^ first) | (there ^ last) is zero in a lane where both probes of a pattern
-        // hold, and the smallest over the patterns is zero where any does: plain vector
-        // operations, cheaper than comparisons into masks where 512-bit operations are split.
-        __m512i misses;
-        for (std::size_t i = 0; i < Count; ++i) {
-            const __m512i there = Shared || i == 0 ? common : _mm512_loadu_si512(p + offset[i]);
-            const __m512i miss =
-                _mm512_ternarylogic_epi32(_mm512_xor_si512(here, first[i]), there, last[i], 0xF6);
-            misses = i == 0 ? miss : _mm512_min_epu8(misses, miss);
-        }
-        return _mm512_testn_epi8_mask(misses, misses);
-    }
-    int64_t offset[Count];
-    __m512i first[Count], last[Count];
-};
 
 template <std::size_t Count, bool Shared>
 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) int64_t
-sweepWidestBlocks(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 64, Probes64<Count, Shared>>(sweep, q, vectorEnd);
+sweepBlocks64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    return sweepWith<Count, 64, VectorProbes<64, Count, Shared>>(sweep, q, vectorEnd);
 }
 #endif
 
@@ -344,8 +249,8 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
         state.value[i] = FValue[i];
         state.mask[i] = FMask[i];
     }
-    state.firstLanes = FFirstLanes;
-    state.lastLanes = FLastLanes;
+    state.firstBytes = FFirstByte;
+    state.lastBytes = FLastByte;
     state.lastOffset = FLastOffset;
     state.ahead = FAhead.data();
     state.found = 0;
@@ -354,15 +259,15 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     state.first = from;
     state.lowest = dataStart;
     int64_t q = from;
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(BYTEREPLACE_WIDE_VECTORS)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
     if constexpr (Width >= 64)
-        q = sweepWidestBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
+        q = sweepBlocks64<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 32)
-        q = sweepWideBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
+        q = sweepBlocks32<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
 #endif
 #if defined(__SSE2__)
-    q = sweepBlocks<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
+    q = sweepBlocks16<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
 #endif
     testMarked<Count>(state);
     // Near the end of the data, or without vectors: one start at a time.

@@ -5,6 +5,7 @@
 // starts of a sweep are listed, then each is compared with every pattern, one masked 8-byte
 // comparison each, and the lowest-indexed pattern that holds at the first such start is the
 // leftmost-first occurrence. At most 8 comparisons per start, and no branch on their outcome.
+// The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
 #pragma once
 
 #include "SearchMethod.h"
@@ -22,8 +23,11 @@ class ShortPatternSearch final : public SearchMethod {
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns);
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
-    // tests reach the narrower ones on any processor.
-    static void LimitVectorWidth(int bytes) { FWidthLimit = bytes; }
+    // tests reach the narrower ones on any processor. Whether they now use exactly that width:
+    // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
+    static bool LimitVectorWidth(int bytes);
+    // The width of the vectors this search sweeps with (0: none).
+    int VectorWidth() const { return FWidth; }
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override {
@@ -68,15 +72,16 @@ class ShortPatternSearch final : public SearchMethod {
 
     static inline int FWidthLimit = 64;
     SweepFunction FSweep = nullptr;
+    int FWidth = 0;
     StartFilter FFilter;
     std::size_t FCount = 0;
     int64_t FLongest = 0;
     // A start holds pattern i when the 8 bytes there, masked with FMask[i], equal FValue[i].
     uint64_t FValue[maxPatterns] = {};
     uint64_t FMask[maxPatterns] = {};
-    // Each pattern's first and last byte in all 16 lanes of a vector.
-    alignas(16) uint8_t FFirstLanes[maxPatterns][16] = {};
-    alignas(16) uint8_t FLastLanes[maxPatterns][16] = {};
+    // Each pattern's first byte, and its second probe's byte at FLastOffset.
+    uint8_t FFirstByte[maxPatterns] = {};
+    uint8_t FLastByte[maxPatterns] = {};
     int32_t FLastOffset[maxPatterns] = {};
     int64_t FCursor = 0;
     // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a

@@ -2,29 +2,29 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-// The two-byte test pays off for a handful of patterns; beyond that the first-byte table.
-constexpr std::size_t maxProbes = 8;
-} // namespace
+#include "VectorProbes.h"
 
 StartFilter::StartFilter(const std::vector<std::string>& patterns) {
     std::fill(std::begin(FStartByte), std::end(FStartByte), false);
+    std::size_t count = 0;
     for (const auto& pattern : patterns) {
         if (pattern.empty()) continue;
         FStartByte[static_cast<uint8_t>(pattern.front())] = true;
         const auto last = static_cast<int32_t>(pattern.size() - 1);
-        FProbes.push_back(
-            {0, last, static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back())});
+        if (count < maxProbes) {
+            FFirstByte[count] = static_cast<uint8_t>(pattern.front());
+            FSecondByte[count] = static_cast<uint8_t>(pattern.back());
+            FSecondOffset[count] = last;
+        }
+        ++count;
         FMaxSecondOffset = std::max(FMaxSecondOffset, last);
     }
-    if (FProbes.size() > maxProbes) FProbes.clear();
+    // The two-byte test pays off for a handful of patterns; beyond that the first-byte table.
+    FProbeCount = count <= maxProbes ? count : 0;
 }
 
 template <std::size_t Probes>
@@ -35,35 +35,18 @@ int64_t StartFilter::NextWithProbes(const uint8_t* data, int64_t dataStart, int6
     // Each block of 16 start positions loads up to 15 + FMaxSecondOffset bytes past its first
     // position; the blocks stop where that would leave the data.
     const int64_t vectorEnd = std::min(limit, dataEnd - 15 - FMaxSecondOffset);
-    __m128i first[Probes];
-    __m128i second[Probes];
-    for (std::size_t i = 0; i < Probes; ++i) {
-        first[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].firstByte));
-        second[i] = _mm_set1_epi8(static_cast<char>(FProbes[i].secondByte));
-    }
+    const VectorProbes<16, Probes, false> probes(FFirstByte, FSecondByte, FSecondOffset);
     for (; q < vectorEnd; q += 16) {
-        const uint8_t* p = data + (q - dataStart);
-        __m128i hits = _mm_setzero_si128();
-        for (std::size_t i = 0; i < Probes; ++i) {
-            const auto* a = reinterpret_cast<const __m128i*>(p + FProbes[i].firstOffset);
-            const auto* b = reinterpret_cast<const __m128i*>(p + FProbes[i].secondOffset);
-            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), first[i]),
-                                                    _mm_cmpeq_epi8(_mm_loadu_si128(b), second[i])));
-        }
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) return std::min(limit, q + __builtin_ctz(static_cast<unsigned>(mask)));
+        const uint64_t mask = probes.Marks(data + (q - dataStart));
+        if (mask != 0) return std::min(limit, q + std::countr_zero(mask));
     }
 #else
     (void)dataEnd;
 #endif
     for (; q < limit; ++q) {
         const uint8_t* p = data + (q - dataStart);
-        for (std::size_t i = 0; i < Probes; ++i) {
-            const PairProbe& probe = FProbes[i];
-            if (p[probe.firstOffset] == probe.firstByte &&
-                p[probe.secondOffset] == probe.secondByte)
-                return q;
-        }
+        for (std::size_t i = 0; i < Probes; ++i)
+            if (p[0] == FFirstByte[i] && p[FSecondOffset[i]] == FSecondByte[i]) return q;
     }
     return limit;
 }
@@ -76,8 +59,8 @@ int64_t StartFilter::Next(const uint8_t* data, int64_t dataStart, int64_t dataEn
         return std::array<Skip, sizeof...(I)>{&StartFilter::NextWithProbes<I + 1>...};
     }
     (std::make_index_sequence<maxProbes>());
-    if (!FProbes.empty())
-        return (this->*skips[FProbes.size() - 1])(data, dataStart, dataEnd, from, limit);
+    if (FProbeCount != 0)
+        return (this->*skips[FProbeCount - 1])(data, dataStart, dataEnd, from, limit);
     const uint8_t* bytes = data - dataStart;
     int64_t q = from;
     while (q < limit && !FStartByte[bytes[q]])

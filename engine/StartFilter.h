@@ -18,20 +18,20 @@ class StartFilter {
     int64_t Next(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
                  int64_t limit) const;
     // Whether the two-byte probes are in use (at most 8 patterns).
-    bool Probing() const { return !FProbes.empty(); }
+    bool Probing() const { return FProbeCount != 0; }
 
   private:
-    struct PairProbe {
-        int32_t firstOffset;
-        int32_t secondOffset;
-        uint8_t firstByte;
-        uint8_t secondByte;
-    };
+    static constexpr std::size_t maxProbes = 8;
     template <std::size_t Probes>
     int64_t NextWithProbes(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from,
                            int64_t limit) const;
 
-    std::vector<PairProbe> FProbes;
+    // Pattern i may start where its first byte is FFirstByte[i] and the byte FSecondOffset[i]
+    // further (its last) is FSecondByte[i].
+    std::size_t FProbeCount = 0;
+    uint8_t FFirstByte[maxProbes] = {};
+    uint8_t FSecondByte[maxProbes] = {};
+    int32_t FSecondOffset[maxProbes] = {};
     int32_t FMaxSecondOffset = 0;
     bool FStartByte[256];
 };

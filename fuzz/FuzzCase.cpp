@@ -86,7 +86,7 @@ FuzzCase DecodeFuzzCase(const uint8_t* data, std::size_t size) {
             c.patterns.push_back(everyByteValue(seed));
             continue;
         }
-        if (seed.empty()) seed = "a";
+        if (seed.empty()) seed.push_back('a'); // not = "a": GCC 12 warns wrongly there (-Wrestrict)
         if (smallAlphabet)
             for (char& ch : seed)
                 ch = static_cast<char>('a' + static_cast<uint8_t>(ch) % 3);

@@ -100,6 +100,9 @@ std::string PatternsFileText(const std::vector<PatternPair>& pairs) {
     for (const auto& [pattern, replacement] : pairs) {
         std::string escaped = EncodeEscapes(pattern);
         if (!escaped.empty() && escaped[0] == '#') escaped.replace(0, 1, "\\x23");
+        // Nor may the first pattern start as the byte order mark the reader skips.
+        if (text.empty() && escaped.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+            escaped.replace(0, 1, "\\xEF");
         text += escaped;
         text += '\t';
         text += EncodeEscapes(replacement);

@@ -146,12 +146,18 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     }
 }
 
-// The short-pattern search with each width of vector it may choose (those the processor
-// lacks are left out), dense occurrences across block and sweep boundaries.
+// The short-pattern search with each width of vector it may choose, dense occurrences across
+// block and sweep boundaries. A width the processor lacks (or that a narrower forced one
+// hides) is not run: the test then says which it left out and ends skipped, not passed.
 TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
+    std::string leftOut;
     for (const int width : {16, 32, 64}) {
-        ShortPatternSearch::LimitVectorWidth(width);
+        if (!ShortPatternSearch::LimitVectorWidth(width)) {
+            leftOut += " " + std::to_string(width);
+            continue;
+        }
+        ASSERT_EQ(ShortPatternSearch({"ab"}).VectorWidth(), width);
         std::mt19937 random(static_cast<uint32_t>(width));
         for (int round = 0; round < 100; ++round) {
             const std::string& alphabet = alphabets[random() % alphabets.size()];
@@ -165,6 +171,10 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
         }
     }
     ShortPatternSearch::LimitVectorWidth(64);
+    if (!leftOut.empty())
+        GTEST_SKIP() << "vector widths not run here (the processor lacks them or a narrower one "
+                        "is forced):"
+                     << leftOut;
 }
 
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
@@ -308,12 +318,19 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
         every.push_back(static_cast<char>(b));
     std::shuffle(every.begin(), every.end(), random);
     const std::vector<std::string> patterns = {every, every.substr(100, 2), every.substr(7, 9)};
+    TrieAutomaton automaton(PatternTrie(patterns), TrieAutomaton::Kind::LeftmostFirst);
+    automaton.BuildTransitions();
+    // Class 0, the shared one, stays empty: every byte value has a class of its own.
+    EXPECT_EQ(automaton.ClassCount(), 257u);
+    EXPECT_EQ(std::count(automaton.ClassOf(), automaton.ClassOf() + 256, 0), 0);
     std::string data = randomText(random, every, 20000);
     data.replace(3000, every.size(), every);
     data.replace(9000, every.size(), every);
     for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
-        drive(data, patterns, method, 5, true);
+        const std::vector<Found> decisions = drive(data, patterns, method, 5, true);
+        for (const int64_t start : {3000, 9000})
+            EXPECT_EQ(std::count(decisions.begin(), decisions.end(), Found{start, 0}), 1) << start;
     }
 }
 
@@ -331,9 +348,14 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     data.replace(1000, patterns[0].size(), patterns[0]);
     data.replace(60000, patterns[1].size(), patterns[1]);
     data.replace(100000, 3, patterns[2]);
+    TrieAutomaton automaton(PatternTrie(patterns), TrieAutomaton::Kind::LeftmostFirst);
+    automaton.BuildTransitions();
+    EXPECT_FALSE(automaton.Dense());
     for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
         SCOPED_TRACE(static_cast<int>(method));
-        drive(data, patterns, method, 3, true);
+        const std::vector<Found> decisions = drive(data, patterns, method, 3, true);
+        for (const Found planted : {Found{1000, 0}, Found{60000, 1}, Found{100000, 2}})
+            EXPECT_EQ(std::count(decisions.begin(), decisions.end(), planted), 1) << planted.start;
     }
 }
 

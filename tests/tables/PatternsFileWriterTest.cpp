@@ -45,6 +45,17 @@ TEST(PatternsFile, WrittenTableReadsBackTheSame) {
     EXPECT_EQ(ReadWholeFile(name).substr(0, start.size()), start);
 }
 
+// The reader skips a byte order mark at the start of the file: a first pattern that starts
+// with those bytes (U+FEFF) is written so that it keeps them.
+TEST(PatternsFile, AFirstPatternThatStartsWithAByteOrderMarkReadsBackTheSame) {
+    const std::vector<PatternPair> pairs{{"\xEF\xBB\xBF", ""}, {"\xEF\xBB\xBFx", "y"}};
+    TempDirectory dir;
+    const std::string name = dir.Name("table.tsv");
+    WritePatternsFile(name, pairs);
+    EXPECT_EQ(ReadPatternsFile(name, false), pairs);
+    EXPECT_EQ(ReadWholeFile(name), "\\xEF\xBB\xBF\t\n\xEF\xBB\xBFx\ty\n");
+}
+
 TEST(PatternsFile, EmptyTableIsAnEmptyFile) {
     TempDirectory dir;
     const std::string name = dir.Name("empty.tsv");
