@@ -116,3 +116,8 @@ bool PatternTrie::PatternHasChildren() const {
     return std::any_of(FNodes.begin(), FNodes.end(),
                        [](const Node& node) { return node.pattern >= 0 && node.childCount > 0; });
 }
+
+void PatternTrie::ReleaseNodes() {
+    std::vector<Node>().swap(FNodes);
+    std::vector<Edge>().swap(FEdges);
+}

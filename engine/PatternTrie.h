@@ -37,6 +37,8 @@ class PatternTrie {
     const std::vector<int32_t>& Kept() const { return FKept; }
     // True when some pattern extends another one of the trie.
     bool PatternHasChildren() const;
+    // Gives the nodes' memory back (an automaton has copied them); Kept() stays.
+    void ReleaseNodes();
 
   private:
     PatternTrie() = default;

@@ -23,7 +23,7 @@ void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
     FreeLargeTable(table);
 }
 
-TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
+TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     const auto& nodes = trie.Nodes();
     const auto count = static_cast<int32_t>(nodes.size());
     const bool leftmost = kind == Kind::LeftmostFirst;
@@ -50,49 +50,56 @@ TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
     for (int32_t node = startState + 1; node < count; ++node)
         if (stateOf[node] == 0) stateOf[node] = next++;
 
-    FOrder.resize(breadthFirst.size());
-    for (std::size_t i = 0; i < breadthFirst.size(); ++i)
-        FOrder[i] = stateOf[breadthFirst[i]];
+    FOrder = std::move(breadthFirst);
+    for (int32_t& state : FOrder)
+        state = stateOf[state];
     FDepth.assign(count, 0);
-    FMatchLength.assign(count, 0);
     FMatchPattern.assign(count, -1);
-    FFail.assign(count, deadState);
-    FChildStart.assign(count, 0);
-    FChildCount.assign(count, 0);
-    FChildren.resize(static_cast<std::size_t>(std::max(0, count - 2)));
-    std::vector<int32_t> nodeOf(static_cast<std::size_t>(count), 0);
+    // Each state's children where its predecessors' end: counts first, then their sums.
+    FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t node = startState; node < count; ++node)
-        nodeOf[stateOf[node]] = node;
-    int32_t edge = 0;
-    for (int32_t s = startState; s < count; ++s) {
-        const PatternTrie::Node& node = nodes[nodeOf[s]];
-        const PatternTrie::Edge* children = trie.Children(nodeOf[s]);
-        FChildStart[s] = edge;
-        FChildCount[s] = node.childCount;
-        for (int32_t i = 0; i < node.childCount; ++i)
-            FChildren[edge++] = {children[i].byte, stateOf[children[i].child]};
-        FDepth[s] = node.depth;
-        if (node.pattern >= 0) {
-            FMatchLength[s] = node.depth;
-            FMatchPattern[s] = node.pattern;
+        FChildStart[stateOf[node] + 1] = nodes[node].childCount;
+    for (int32_t s = 0; s < count; ++s)
+        FChildStart[s + 1] += FChildStart[s];
+    FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
+    FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
+    int32_t lastPattern = -1;
+    for (int32_t node = startState; node < count; ++node)
+        lastPattern = std::max(lastPattern, nodes[node].pattern);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
+    for (int32_t node = startState; node < count; ++node) {
+        const int32_t s = stateOf[node];
+        const PatternTrie::Edge* children = trie.Children(node);
+        for (int32_t i = 0; i < nodes[node].childCount; ++i) {
+            FChildByte[FChildStart[s] + i] = children[i].byte;
+            FChildState[FChildStart[s] + i] = stateOf[children[i].child];
+        }
+        FDepth[s] = nodes[node].depth;
+        if (nodes[node].pattern >= 0) {
+            FMatchPattern[s] = nodes[node].pattern;
+            FPatternLength[nodes[node].pattern] = nodes[node].depth;
         }
     }
+    std::vector<int32_t>().swap(stateOf);
+    trie.ReleaseNodes();
+
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
-    for (int32_t i = 0; i < FChildCount[startState]; ++i) {
-        const auto& [byte, child] = FChildren[FChildStart[startState] + i];
-        FStartChild[byte] = child;
-    }
+    for (int32_t e = FChildStart[startState]; e < FChildStart[startState + 1]; ++e)
+        FStartChild[FChildByte[e]] = FChildState[e];
 
     // Failure links, breadth first. A state whose failure target reports a match reports it
     // too: it is a suffix of what was read, and the longest such.
+    FFail.assign(count, deadState);
     for (const int32_t s : FOrder) {
-        for (int32_t i = 0; i < FChildCount[s]; ++i) {
-            const auto [byte, next] = FChildren[FChildStart[s] + i];
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e) {
+            const uint8_t byte = FChildByte[e];
+            const int32_t next = FChildState[e];
+            const bool matches = FMatchPattern[next] >= 0;
             if (s == startState) {
-                FFail[next] = leftmost && FMatchLength[next] > 0 ? deadState : startState;
+                FFail[next] = leftmost && matches ? deadState : startState;
                 continue;
             }
-            if (leftmost && FMatchLength[next] > 0) {
+            if (leftmost && matches) {
                 FFail[next] = deadState;
                 continue;
             }
@@ -112,21 +119,19 @@ TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
                 f = FFail[f];
             }
             FFail[next] = target;
-            if (FMatchLength[next] == 0 && target > startState && FMatchLength[target] > 0) {
-                FMatchLength[next] = FMatchLength[target];
+            if (!matches && target > startState && FMatchPattern[target] >= 0)
                 FMatchPattern[next] = FMatchPattern[target];
-            }
         }
     }
 
     FFinal.assign(count, 0);
     for (int32_t s = 0; s < count; ++s)
-        FFinal[s] = FMatchLength[s] > 0 && FChildCount[s] == 0 && FFail[s] == deadState;
+        FFinal[s] = FMatchPattern[s] >= 0 && ChildCount(s) == 0 && FFail[s] == deadState;
 }
 
 bool TrieAutomaton::MatchCanGrow() const {
     for (std::size_t s = 0; s < FDepth.size(); ++s)
-        if (FMatchLength[s] > 0 && FChildCount[s] > 0) return true;
+        if (FMatchPattern[s] >= 0 && ChildCount(static_cast<int32_t>(s)) > 0) return true;
     return false;
 }
 
@@ -135,10 +140,8 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
     FClassCount = 1;
-    for (const auto& [byte, next] : FChildren) {
-        (void)next;
+    for (const uint8_t byte : FChildByte)
         if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
-    }
     const bool rows = layout == Layout::Rows;
     const auto k = static_cast<std::size_t>(FClassCount);
     FRowWidth = rows ? (k + 2) / 2 * 2 : k;
@@ -161,20 +164,17 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     for (const int32_t s : FOrder) {
         int32_t* row = table + at(s);
         if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
-        for (int32_t i = 0; i < FChildCount[s]; ++i) {
-            const auto& [byte, child] = FChildren[FChildStart[s] + i];
-            row[FClassOf[byte]] = to(child);
-        }
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e)
+            row[FClassOf[FChildByte[e]]] = to(FChildState[e]);
         if (rows && FMatchPattern[s] >= 0) row[-1] = FMatchPattern[s];
     }
 }
 
 int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
-    const auto first = FChildren.begin() + FChildStart[state];
-    const auto last = first + FChildCount[state];
-    const auto it = std::lower_bound(first, last, byte,
-                                     [](const auto& child, uint8_t b) { return child.first < b; });
-    return it != last && it->first == byte ? it->second : -1;
+    const uint8_t* first = FChildByte.data() + FChildStart[state];
+    const uint8_t* last = FChildByte.data() + FChildStart[state + 1];
+    const uint8_t* it = std::lower_bound(first, last, byte);
+    return it != last && *it == byte ? FChildState[it - FChildByte.data()] : -1;
 }
 
 int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
@@ -191,6 +191,8 @@ int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
 }
 
 std::size_t TrieAutomaton::MemoryBytes() const {
-    return (FDepth.size() * 6 + FTableSize) * sizeof(int32_t) + FFinal.size() +
-           FChildren.size() * sizeof(FChildren[0]);
+    return (FDepth.size() + FMatchPattern.size() + FFail.size() + FChildStart.size() +
+            FChildState.size() + FOrder.size() + FPatternLength.size() + FTableSize) *
+               sizeof(int32_t) +
+           FFinal.size() + FChildByte.size();
 }
