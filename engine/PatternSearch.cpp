@@ -34,6 +34,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
     }
     // Only the kept patterns are needed from here: the backward search builds its own trie.
     trie.ReleaseNodes();
+    trie.ReleaseEdges();
     auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept());
     FMemory = search->MemoryBytes();
     FMethod = std::move(search);

@@ -57,9 +57,21 @@ PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
 
 void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes) {
     sortByString(strings, indexes);
+    // Each string adds the nodes past what it shares with the one before: the exact count, so
+    // that no more is reserved than the trie takes (a reserve by the strings' bytes would be
+    // many times it for a table of shared prefixes, and counts against a limit on memory).
+    auto shared = [](const std::string& a, const std::string& b) {
+        const std::size_t most = std::min(a.size(), b.size());
+        std::size_t common = 0;
+        while (common < most && a[common] == b[common])
+            ++common;
+        return common;
+    };
     std::size_t total = 2;
-    for (const int32_t index : indexes)
-        total += strings[index].size();
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const std::string& s = strings[indexes[i]];
+        total += s.size() - (i > 0 ? shared(strings[indexes[i - 1]], s) : 0);
+    }
     FNodes.assign(2, Node{});
     FNodes.reserve(total);
     std::vector<int32_t> parentOf(2, 0);
@@ -70,12 +82,7 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     const std::string* previous = nullptr;
     for (const int32_t index : indexes) {
         const std::string& s = strings[index];
-        std::size_t common = 0;
-        if (previous) {
-            const std::size_t most = std::min(previous->size(), s.size());
-            while (common < most && (*previous)[common] == s[common])
-                ++common;
-        }
+        const std::size_t common = previous ? shared(*previous, s) : 0;
         path.resize(common + 1);
         for (std::size_t d = common; d < s.size(); ++d) {
             const auto node = static_cast<int32_t>(FNodes.size());
@@ -119,5 +126,8 @@ bool PatternTrie::PatternHasChildren() const {
 
 void PatternTrie::ReleaseNodes() {
     std::vector<Node>().swap(FNodes);
+}
+
+void PatternTrie::ReleaseEdges() {
     std::vector<Edge>().swap(FEdges);
 }

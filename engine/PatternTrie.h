@@ -37,8 +37,12 @@ class PatternTrie {
     const std::vector<int32_t>& Kept() const { return FKept; }
     // True when some pattern extends another one of the trie.
     bool PatternHasChildren() const;
-    // Gives the nodes' memory back (an automaton has copied them); Kept() stays.
+    // Every node's children, node after node in node order.
+    const std::vector<Edge>& Edges() const { return FEdges; }
+    // Give the memory back once an automaton has copied what it needs: the nodes first (then
+    // only Edges() and Kept() may be used), then the edges; Kept() stays.
     void ReleaseNodes();
+    void ReleaseEdges();
 
   private:
     PatternTrie() = default;

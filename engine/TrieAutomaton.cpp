@@ -61,27 +61,34 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
         FChildStart[stateOf[node] + 1] = nodes[node].childCount;
     for (int32_t s = 0; s < count; ++s)
         FChildStart[s + 1] += FChildStart[s];
-    FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
-    FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
     int32_t lastPattern = -1;
     for (int32_t node = startState; node < count; ++node)
         lastPattern = std::max(lastPattern, nodes[node].pattern);
     FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
     for (int32_t node = startState; node < count; ++node) {
         const int32_t s = stateOf[node];
-        const PatternTrie::Edge* children = trie.Children(node);
-        for (int32_t i = 0; i < nodes[node].childCount; ++i) {
-            FChildByte[FChildStart[s] + i] = children[i].byte;
-            FChildState[FChildStart[s] + i] = stateOf[children[i].child];
-        }
         FDepth[s] = nodes[node].depth;
         if (nodes[node].pattern >= 0) {
             FMatchPattern[s] = nodes[node].pattern;
             FPatternLength[nodes[node].pattern] = nodes[node].depth;
         }
     }
-    std::vector<int32_t>().swap(stateOf);
+    // The nodes go before the children's arrays come: the trie and the automaton are never
+    // held whole at once. The edges lie node after node, so the counts above find them.
     trie.ReleaseNodes();
+    FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
+    FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
+    const std::vector<PatternTrie::Edge>& edges = trie.Edges();
+    std::size_t edge = 0;
+    for (int32_t node = startState; node < count; ++node) {
+        const int32_t s = stateOf[node];
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e, ++edge) {
+            FChildByte[e] = edges[edge].byte;
+            FChildState[e] = stateOf[edges[edge].child];
+        }
+    }
+    std::vector<int32_t>().swap(stateOf);
+    trie.ReleaseEdges();
 
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
     for (int32_t e = FChildStart[startState]; e < FChildStart[startState + 1]; ++e)
