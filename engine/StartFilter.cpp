@@ -16,15 +16,21 @@ constexpr std::size_t maxProbes = 8;
 
 StartFilter::StartFilter(const std::vector<std::string>& patterns) {
     std::fill(std::begin(FStartByte), std::end(FStartByte), false);
+    std::size_t count = 0;
     for (const auto& pattern : patterns) {
         if (pattern.empty()) continue;
         FStartByte[static_cast<uint8_t>(pattern.front())] = true;
+        // Probes only while they may be used: a word list must not leave one per word.
+        if (++count > maxProbes) continue;
         const auto last = static_cast<int32_t>(pattern.size() - 1);
         FProbes.push_back(
             {0, last, static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back())});
         FMaxSecondOffset = std::max(FMaxSecondOffset, last);
     }
-    if (FProbes.size() > maxProbes) FProbes.clear();
+    if (count > maxProbes) {
+        std::vector<PairProbe>().swap(FProbes);
+        FMaxSecondOffset = 0;
+    }
 }
 
 template <std::size_t Probes>
