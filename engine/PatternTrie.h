@@ -9,12 +9,6 @@
 
 class PatternTrie {
   public:
-    struct Node {
-        int32_t depth = 0;
-        int32_t pattern = -1; // the pattern that ends here, if any
-        int32_t childStart = 0;
-        int32_t childCount = 0;
-    };
     struct Edge {
         uint8_t byte;
         int32_t child;
@@ -31,7 +25,13 @@ class PatternTrie {
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes);
 
-    const std::vector<Node>& Nodes() const { return FNodes; }
+    // Two words per node: a node's depth is its place in a walk from the root.
+    int32_t NodeCount() const { return static_cast<int32_t>(FNodes.size()) - 1; }
+    // The pattern that ends at the node, or -1.
+    int32_t Pattern(int32_t node) const { return FNodes[node].pattern; }
+    int32_t ChildCount(int32_t node) const {
+        return FNodes[node + 1].childStart - FNodes[node].childStart;
+    }
     const Edge* Children(int32_t node) const { return FEdges.data() + FNodes[node].childStart; }
     // The indexes of the patterns that end in some node, ascending.
     const std::vector<int32_t>& Kept() const { return FKept; }
@@ -50,7 +50,11 @@ class PatternTrie {
     // pass with no allocation per node.
     void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes);
 
-    std::vector<Node> FNodes;
+    struct Node {
+        int32_t pattern = -1;
+        int32_t childStart = 0;
+    };
+    std::vector<Node> FNodes; // one more than the nodes: where the last one's children end
     std::vector<Edge> FEdges;
     std::vector<int32_t> FKept;
 };

@@ -24,29 +24,33 @@ void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
 }
 
 TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
-    const auto& nodes = trie.Nodes();
-    const auto count = static_cast<int32_t>(nodes.size());
+    const int32_t count = trie.NodeCount();
     const bool leftmost = kind == Kind::LeftmostFirst;
+
+    // The trie's nodes level by level: level d is breadthFirst[levelStart[d], levelStart[d + 1]).
+    std::vector<int32_t> breadthFirst{startState};
+    breadthFirst.reserve(static_cast<std::size_t>(count));
+    std::vector<std::size_t> levelStart{0, 1};
+    for (std::size_t level = 0; levelStart[level] < levelStart[level + 1]; ++level) {
+        for (std::size_t head = levelStart[level]; head < levelStart[level + 1]; ++head) {
+            const int32_t node = breadthFirst[head];
+            const PatternTrie::Edge* children = trie.Children(node);
+            for (int32_t i = 0; i < trie.ChildCount(node); ++i)
+                breadthFirst.push_back(children[i].child);
+        }
+        levelStart.push_back(breadthFirst.size());
+    }
+    const std::size_t levels = levelStart.size() - 2;
 
     // State numbers: the shallow levels breadth first, where a search spends most of its
     // steps on text that does not match, so they lie together in the tables; below them the
-    // trie's own depth-first order, so a long match walks through neighbouring rows.
-    std::vector<int32_t> breadthFirst{startState};
-    breadthFirst.reserve(static_cast<std::size_t>(count));
-    for (std::size_t head = 0; head < breadthFirst.size(); ++head) {
-        const int32_t node = breadthFirst[head];
-        const PatternTrie::Edge* children = trie.Children(node);
-        for (int32_t i = 0; i < nodes[node].childCount; ++i)
-            breadthFirst.push_back(children[i].child);
-    }
+    // trie's own depth-first order, so a long match walks through neighbouring rows. A whole
+    // level at a time, while the levels so far stay small.
     std::vector<int32_t> stateOf(static_cast<std::size_t>(count), 0);
     int32_t next = startState;
-    for (std::size_t i = 0; i < breadthFirst.size(); ++i) {
-        const int32_t depth = nodes[breadthFirst[i]].depth;
-        // A whole level at a time, while the levels so far stay small.
-        if (next > shallowStates && depth != nodes[breadthFirst[i - 1]].depth) break;
-        stateOf[breadthFirst[i]] = next++;
-    }
+    for (std::size_t level = 0; level < levels && next <= shallowStates; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            stateOf[breadthFirst[i]] = next++;
     for (int32_t node = startState + 1; node < count; ++node)
         if (stateOf[node] == 0) stateOf[node] = next++;
 
@@ -54,23 +58,25 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     for (int32_t& state : FOrder)
         state = stateOf[state];
     FDepth.assign(count, 0);
+    for (std::size_t level = 0; level < levels; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            FDepth[FOrder[i]] = static_cast<int32_t>(level);
     FMatchPattern.assign(count, -1);
     // Each state's children where its predecessors' end: counts first, then their sums.
     FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t node = startState; node < count; ++node)
-        FChildStart[stateOf[node] + 1] = nodes[node].childCount;
+        FChildStart[stateOf[node] + 1] = trie.ChildCount(node);
     for (int32_t s = 0; s < count; ++s)
         FChildStart[s + 1] += FChildStart[s];
     int32_t lastPattern = -1;
     for (int32_t node = startState; node < count; ++node)
-        lastPattern = std::max(lastPattern, nodes[node].pattern);
+        lastPattern = std::max(lastPattern, trie.Pattern(node));
     FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
     for (int32_t node = startState; node < count; ++node) {
         const int32_t s = stateOf[node];
-        FDepth[s] = nodes[node].depth;
-        if (nodes[node].pattern >= 0) {
-            FMatchPattern[s] = nodes[node].pattern;
-            FPatternLength[nodes[node].pattern] = nodes[node].depth;
+        if (const int32_t pattern = trie.Pattern(node); pattern >= 0) {
+            FMatchPattern[s] = pattern;
+            FPatternLength[pattern] = FDepth[s];
         }
     }
     // The nodes go before the children's arrays come: the trie and the automaton are never
