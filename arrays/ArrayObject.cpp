@@ -174,8 +174,13 @@ void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
     if (position < FItems.Length(i)) FItems.Data(i)[position] = value;
 }
 
+void LoadPatternTable(TByteArray& table, const StringList& items) {
+    const int32_t count = items.Count();
+    table.SetCount(count);
+    for (int32_t i = 0; i < count; ++i)
+        table.SetItem(i, items.Get(i));
+}
+
 void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items) {
-    table.SetCount(static_cast<int32_t>(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i)
-        table.SetItem(static_cast<int32_t>(i), items[i]);
+    LoadPatternTable(table, VectorList(items));
 }

@@ -73,4 +73,5 @@ class TByteArray : public TArrayObject {
 
 // Fills table with items, one item each, in order, as the callers of the engine build their
 // pattern tables.
+void LoadPatternTable(TByteArray& table, const StringList& items);
 void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items);
