@@ -109,9 +109,13 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
         ++FNodes[parentOf[node]].childStart;
     for (int32_t node = 1; node <= count; ++node)
         FNodes[node].childStart += FNodes[node - 1].childStart;
-    FEdges.resize(static_cast<std::size_t>(FNodes[count].childStart));
-    for (int32_t node = count - 1; node >= 2; --node)
-        FEdges[--FNodes[parentOf[node]].childStart] = {byteOf[node], node};
+    FChildBytes.resize(static_cast<std::size_t>(FNodes[count].childStart));
+    FChildNodes.resize(static_cast<std::size_t>(FNodes[count].childStart));
+    for (int32_t node = count - 1; node >= 2; --node) {
+        const int32_t at = --FNodes[parentOf[node]].childStart;
+        FChildBytes[at] = byteOf[node];
+        FChildNodes[at] = node;
+    }
 }
 
 bool PatternTrie::PatternHasChildren() const {
@@ -125,5 +129,6 @@ void PatternTrie::ReleaseNodes() {
 }
 
 void PatternTrie::ReleaseEdges() {
-    std::vector<Edge>().swap(FEdges);
+    std::vector<uint8_t>().swap(FChildBytes);
+    std::vector<int32_t>().swap(FChildNodes);
 }

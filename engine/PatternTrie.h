@@ -9,11 +9,6 @@
 
 class PatternTrie {
   public:
-    struct Edge {
-        uint8_t byte;
-        int32_t child;
-    };
-
     // The patterns in priority order. One that has an earlier pattern as a prefix (or
     // repeats one) can never win at any start: it is left out.
     explicit PatternTrie(const std::vector<std::string>& patterns);
@@ -32,15 +27,22 @@ class PatternTrie {
     int32_t ChildCount(int32_t node) const {
         return FNodes[node + 1].childStart - FNodes[node].childStart;
     }
-    const Edge* Children(int32_t node) const { return FEdges.data() + FNodes[node].childStart; }
+    // A node's children, sorted by byte: their bytes, and the nodes they lead to.
+    const uint8_t* ChildBytes(int32_t node) const {
+        return FChildBytes.data() + FNodes[node].childStart;
+    }
+    const int32_t* ChildNodes(int32_t node) const {
+        return FChildNodes.data() + FNodes[node].childStart;
+    }
     // The indexes of the patterns that end in some node, ascending.
     const std::vector<int32_t>& Kept() const { return FKept; }
     // True when some pattern extends another one of the trie.
     bool PatternHasChildren() const;
-    // Every node's children, node after node in node order.
-    const std::vector<Edge>& Edges() const { return FEdges; }
+    // Every node's children (ChildBytes, ChildNodes), node after node in node order.
+    const std::vector<uint8_t>& AllChildBytes() const { return FChildBytes; }
+    const std::vector<int32_t>& AllChildNodes() const { return FChildNodes; }
     // Give the memory back once an automaton has copied what it needs: the nodes first (then
-    // only Edges() and Kept() may be used), then the edges; Kept() stays.
+    // only the children's arrays and Kept() may be used), then the edges; Kept() stays.
     void ReleaseNodes();
     void ReleaseEdges();
 
@@ -55,6 +57,7 @@ class PatternTrie {
         int32_t childStart = 0;
     };
     std::vector<Node> FNodes; // one more than the nodes: where the last one's children end
-    std::vector<Edge> FEdges;
+    std::vector<uint8_t> FChildBytes;
+    std::vector<int32_t> FChildNodes;
     std::vector<int32_t> FKept;
 };

@@ -34,9 +34,8 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     for (std::size_t level = 0; levelStart[level] < levelStart[level + 1]; ++level) {
         for (std::size_t head = levelStart[level]; head < levelStart[level + 1]; ++head) {
             const int32_t node = breadthFirst[head];
-            const PatternTrie::Edge* children = trie.Children(node);
-            for (int32_t i = 0; i < trie.ChildCount(node); ++i)
-                breadthFirst.push_back(children[i].child);
+            const int32_t* children = trie.ChildNodes(node);
+            breadthFirst.insert(breadthFirst.end(), children, children + trie.ChildCount(node));
         }
         levelStart.push_back(breadthFirst.size());
     }
@@ -57,10 +56,6 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     FOrder = std::move(breadthFirst);
     for (int32_t& state : FOrder)
         state = stateOf[state];
-    FDepth.assign(count, 0);
-    for (std::size_t level = 0; level < levels; ++level)
-        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
-            FDepth[FOrder[i]] = static_cast<int32_t>(level);
     FMatchPattern.assign(count, -1);
     // Each state's children where its predecessors' end: counts first, then their sums.
     FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
@@ -69,28 +64,30 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     for (int32_t s = 0; s < count; ++s)
         FChildStart[s + 1] += FChildStart[s];
     int32_t lastPattern = -1;
-    for (int32_t node = startState; node < count; ++node)
-        lastPattern = std::max(lastPattern, trie.Pattern(node));
-    FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
     for (int32_t node = startState; node < count; ++node) {
-        const int32_t s = stateOf[node];
-        if (const int32_t pattern = trie.Pattern(node); pattern >= 0) {
-            FMatchPattern[s] = pattern;
-            FPatternLength[pattern] = FDepth[s];
-        }
+        FMatchPattern[stateOf[node]] = trie.Pattern(node);
+        lastPattern = std::max(lastPattern, trie.Pattern(node));
     }
-    // The nodes go before the children's arrays come: the trie and the automaton are never
-    // held whole at once. The edges lie node after node, so the counts above find them.
+    // The nodes go before the rest comes: the trie and the automaton are never held whole at
+    // once. The children lie node after node, so the counts above find them.
     trie.ReleaseNodes();
+    FDepth.assign(count, 0);
+    for (std::size_t level = 0; level < levels; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            FDepth[FOrder[i]] = static_cast<int32_t>(level);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
+    for (int32_t s = startState; s < count; ++s)
+        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
     FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
     FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
-    const std::vector<PatternTrie::Edge>& edges = trie.Edges();
+    const std::vector<uint8_t>& childBytes = trie.AllChildBytes();
+    const std::vector<int32_t>& childNodes = trie.AllChildNodes();
     std::size_t edge = 0;
     for (int32_t node = startState; node < count; ++node) {
         const int32_t s = stateOf[node];
         for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e, ++edge) {
-            FChildByte[e] = edges[edge].byte;
-            FChildState[e] = stateOf[edges[edge].child];
+            FChildByte[e] = childBytes[edge];
+            FChildState[e] = stateOf[childNodes[edge]];
         }
     }
     std::vector<int32_t>().swap(stateOf);
