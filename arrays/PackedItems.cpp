@@ -38,7 +38,7 @@ void PackedItems::SetLength(std::size_t index, int32_t length) {
         if (slot.room > slot.length)
             std::memset(FBytes.data() + slot.at + slot.length, 0,
                         static_cast<std::size_t>(slot.room - slot.length));
-        FBytes.resize(static_cast<std::size_t>(slot.at + length), 0);
+        GrowBlock(static_cast<std::size_t>(slot.at + length));
         FRoom += length - slot.room;
         slot.room = length;
         slot.length = length;
@@ -46,7 +46,7 @@ void PackedItems::SetLength(std::size_t index, int32_t length) {
     }
     const int32_t room =
         static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * slot.length, length, INT32_MAX));
-    FBytes.resize(static_cast<std::size_t>(end + room), 0);
+    GrowBlock(static_cast<std::size_t>(end + room));
     if (slot.length > 0)
         std::memcpy(FBytes.data() + end, FBytes.data() + slot.at,
                     static_cast<std::size_t>(slot.length));
@@ -55,6 +55,14 @@ void PackedItems::SetLength(std::size_t index, int32_t length) {
     slot.room = room;
     slot.length = length;
     CompactIfSparse();
+}
+
+void PackedItems::GrowBlock(std::size_t size) {
+    // By a quarter, not twice: a table filled item after item leaves less unused at its end,
+    // and the copies stay amortised constant per byte.
+    if (size > FBytes.capacity())
+        FBytes.reserve(std::max(size, FBytes.capacity() + FBytes.capacity() / 4));
+    FBytes.resize(size, 0);
 }
 
 void PackedItems::Assign(std::size_t index, const void* bytes, int32_t length) {

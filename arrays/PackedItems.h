@@ -32,6 +32,7 @@ class PackedItems {
         int32_t room = 0;
     };
     void CompactIfSparse();
+    void GrowBlock(std::size_t size);
 
     std::vector<Slot> FSlots;
     std::vector<uint8_t> FBytes;

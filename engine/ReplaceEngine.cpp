@@ -82,6 +82,8 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
     }
     tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
     tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
+    // Grown a byte at a time, with up to as much again unused: that would outlast the run.
+    tables.replacementBytes.shrink_to_fit();
     return tables;
 }
 
