@@ -44,28 +44,50 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     // State numbers: the shallow levels breadth first, where a search spends most of its
     // steps on text that does not match, so they lie together in the tables; below them the
     // trie's own depth-first order, so a long match walks through neighbouring rows. A whole
-    // level at a time, while the levels so far stay small.
-    std::vector<int32_t> stateOf(static_cast<std::size_t>(count), 0);
-    int32_t next = startState;
-    for (std::size_t level = 0; level < levels && next <= shallowStates; ++level)
-        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
-            stateOf[breadthFirst[i]] = next++;
-    for (int32_t node = startState + 1; node < count; ++node)
-        if (stateOf[node] == 0) stateOf[node] = next++;
+    // level at a time, while the levels so far stay small. Held as the few nodes whose number
+    // changes (every node is its own state but the shallow ones and those whose numbers they
+    // take, which take theirs in turn), not as a word per node.
+    std::size_t shallow = 0; // breadthFirst[0, shallow) become states 1 ... shallow
+    for (std::size_t level = 0; level < levels && shallow + 1 <= std::size_t(shallowStates);
+         ++level)
+        shallow = levelStart[level + 1];
+    std::vector<uint64_t> isShallow((static_cast<std::size_t>(count) + 63) / 64, 0);
+    for (std::size_t i = 0; i < shallow; ++i)
+        isShallow[breadthFirst[i] / 64] |= uint64_t(1) << (breadthFirst[i] % 64);
+    auto shallowNode = [&](int32_t node) { return (isShallow[node / 64] >> (node % 64)) & 1; };
+    std::vector<std::pair<int32_t, int32_t>> renumbered; // (node, state), sorted by node
+    std::vector<int32_t> freed; // the numbers of shallow nodes beyond the shallow states
+    for (std::size_t i = 0; i < shallow; ++i) {
+        const auto state = static_cast<int32_t>(i + 1);
+        if (breadthFirst[i] != state) renumbered.emplace_back(breadthFirst[i], state);
+        if (std::size_t(breadthFirst[i]) > shallow) freed.push_back(breadthFirst[i]);
+    }
+    std::sort(freed.begin(), freed.end());
+    std::size_t taken = 0;
+    for (int32_t node = startState; std::size_t(node) <= shallow; ++node)
+        if (!shallowNode(node)) renumbered.emplace_back(node, freed[taken++]);
+    std::vector<int32_t>().swap(freed);
+    std::sort(renumbered.begin(), renumbered.end());
+    auto stateOf = [&](int32_t node) {
+        if (!shallowNode(node) && std::size_t(node) > shallow) return node;
+        const auto it = std::lower_bound(renumbered.begin(), renumbered.end(),
+                                         std::make_pair(node, int32_t{-1}));
+        return it != renumbered.end() && it->first == node ? it->second : node;
+    };
 
     FOrder = std::move(breadthFirst);
     for (int32_t& state : FOrder)
-        state = stateOf[state];
+        state = stateOf(state);
     FMatchPattern.assign(count, -1);
     // Each state's children where its predecessors' end: counts first, then their sums.
     FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t node = startState; node < count; ++node)
-        FChildStart[stateOf[node] + 1] = trie.ChildCount(node);
+        FChildStart[stateOf(node) + 1] = trie.ChildCount(node);
     for (int32_t s = 0; s < count; ++s)
         FChildStart[s + 1] += FChildStart[s];
     int32_t lastPattern = -1;
     for (int32_t node = startState; node < count; ++node) {
-        FMatchPattern[stateOf[node]] = trie.Pattern(node);
+        FMatchPattern[stateOf(node)] = trie.Pattern(node);
         lastPattern = std::max(lastPattern, trie.Pattern(node));
     }
     // The nodes go before the rest comes: the trie and the automaton are never held whole at
@@ -84,13 +106,14 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     const std::vector<int32_t>& childNodes = trie.AllChildNodes();
     std::size_t edge = 0;
     for (int32_t node = startState; node < count; ++node) {
-        const int32_t s = stateOf[node];
+        const int32_t s = stateOf(node);
         for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e, ++edge) {
             FChildByte[e] = childBytes[edge];
-            FChildState[e] = stateOf[childNodes[edge]];
+            FChildState[e] = stateOf(childNodes[edge]);
         }
     }
-    std::vector<int32_t>().swap(stateOf);
+    std::vector<uint64_t>().swap(isShallow);
+    std::vector<std::pair<int32_t, int32_t>>().swap(renumbered);
     trie.ReleaseEdges();
 
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
