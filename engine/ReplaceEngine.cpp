@@ -41,11 +41,13 @@ bool flagSet(const bool* flag) {
 // The patterns as the searches take them, and what a replacement needs at hand in flat
 // arrays: replacement b is replacementBytes[replacementAt[b], replacementAt[b + 1]), the
 // replacements one after the other and then padding bytes, so that the output can copy a
-// short one in one block (reading into the next ones).
+// short one in one block (reading into the next ones). Its length is kept as well: one load
+// at each occurrence, not two (dense text has millions).
 struct Tables {
     std::vector<std::string> patterns;
     std::vector<int32_t> patternLength;
     std::vector<int64_t> replacementAt;
+    std::vector<int32_t> replacementLength;
     std::vector<uint8_t> replacementBytes;
     int32_t longest = 0;
 };
@@ -81,6 +83,9 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
             tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
     }
     tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
+    for (int32_t i = 0; i < n; ++i)
+        tables.replacementLength.push_back(
+            static_cast<int32_t>(tables.replacementAt[i + 1] - tables.replacementAt[i]));
     tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
     // Grown a byte at a time, with up to as much again unused: that would outlast the run.
     tables.replacementBytes.shrink_to_fit();
@@ -195,9 +200,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         const int32_t* const lengthOf = tables->patternLength.data();
         const int64_t* const replacementAtOf = tables->replacementAt.data();
         const uint8_t* const replacementBase = tables->replacementBytes.data();
-        auto replacementLengthOf = [replacementAtOf](int32_t b) {
-            return replacementAtOf[b + 1] - replacementAtOf[b];
-        };
+        const int32_t* const replacementLengthOf = tables->replacementLength.data();
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
@@ -245,7 +248,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 }
                 // The window and the replacement bytes are both padded.
                 out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
-                                 replacementLengthOf(b));
+                                 replacementLengthOf[b]);
                 P += k + lengthOf[b];
                 search->Restart(P);
             } else {
@@ -288,7 +291,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                     log->Update();
                 }
                 out.Append(tail + written, j - written);
-                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf(b));
+                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
                 j += lengthOf[b];
                 written = j;
             }
