@@ -83,6 +83,7 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
             tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
     }
     tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
+    tables.replacementLength.reserve(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         tables.replacementLength.push_back(
             static_cast<int32_t>(tables.replacementAt[i + 1] - tables.replacementAt[i]));
