@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -65,7 +66,7 @@ void TStringArray::SetCount(int32_t count) {
 
 void TStringArray::SetItemLength(int32_t index, int32_t length) {
     if (!ValidIndex(index) || length < 0) return;
-    FItems[index].resize(static_cast<std::size_t>(length));
+    FItems.SetLength(static_cast<std::size_t>(index), length);
 }
 
 int32_t TStringArray::GetCount() {
@@ -74,28 +75,33 @@ int32_t TStringArray::GetCount() {
 
 int32_t TStringArray::GetItemLength(int32_t index) {
     if (!ValidIndex(index)) return -1;
-    return static_cast<int32_t>(FItems[index].size());
+    return FItems.Length(static_cast<std::size_t>(index));
 }
 
 std::string TStringArray::GetItem(int32_t index) {
     if (!ValidIndex(index)) return {};
-    return FItems[index];
+    const auto i = static_cast<std::size_t>(index);
+    return std::string(reinterpret_cast<const char*>(FItems.Data(i)),
+                       static_cast<std::size_t>(FItems.Length(i)));
 }
 
 uint8_t TStringArray::GetItemByte(int32_t index, int32_t position) {
     if (!ValidIndex(index) || position < 0 || position >= GetItemLength(index)) return 0;
-    return static_cast<uint8_t>(FItems[index][position]);
+    const auto i = static_cast<std::size_t>(index);
+    return position < FItems.Length(i) ? FItems.Data(i)[position] : 0;
 }
 
 void TStringArray::SetItem(int32_t index, const std::string& item) {
     if (!ValidIndex(index)) return;
-    FItems[index] = item;
+    FItems.Assign(static_cast<std::size_t>(index), item.data(), static_cast<int32_t>(item.size()));
 }
 
 void TStringArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
     if (!ValidIndex(index) || position < 0 || position == INT32_MAX) return;
     if (position >= GetItemLength(index)) SetItemLength(index, position + 1);
-    FItems[index][position] = static_cast<char>(value);
+    // Items lie side by side: an override that did not grow the item must not reach the next.
+    const auto i = static_cast<std::size_t>(index);
+    if (position < FItems.Length(i)) FItems.Data(i)[position] = value;
 }
 
 void TStringArray::LoadFromStrings(const StringList& list) {
@@ -123,7 +129,7 @@ void TByteArray::SetCount(int32_t count) {
 
 void TByteArray::SetItemLength(int32_t index, int32_t length) {
     if (!ValidIndex(index) || length < 0) return;
-    FItems[index].resize(static_cast<std::size_t>(length), 0);
+    FItems.SetLength(static_cast<std::size_t>(index), length);
 }
 
 int32_t TByteArray::GetCount() {
@@ -132,37 +138,49 @@ int32_t TByteArray::GetCount() {
 
 int32_t TByteArray::GetItemLength(int32_t index) {
     if (!ValidIndex(index)) return -1;
-    return static_cast<int32_t>(FItems[index].size());
+    return FItems.Length(static_cast<std::size_t>(index));
 }
 
 std::string TByteArray::GetItem(int32_t index) {
     // Tested against the storage itself, not through GetCount.
     if (index < 0 || static_cast<std::size_t>(index) >= FItems.size()) return {};
-    const auto& item = FItems[index];
-    return std::string(item.begin(), item.end());
+    const auto i = static_cast<std::size_t>(index);
+    return std::string(reinterpret_cast<const char*>(FItems.Data(i)),
+                       static_cast<std::size_t>(FItems.Length(i)));
 }
 
 uint8_t TByteArray::GetItemByte(int32_t index, int32_t position) {
     if (!ValidIndex(index) || position < 0 || position >= GetItemLength(index)) return 0;
-    return FItems[index][position];
+    const auto i = static_cast<std::size_t>(index);
+    return position < FItems.Length(i) ? FItems.Data(i)[position] : 0;
 }
 
 void TByteArray::SetItem(int32_t index, const std::string& item) {
     if (!ValidIndex(index)) return;
     const auto length = static_cast<int32_t>(item.size());
     SetItemLength(index, length);
-    for (int32_t p = 0; p < length; ++p)
-        FItems[index][p] = static_cast<uint8_t>(item[p]);
+    // An override of SetItemLength may have left another length: write what the item holds.
+    const int32_t room = std::min(length, FItems.Length(static_cast<std::size_t>(index)));
+    uint8_t* bytes = FItems.Data(static_cast<std::size_t>(index));
+    for (int32_t p = 0; p < room; ++p)
+        bytes[p] = static_cast<uint8_t>(item[p]);
 }
 
 void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
     if (!ValidIndex(index) || position < 0 || position == INT32_MAX) return;
     if (position >= GetItemLength(index)) SetItemLength(index, position + 1);
-    FItems[index][position] = value;
+    // Items lie side by side: an override that did not grow the item must not reach the next.
+    const auto i = static_cast<std::size_t>(index);
+    if (position < FItems.Length(i)) FItems.Data(i)[position] = value;
+}
+
+void LoadPatternTable(TByteArray& table, const StringList& items) {
+    const int32_t count = items.Count();
+    table.SetCount(count);
+    for (int32_t i = 0; i < count; ++i)
+        table.SetItem(i, items.Get(i));
 }
 
 void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items) {
-    table.SetCount(static_cast<int32_t>(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i)
-        table.SetItem(static_cast<int32_t>(i), items[i]);
+    LoadPatternTable(table, VectorList(items));
 }

@@ -4,6 +4,8 @@
 // (-1 for a length, 0 for a byte, the empty string for an item) or by doing nothing.
 #pragma once
 
+#include "PackedItems.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ class TStringArray : public TArrayObject {
   private:
     bool ValidIndex(int32_t index);
 
-    std::vector<std::string> FItems;
+    PackedItems FItems;
 };
 
 class TByteArray : public TArrayObject {
@@ -66,9 +68,10 @@ class TByteArray : public TArrayObject {
   private:
     bool ValidIndex(int32_t index);
 
-    std::vector<std::vector<uint8_t>> FItems;
+    PackedItems FItems;
 };
 
 // Fills table with items, one item each, in order, as the callers of the engine build their
 // pattern tables.
+void LoadPatternTable(TByteArray& table, const StringList& items);
 void LoadPatternTable(TByteArray& table, const std::vector<std::string>& items);

@@ -9,8 +9,9 @@
 #
 # --build DIR   the build folder holding cli/ and bench/ (default: build-bench next to bench/)
 # --base DIR    another build folder to compare with, measured in the same run
-# --scale N     every table N times smaller (default 1; the full tables need about 10 GiB of
-#               memory and 2 GiB of disk in /tmp)
+# --scale N     every table N times smaller (default 1; the full tables need about 4 GiB of
+#               memory, a --base build from before the packed tables 8 GiB, and 2 GiB of disk
+#               in /tmp)
 # --keep        keep the scratch folder
 set -euo pipefail
 export LC_ALL=C
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
     --base) base=$2; shift ;;
     --scale) scale=$2; shift ;;
     --keep) keep=1 ;;
-    *) sed -n '2,15s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,16s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done

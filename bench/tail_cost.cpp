@@ -142,16 +142,13 @@ int64_t naiveWalk(const PatternTrie& trie, const uint8_t* bytes, int64_t count,
         int32_t node = 1;
         int32_t best = -1;
         for (int64_t k = j; k < count; ++k) {
-            const auto& n = trie.Nodes()[node];
-            const PatternTrie::Edge* children = trie.Children(node);
-            const PatternTrie::Edge* end = children + n.childCount;
-            const PatternTrie::Edge* it =
-                std::lower_bound(children, end, bytes[k],
-                                 [](const PatternTrie::Edge& e, uint8_t b) { return e.byte < b; });
+            const uint8_t* children = trie.ChildBytes(node);
+            const uint8_t* end = children + trie.ChildCount(node);
+            const uint8_t* it = std::lower_bound(children, end, bytes[k]);
             ++steps;
-            if (it == end || it->byte != bytes[k]) break;
-            node = it->child;
-            if (trie.Nodes()[node].pattern >= 0) best = trie.Nodes()[node].pattern;
+            if (it == end || *it != bytes[k]) break;
+            node = trie.ChildNodes(node)[it - children];
+            if (trie.Pattern(node) >= 0) best = trie.Pattern(node);
         }
         winner[static_cast<std::size_t>(j)] = best;
     }

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t windowSize = 32768;
 
 void decodeAll(const std::vector<std::string>& values, const char* option, bool hex,
-               std::vector<std::string>& into) {
+               PackedStrings& into) {
     for (const std::string& value : values) {
         try {
             into.push_back(DecodeValue(value, hex));
@@ -29,16 +29,22 @@ RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles) {
         const std::string name = file == standardStreamName ? StandardInputName() : file;
-        std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex, true);
+        const std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex, true);
+        std::size_t patternBytes = 0;
+        std::size_t replacementBytes = 0;
+        for (const auto& [pattern, replacement] : pairs) {
+            patternBytes += pattern.size();
+            replacementBytes += replacement.size();
+        }
         try {
-            tables.patterns.reserve(tables.patterns.size() + pairs.size());
-            tables.replacements.reserve(tables.replacements.size() + pairs.size());
+            tables.patterns.reserve(pairs.size(), patternBytes);
+            tables.replacements.reserve(pairs.size(), replacementBytes);
+            for (const auto& [pattern, replacement] : pairs) {
+                tables.patterns.push_back(pattern);
+                tables.replacements.push_back(replacement);
+            }
         } catch (const std::bad_alloc&) {
             throw PatternsOutOfMemory(name);
-        }
-        for (auto& [pattern, replacement] : pairs) {
-            tables.patterns.push_back(std::move(pattern));
-            tables.replacements.push_back(std::move(replacement));
         }
     }
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
@@ -53,11 +59,11 @@ std::string TablesProblem(const RunTables& tables) {
                ", replacements: " + std::to_string(tables.replacements.size()) +
                "; each pattern needs one replacement";
     for (std::size_t i = 0; i < tables.patterns.size(); ++i) {
-        if (tables.patterns[i].empty()) return "pattern " + std::to_string(i) + " is empty";
-        if (tables.patterns[i].size() >= windowSize)
-            return "pattern " + std::to_string(i) + " has " +
-                   std::to_string(tables.patterns[i].size()) + " bytes; at most " +
-                   std::to_string(windowSize - 1) + " fit";
+        const std::size_t length = tables.patterns.View(i).size();
+        if (length == 0) return "pattern " + std::to_string(i) + " is empty";
+        if (length >= windowSize)
+            return "pattern " + std::to_string(i) + " has " + std::to_string(length) +
+                   " bytes; at most " + std::to_string(windowSize - 1) + " fit";
     }
     return {};
 }

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "PackedStrings.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// Packed: a patterns file of millions of short pairs is held in little more than its bytes.
 struct RunTables {
-    std::vector<std::string> patterns;
-    std::vector<std::string> replacements;
+    PackedStrings patterns;
+    PackedStrings replacements;
 };
 
 // A value on the command line that cannot be decoded; the message names it and the position.

@@ -16,13 +16,13 @@ struct TrieNode {
 
 } // namespace
 
-std::vector<UnreachablePattern> FindUnreachablePatterns(const std::vector<std::string>& patterns) {
+std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& patterns) {
     std::vector<UnreachablePattern> found;
     std::vector<TrieNode> nodes(1);
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         uint32_t node = 0;
         bool shadowed = false;
-        for (const char c : patterns[index]) {
+        for (const char c : patterns.View(index)) {
             const auto byte = static_cast<unsigned char>(c);
             uint32_t child = nodes[node].firstChild;
             while (child != none && nodes[child].byte != byte)

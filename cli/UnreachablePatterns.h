@@ -3,8 +3,9 @@
 // The rule is right; a word list with a word before its longer forms is the trap it sets.
 #pragma once
 
+#include "PackedStrings.h"
+
 #include <cstddef>
-#include <string>
 #include <vector>
 
 struct UnreachablePattern {
@@ -15,4 +16,4 @@ struct UnreachablePattern {
 
 // In the order of the table. Builds a trie of the patterns, each node's children in a list:
 // at most 256 steps a byte, so O(total pattern bytes) for any table.
-std::vector<UnreachablePattern> FindUnreachablePatterns(const std::vector<std::string>& patterns);
+std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& patterns);

@@ -27,7 +27,7 @@ bool AutomatonSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
     const uint8_t* bytes = data - dataStart; // indexed by absolute position below
     const TrieAutomaton& automaton = FAutomaton;
     const int32_t* depth = automaton.Depths();
-    const int32_t* matchLength = automaton.MatchLengths();
+    const int32_t* patternLength = automaton.PatternLengths();
     const int32_t* matchPattern = automaton.MatchPatterns();
     const uint8_t* final = automaton.Finals();
     const int32_t* table = automaton.Table();
@@ -59,10 +59,10 @@ bool AutomatonSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
         state = dense ? table[std::size_t(state) * classes + classOf[byte]]
                       : automaton.NfaNext(state, byte);
         ++cursor;
-        if (matchLength[state] > 0) {
+        if (const int32_t matched = matchPattern[state]; matched >= 0) {
             hasMatch = true;
-            pending.start = cursor - matchLength[state];
-            pending.pattern = matchPattern[state];
+            pending.start = cursor - patternLength[matched];
+            pending.pattern = matched;
             if (final[state]) state = deadState;
         }
     }

@@ -19,11 +19,11 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
         }
         method = Method::Automatic;
     }
-    const PatternTrie trie(patterns);
+    PatternTrie trie(patterns);
     // A pattern that extends another settles it without the automaton's links.
     const bool extends = trie.PatternHasChildren();
     if (method == Method::Automaton || (method == Method::Automatic && !extends)) {
-        TrieAutomaton forward(trie, TrieAutomaton::Kind::LeftmostFirst);
+        TrieAutomaton forward(std::move(trie), TrieAutomaton::Kind::LeftmostFirst);
         if (method == Method::Automaton || !forward.MatchCanGrow()) {
             auto search = std::make_unique<AutomatonSearch>(patterns, std::move(forward));
             FMemory = search->MemoryBytes();
@@ -32,6 +32,9 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
             return;
         }
     }
+    // Only the kept patterns are needed from here: the backward search builds its own trie.
+    trie.ReleaseNodes();
+    trie.ReleaseEdges();
     auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept());
     FMemory = search->MemoryBytes();
     FMethod = std::move(search);

@@ -57,11 +57,23 @@ PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
 
 void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes) {
     sortByString(strings, indexes);
+    // Each string adds the nodes past what it shares with the one before: the exact count, so
+    // that no more is reserved than the trie takes (a reserve by the strings' bytes would be
+    // many times it for a table of shared prefixes, and counts against a limit on memory).
+    auto shared = [](const std::string& a, const std::string& b) {
+        const std::size_t most = std::min(a.size(), b.size());
+        std::size_t common = 0;
+        while (common < most && a[common] == b[common])
+            ++common;
+        return common;
+    };
     std::size_t total = 2;
-    for (const int32_t index : indexes)
-        total += strings[index].size();
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const std::string& s = strings[indexes[i]];
+        total += s.size() - (i > 0 ? shared(strings[indexes[i - 1]], s) : 0);
+    }
     FNodes.assign(2, Node{});
-    FNodes.reserve(total);
+    FNodes.reserve(total + 1);
     std::vector<int32_t> parentOf(2, 0);
     std::vector<uint8_t> byteOf(2, 0);
     parentOf.reserve(total);
@@ -70,18 +82,11 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     const std::string* previous = nullptr;
     for (const int32_t index : indexes) {
         const std::string& s = strings[index];
-        std::size_t common = 0;
-        if (previous) {
-            const std::size_t most = std::min(previous->size(), s.size());
-            while (common < most && (*previous)[common] == s[common])
-                ++common;
-        }
+        const std::size_t common = previous ? shared(*previous, s) : 0;
         path.resize(common + 1);
         for (std::size_t d = common; d < s.size(); ++d) {
             const auto node = static_cast<int32_t>(FNodes.size());
-            Node created;
-            created.depth = static_cast<int32_t>(d + 1);
-            FNodes.push_back(created);
+            FNodes.push_back(Node{});
             parentOf.push_back(path.back());
             byteOf.push_back(static_cast<uint8_t>(s[d]));
             path.push_back(node);
@@ -95,24 +100,35 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     }
     std::sort(FKept.begin(), FKept.end());
 
-    // Children, grouped by parent: a parent meets its children in byte order.
+    // Children, grouped by parent: each parent's count, summed up to the end of its children,
+    // then every child put in place from the last node backwards, so that each parent's
+    // children end up in byte order and its entry at their start.
     const auto count = static_cast<int32_t>(FNodes.size());
+    FNodes.push_back(Node{});
     for (int32_t node = 2; node < count; ++node)
-        ++FNodes[parentOf[node]].childCount;
-    int32_t start = 0;
-    for (Node& node : FNodes) {
-        node.childStart = start;
-        start += node.childCount;
-        node.childCount = 0;
-    }
-    FEdges.resize(static_cast<std::size_t>(start));
-    for (int32_t node = 2; node < count; ++node) {
-        Node& parent = FNodes[parentOf[node]];
-        FEdges[parent.childStart + parent.childCount++] = {byteOf[node], node};
+        ++FNodes[parentOf[node]].childStart;
+    for (int32_t node = 1; node <= count; ++node)
+        FNodes[node].childStart += FNodes[node - 1].childStart;
+    FChildBytes.resize(static_cast<std::size_t>(FNodes[count].childStart));
+    FChildNodes.resize(static_cast<std::size_t>(FNodes[count].childStart));
+    for (int32_t node = count - 1; node >= 2; --node) {
+        const int32_t at = --FNodes[parentOf[node]].childStart;
+        FChildBytes[at] = byteOf[node];
+        FChildNodes[at] = node;
     }
 }
 
 bool PatternTrie::PatternHasChildren() const {
-    return std::any_of(FNodes.begin(), FNodes.end(),
-                       [](const Node& node) { return node.pattern >= 0 && node.childCount > 0; });
+    for (int32_t node = 1; node < NodeCount(); ++node)
+        if (FNodes[node].pattern >= 0 && ChildCount(node) > 0) return true;
+    return false;
+}
+
+void PatternTrie::ReleaseNodes() {
+    std::vector<Node>().swap(FNodes);
+}
+
+void PatternTrie::ReleaseEdges() {
+    std::vector<uint8_t>().swap(FChildBytes);
+    std::vector<int32_t>().swap(FChildNodes);
 }

@@ -9,17 +9,6 @@
 
 class PatternTrie {
   public:
-    struct Node {
-        int32_t depth = 0;
-        int32_t pattern = -1; // the pattern that ends here, if any
-        int32_t childStart = 0;
-        int32_t childCount = 0;
-    };
-    struct Edge {
-        uint8_t byte;
-        int32_t child;
-    };
-
     // The patterns in priority order. One that has an earlier pattern as a prefix (or
     // repeats one) can never win at any start: it is left out.
     explicit PatternTrie(const std::vector<std::string>& patterns);
@@ -31,12 +20,31 @@ class PatternTrie {
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes);
 
-    const std::vector<Node>& Nodes() const { return FNodes; }
-    const Edge* Children(int32_t node) const { return FEdges.data() + FNodes[node].childStart; }
+    // Two words per node: a node's depth is its place in a walk from the root.
+    int32_t NodeCount() const { return static_cast<int32_t>(FNodes.size()) - 1; }
+    // The pattern that ends at the node, or -1.
+    int32_t Pattern(int32_t node) const { return FNodes[node].pattern; }
+    int32_t ChildCount(int32_t node) const {
+        return FNodes[node + 1].childStart - FNodes[node].childStart;
+    }
+    // A node's children, sorted by byte: their bytes, and the nodes they lead to.
+    const uint8_t* ChildBytes(int32_t node) const {
+        return FChildBytes.data() + FNodes[node].childStart;
+    }
+    const int32_t* ChildNodes(int32_t node) const {
+        return FChildNodes.data() + FNodes[node].childStart;
+    }
     // The indexes of the patterns that end in some node, ascending.
     const std::vector<int32_t>& Kept() const { return FKept; }
     // True when some pattern extends another one of the trie.
     bool PatternHasChildren() const;
+    // Every node's children (ChildBytes, ChildNodes), node after node in node order.
+    const std::vector<uint8_t>& AllChildBytes() const { return FChildBytes; }
+    const std::vector<int32_t>& AllChildNodes() const { return FChildNodes; }
+    // Give the memory back once an automaton has copied what it needs: the nodes first (then
+    // only the children's arrays and Kept() may be used), then the edges; Kept() stays.
+    void ReleaseNodes();
+    void ReleaseEdges();
 
   private:
     PatternTrie() = default;
@@ -44,7 +52,12 @@ class PatternTrie {
     // pass with no allocation per node.
     void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes);
 
-    std::vector<Node> FNodes;
-    std::vector<Edge> FEdges;
+    struct Node {
+        int32_t pattern = -1;
+        int32_t childStart = 0;
+    };
+    std::vector<Node> FNodes; // one more than the nodes: where the last one's children end
+    std::vector<uint8_t> FChildBytes;
+    std::vector<int32_t> FChildNodes;
     std::vector<int32_t> FKept;
 };

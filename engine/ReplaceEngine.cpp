@@ -43,9 +43,17 @@ bool flagSet(const bool* flag) {
     return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
 }
 
+// The patterns as the searches take them, and what a replacement needs at hand in flat
+// arrays: replacement b is replacementBytes[replacementAt[b], replacementAt[b + 1]), the
+// replacements one after the other and then padding bytes, so that the output can copy a
+// short one in one block (reading into the next ones). Its length is kept as well: one load
+// at each occurrence, not two (dense text has millions).
 struct Tables {
     std::vector<std::string> patterns;
-    std::vector<std::string> replacements;
+    std::vector<int32_t> patternLength;
+    std::vector<int64_t> replacementAt;
+    std::vector<int32_t> replacementLength;
+    std::vector<uint8_t> replacementBytes;
     int32_t longest = 0;
 };
 
@@ -64,13 +72,29 @@ std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replace
     const int32_t replacementCount = replacementTable.GetCount();
     if (n < 1 || replacementCount != n) return std::nullopt;
     Tables tables;
+    tables.patterns.reserve(static_cast<std::size_t>(n));
+    tables.patternLength.reserve(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         tables.patterns.push_back(copyItem(patternTable, i));
-        tables.longest =
-            std::max(tables.longest, static_cast<int32_t>(tables.patterns.back().size()));
+        const auto length = static_cast<int32_t>(tables.patterns.back().size());
+        tables.patternLength.push_back(length);
+        tables.longest = std::max(tables.longest, length);
     }
+    tables.replacementAt.reserve(static_cast<std::size_t>(n) + 1);
+    for (int32_t i = 0; i < n; ++i) {
+        tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
+        const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+        for (int32_t j = 0; j < length; ++j)
+            tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
+    }
+    tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
+    tables.replacementLength.reserve(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        tables.replacements.push_back(copyItem(replacementTable, i));
+        tables.replacementLength.push_back(
+            static_cast<int32_t>(tables.replacementAt[i + 1] - tables.replacementAt[i]));
+    tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
+    // Grown a byte at a time, with up to as much again unused: that would outlast the run.
+    tables.replacementBytes.shrink_to_fit();
     return tables;
 }
 
@@ -164,10 +188,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
     std::optional<Tables> tables;
     std::optional<PatternSearch> search;
     std::vector<int64_t> counters;
-    // What a replacement needs at hand, in flat arrays: each replacement's bytes followed by
-    // the padding that lets the output copy a short one in one block.
-    std::vector<int64_t> patternLength, replacementAt, replacementLength;
-    std::vector<uint8_t> replacementBytes;
     // Before any file is opened: memory that cannot be had for the tables and their search
     // leaves every file as it was.
     try {
@@ -178,14 +198,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // occurrences.
         counters.assign(count, 0);
         search.emplace(tables->patterns);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string& replacement = tables->replacements[i];
-            patternLength.push_back(static_cast<int64_t>(tables->patterns[i].size()));
-            replacementAt.push_back(static_cast<int64_t>(replacementBytes.size()));
-            replacementLength.push_back(static_cast<int64_t>(replacement.size()));
-            replacementBytes.insert(replacementBytes.end(), replacement.begin(), replacement.end());
-            replacementBytes.insert(replacementBytes.end(), OutputBuffer::padding, 0);
-        }
     } catch (const std::bad_alloc&) {
         tables.reset();
         search.reset();
@@ -233,10 +245,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         ApplicationHost* const app = Application();
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
-        const int64_t* const lengthOf = patternLength.data();
-        const int64_t* const replacementAtOf = replacementAt.data();
-        const int64_t* const replacementLengthOf = replacementLength.data();
-        const uint8_t* const replacementBase = replacementBytes.data();
+        const int32_t* const lengthOf = tables->patternLength.data();
+        const int64_t* const replacementAtOf = tables->replacementAt.data();
+        const uint8_t* const replacementBase = tables->replacementBytes.data();
+        const int32_t* const replacementLengthOf = tables->replacementLength.data();
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();

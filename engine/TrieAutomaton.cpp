@@ -23,76 +23,116 @@ void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
     FreeLargeTable(table);
 }
 
-TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
-    const auto& nodes = trie.Nodes();
-    const auto count = static_cast<int32_t>(nodes.size());
+TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
+    const int32_t count = trie.NodeCount();
     const bool leftmost = kind == Kind::LeftmostFirst;
+
+    // The trie's nodes level by level: level d is breadthFirst[levelStart[d], levelStart[d + 1]).
+    std::vector<int32_t> breadthFirst{startState};
+    breadthFirst.reserve(static_cast<std::size_t>(count));
+    std::vector<std::size_t> levelStart{0, 1};
+    for (std::size_t level = 0; levelStart[level] < levelStart[level + 1]; ++level) {
+        for (std::size_t head = levelStart[level]; head < levelStart[level + 1]; ++head) {
+            const int32_t node = breadthFirst[head];
+            const int32_t* children = trie.ChildNodes(node);
+            breadthFirst.insert(breadthFirst.end(), children, children + trie.ChildCount(node));
+        }
+        levelStart.push_back(breadthFirst.size());
+    }
+    const std::size_t levels = levelStart.size() - 2;
 
     // State numbers: the shallow levels breadth first, where a search spends most of its
     // steps on text that does not match, so they lie together in the tables; below them the
-    // trie's own depth-first order, so a long match walks through neighbouring rows.
-    std::vector<int32_t> breadthFirst{startState};
-    breadthFirst.reserve(static_cast<std::size_t>(count));
-    for (std::size_t head = 0; head < breadthFirst.size(); ++head) {
-        const int32_t node = breadthFirst[head];
-        const PatternTrie::Edge* children = trie.Children(node);
-        for (int32_t i = 0; i < nodes[node].childCount; ++i)
-            breadthFirst.push_back(children[i].child);
+    // trie's own depth-first order, so a long match walks through neighbouring rows. A whole
+    // level at a time, while the levels so far stay small. Held as the few nodes whose number
+    // changes (every node is its own state but the shallow ones and those whose numbers they
+    // take, which take theirs in turn), not as a word per node.
+    std::size_t shallow = 0; // breadthFirst[0, shallow) become states 1 ... shallow
+    for (std::size_t level = 0; level < levels && shallow + 1 <= std::size_t(shallowStates);
+         ++level)
+        shallow = levelStart[level + 1];
+    std::vector<uint64_t> isShallow((static_cast<std::size_t>(count) + 63) / 64, 0);
+    for (std::size_t i = 0; i < shallow; ++i)
+        isShallow[breadthFirst[i] / 64] |= uint64_t(1) << (breadthFirst[i] % 64);
+    auto shallowNode = [&](int32_t node) { return (isShallow[node / 64] >> (node % 64)) & 1; };
+    std::vector<std::pair<int32_t, int32_t>> renumbered; // (node, state), sorted by node
+    std::vector<int32_t> freed; // the numbers of shallow nodes beyond the shallow states
+    for (std::size_t i = 0; i < shallow; ++i) {
+        const auto state = static_cast<int32_t>(i + 1);
+        if (breadthFirst[i] != state) renumbered.emplace_back(breadthFirst[i], state);
+        if (std::size_t(breadthFirst[i]) > shallow) freed.push_back(breadthFirst[i]);
     }
-    std::vector<int32_t> stateOf(static_cast<std::size_t>(count), 0);
-    int32_t next = startState;
-    for (std::size_t i = 0; i < breadthFirst.size(); ++i) {
-        const int32_t depth = nodes[breadthFirst[i]].depth;
-        // A whole level at a time, while the levels so far stay small.
-        if (next > shallowStates && depth != nodes[breadthFirst[i - 1]].depth) break;
-        stateOf[breadthFirst[i]] = next++;
-    }
-    for (int32_t node = startState + 1; node < count; ++node)
-        if (stateOf[node] == 0) stateOf[node] = next++;
+    std::sort(freed.begin(), freed.end());
+    std::size_t taken = 0;
+    for (int32_t node = startState; std::size_t(node) <= shallow; ++node)
+        if (!shallowNode(node)) renumbered.emplace_back(node, freed[taken++]);
+    std::vector<int32_t>().swap(freed);
+    std::sort(renumbered.begin(), renumbered.end());
+    auto stateOf = [&](int32_t node) {
+        if (!shallowNode(node) && std::size_t(node) > shallow) return node;
+        const auto it = std::lower_bound(renumbered.begin(), renumbered.end(),
+                                         std::make_pair(node, int32_t{-1}));
+        return it != renumbered.end() && it->first == node ? it->second : node;
+    };
 
-    FOrder.resize(breadthFirst.size());
-    for (std::size_t i = 0; i < breadthFirst.size(); ++i)
-        FOrder[i] = stateOf[breadthFirst[i]];
-    FDepth.assign(count, 0);
-    FMatchLength.assign(count, 0);
+    FOrder = std::move(breadthFirst);
+    for (int32_t& state : FOrder)
+        state = stateOf(state);
     FMatchPattern.assign(count, -1);
-    FFail.assign(count, deadState);
-    FChildStart.assign(count, 0);
-    FChildCount.assign(count, 0);
-    FChildren.resize(static_cast<std::size_t>(std::max(0, count - 2)));
-    std::vector<int32_t> nodeOf(static_cast<std::size_t>(count), 0);
+    // Each state's children where its predecessors' end: counts first, then their sums.
+    FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t node = startState; node < count; ++node)
-        nodeOf[stateOf[node]] = node;
-    int32_t edge = 0;
-    for (int32_t s = startState; s < count; ++s) {
-        const PatternTrie::Node& node = nodes[nodeOf[s]];
-        const PatternTrie::Edge* children = trie.Children(nodeOf[s]);
-        FChildStart[s] = edge;
-        FChildCount[s] = node.childCount;
-        for (int32_t i = 0; i < node.childCount; ++i)
-            FChildren[edge++] = {children[i].byte, stateOf[children[i].child]};
-        FDepth[s] = node.depth;
-        if (node.pattern >= 0) {
-            FMatchLength[s] = node.depth;
-            FMatchPattern[s] = node.pattern;
+        FChildStart[stateOf(node) + 1] = trie.ChildCount(node);
+    for (int32_t s = 0; s < count; ++s)
+        FChildStart[s + 1] += FChildStart[s];
+    int32_t lastPattern = -1;
+    for (int32_t node = startState; node < count; ++node) {
+        FMatchPattern[stateOf(node)] = trie.Pattern(node);
+        lastPattern = std::max(lastPattern, trie.Pattern(node));
+    }
+    // The nodes go before the rest comes: the trie and the automaton are never held whole at
+    // once. The children lie node after node, so the counts above find them.
+    trie.ReleaseNodes();
+    FDepth.assign(count, 0);
+    for (std::size_t level = 0; level < levels; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            FDepth[FOrder[i]] = static_cast<int32_t>(level);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
+    for (int32_t s = startState; s < count; ++s)
+        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
+    FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
+    FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
+    const std::vector<uint8_t>& childBytes = trie.AllChildBytes();
+    const std::vector<int32_t>& childNodes = trie.AllChildNodes();
+    std::size_t edge = 0;
+    for (int32_t node = startState; node < count; ++node) {
+        const int32_t s = stateOf(node);
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e, ++edge) {
+            FChildByte[e] = childBytes[edge];
+            FChildState[e] = stateOf(childNodes[edge]);
         }
     }
+    std::vector<uint64_t>().swap(isShallow);
+    std::vector<std::pair<int32_t, int32_t>>().swap(renumbered);
+    trie.ReleaseEdges();
+
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
-    for (int32_t i = 0; i < FChildCount[startState]; ++i) {
-        const auto& [byte, child] = FChildren[FChildStart[startState] + i];
-        FStartChild[byte] = child;
-    }
+    for (int32_t e = FChildStart[startState]; e < FChildStart[startState + 1]; ++e)
+        FStartChild[FChildByte[e]] = FChildState[e];
 
     // Failure links, breadth first. A state whose failure target reports a match reports it
     // too: it is a suffix of what was read, and the longest such.
+    FFail.assign(count, deadState);
     for (const int32_t s : FOrder) {
-        for (int32_t i = 0; i < FChildCount[s]; ++i) {
-            const auto [byte, next] = FChildren[FChildStart[s] + i];
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e) {
+            const uint8_t byte = FChildByte[e];
+            const int32_t next = FChildState[e];
+            const bool matches = FMatchPattern[next] >= 0;
             if (s == startState) {
-                FFail[next] = leftmost && FMatchLength[next] > 0 ? deadState : startState;
+                FFail[next] = leftmost && matches ? deadState : startState;
                 continue;
             }
-            if (leftmost && FMatchLength[next] > 0) {
+            if (leftmost && matches) {
                 FFail[next] = deadState;
                 continue;
             }
@@ -112,21 +152,19 @@ TrieAutomaton::TrieAutomaton(const PatternTrie& trie, Kind kind) {
                 f = FFail[f];
             }
             FFail[next] = target;
-            if (FMatchLength[next] == 0 && target > startState && FMatchLength[target] > 0) {
-                FMatchLength[next] = FMatchLength[target];
+            if (!matches && target > startState && FMatchPattern[target] >= 0)
                 FMatchPattern[next] = FMatchPattern[target];
-            }
         }
     }
 
     FFinal.assign(count, 0);
     for (int32_t s = 0; s < count; ++s)
-        FFinal[s] = FMatchLength[s] > 0 && FChildCount[s] == 0 && FFail[s] == deadState;
+        FFinal[s] = FMatchPattern[s] >= 0 && ChildCount(s) == 0 && FFail[s] == deadState;
 }
 
 bool TrieAutomaton::MatchCanGrow() const {
     for (std::size_t s = 0; s < FDepth.size(); ++s)
-        if (FMatchLength[s] > 0 && FChildCount[s] > 0) return true;
+        if (FMatchPattern[s] >= 0 && ChildCount(static_cast<int32_t>(s)) > 0) return true;
     return false;
 }
 
@@ -135,10 +173,8 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
     FClassCount = 1;
-    for (const auto& [byte, next] : FChildren) {
-        (void)next;
+    for (const uint8_t byte : FChildByte)
         if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
-    }
     const bool rows = layout == Layout::Rows;
     const auto k = static_cast<std::size_t>(FClassCount);
     FRowWidth = rows ? (k + 2) / 2 * 2 : k;
@@ -161,20 +197,17 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     for (const int32_t s : FOrder) {
         int32_t* row = table + at(s);
         if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
-        for (int32_t i = 0; i < FChildCount[s]; ++i) {
-            const auto& [byte, child] = FChildren[FChildStart[s] + i];
-            row[FClassOf[byte]] = to(child);
-        }
+        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e)
+            row[FClassOf[FChildByte[e]]] = to(FChildState[e]);
         if (rows && FMatchPattern[s] >= 0) row[-1] = FMatchPattern[s];
     }
 }
 
 int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
-    const auto first = FChildren.begin() + FChildStart[state];
-    const auto last = first + FChildCount[state];
-    const auto it = std::lower_bound(first, last, byte,
-                                     [](const auto& child, uint8_t b) { return child.first < b; });
-    return it != last && it->first == byte ? it->second : -1;
+    const uint8_t* first = FChildByte.data() + FChildStart[state];
+    const uint8_t* last = FChildByte.data() + FChildStart[state + 1];
+    const uint8_t* it = std::lower_bound(first, last, byte);
+    return it != last && *it == byte ? FChildState[it - FChildByte.data()] : -1;
 }
 
 int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
@@ -191,6 +224,8 @@ int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
 }
 
 std::size_t TrieAutomaton::MemoryBytes() const {
-    return (FDepth.size() * 6 + FTableSize) * sizeof(int32_t) + FFinal.size() +
-           FChildren.size() * sizeof(FChildren[0]);
+    return (FDepth.size() + FMatchPattern.size() + FFail.size() + FChildStart.size() +
+            FChildState.size() + FOrder.size() + FPatternLength.size() + FTableSize) *
+               sizeof(int32_t) +
+           FFinal.size() + FChildByte.size();
 }

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class TrieAutomaton {
@@ -21,8 +20,10 @@ class TrieAutomaton {
     static constexpr int32_t startState = 1;
     enum class Kind { LeftmostFirst, AllSuffixes };
 
-    // Links and matches only; the transitions come with BuildTransitions.
-    TrieAutomaton(const PatternTrie& trie, Kind kind);
+    // Links and matches only; the transitions come with BuildTransitions. The trie's nodes
+    // are given back as soon as they are copied (its Kept() stays), so the two are never
+    // held whole at once.
+    TrieAutomaton(PatternTrie&& trie, Kind kind);
     // True when some state that reports a match can still go on to a deeper state.
     bool MatchCanGrow() const;
     // The dense table, when it fits. ByState: Table()[state * ClassCount() + class] is the
@@ -49,10 +50,11 @@ class TrieAutomaton {
     // state's is the dead state).
     int32_t Fail(int32_t state) const { return FFail[state]; }
     // Whether some pattern goes on past the state.
-    bool HasChildren(int32_t state) const { return FChildCount[state] > 0; }
-    // Length and index of the match a state reports; length 0 and index -1 for none.
-    const int32_t* MatchLengths() const { return FMatchLength.data(); }
+    bool HasChildren(int32_t state) const { return ChildCount(state) > 0; }
+    // The index of the pattern a state reports, -1 for none; a pattern's length, by index
+    // (kept per pattern, not per state: most states report nothing).
     const int32_t* MatchPatterns() const { return FMatchPattern.data(); }
+    const int32_t* PatternLengths() const { return FPatternLength.data(); }
     // A match state from which every byte leads to the dead state.
     const uint8_t* Finals() const { return FFinal.data(); }
     const int32_t* Depths() const { return FDepth.data(); }
@@ -62,16 +64,20 @@ class TrieAutomaton {
 
   private:
     int32_t FindChild(int32_t state, uint8_t byte) const;
+    int32_t ChildCount(int32_t state) const { return FChildStart[state + 1] - FChildStart[state]; }
 
+    // Per state: a few words, the least that the search's steps and the failure links need.
     std::vector<int32_t> FDepth;
-    std::vector<int32_t> FMatchLength;
     std::vector<int32_t> FMatchPattern;
     std::vector<uint8_t> FFinal;
     std::vector<int32_t> FFail;
-    std::vector<int32_t> FChildStart; // children of state s: FChildren[FChildStart[s] ...
-    std::vector<int32_t> FChildCount;
-    std::vector<std::pair<uint8_t, int32_t>> FChildren; // sorted by byte within a state
+    // The children of state s are [FChildStart[s], FChildStart[s + 1]) in the two arrays
+    // below, sorted by byte; one entry more than the states.
+    std::vector<int32_t> FChildStart;
+    std::vector<uint8_t> FChildByte;
+    std::vector<int32_t> FChildState;
     std::vector<int32_t> FOrder; // every state but the dead one, breadth first
+    std::vector<int32_t> FPatternLength;
     int32_t FStartChild[256];
     // Left uninitialised where no transition is kept (the spare entry of a row): building a
     // table of several MiB is then one write per entry.

@@ -1,0 +1,36 @@
+// A list of byte strings that only grows, kept one after the other in one block: a table of
+// millions of short strings (a patterns file's) costs little more than their bytes, one word
+// each beside them, where a string object each would cost several times them. It is the
+// string list LoadFromStrings and LoadPatternTable read.
+#pragma once
+
+#include "ArrayObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PackedStrings : public StringList {
+  public:
+    std::size_t size() const { return FStarts.size() - 1; }
+    bool empty() const { return size() == 0; }
+    std::string_view View(std::size_t index) const {
+        return std::string_view(FBytes.data() + FStarts[index],
+                                static_cast<std::size_t>(FStarts[index + 1] - FStarts[index]));
+    }
+    std::string operator[](std::size_t index) const { return std::string(View(index)); }
+    // Room for count more strings of bytes bytes in all, so that the block takes no more.
+    void reserve(std::size_t count, std::size_t bytes);
+    void push_back(std::string_view item);
+
+    int32_t Count() const override { return static_cast<int32_t>(size()); }
+    std::string Get(int32_t index) const override {
+        return (*this)[static_cast<std::size_t>(index)];
+    }
+
+  private:
+    std::vector<char> FBytes;
+    std::vector<int64_t> FStarts{0};
+};
