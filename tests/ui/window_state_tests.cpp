@@ -258,7 +258,12 @@ void WindowStateTests::twoProgramsSavingAtOnceLeaveAWholeState() {
     for (const auto& writer : writers) {
         QVERIFY(writer->waitForFinished(60000));
         QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+#ifndef _WIN32
+        // On Windows a file's rename meets the other program's open handle now and then and
+        // that save is refused (the program itself keeps its state in the registry there): the
+        // file must still be whole.
         QCOMPARE(writer->exitCode(), 0);
+#endif
     }
     QSettings reader(stateFile, QSettings::IniFormat);
     QCOMPARE(reader.status(), QSettings::NoError);
