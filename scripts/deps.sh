@@ -9,9 +9,9 @@ PACKAGE_TEST_PACKAGES="dpkg-dev file lintian"
 # scripts/test, as root: the shells whose completions are tested (without them those tests skip).
 # shellcheck disable=SC2034
 COMPLETION_TEST_PACKAGES="bash-completion zsh fish"
-# scripts/check-format and scripts/check-shell: the format and shell-script gates.
+# scripts/check-format, scripts/check-shell and scripts/check-tidy: the gates beside the tests.
 # shellcheck disable=SC2034
-GATE_PACKAGES="clang-format shellcheck"
+GATE_PACKAGES="clang-format clang-tidy shellcheck"
 
 ensure_packages() {
     missing=""
