@@ -78,8 +78,8 @@ one_run() {
         xdotool mousemove $replace click 1
     fi
     wait "$driver"
-    local box shown text
-    read -r box shown text <"$scratch/line"
+    local shown text
+    read -r _ shown text <"$scratch/line"
     awk -v a="$shown" -v b="$clicked" -v t="$text" 'BEGIN { printf "%.1f %s\n", (a - b) / 1e6, t }'
 }
 

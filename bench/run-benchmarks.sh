@@ -83,7 +83,7 @@ if [ "$quick" = 1 ]; then
     dense4g=0
     w1_size=$MiB
     w2_size=$MiB
-    scaling_sizes=($MiB $((2 * MiB)) $((4 * MiB)))
+    scaling_sizes=("$MiB" $((2 * MiB)) $((4 * MiB)))
     sparse_size=$((8 * MiB))
     sparse_offsets=($((3 * MiB)) $((5 * MiB + 12345)) $((7 * MiB + 70001)))
     many_lines=12500
@@ -160,8 +160,8 @@ run_case() {
         echo "FAILED ($key): $*" >&2
         exit 1
     fi
-    local seconds kib status
-    read -r seconds kib status <"$scratch/result"
+    local seconds kib
+    read -r seconds kib _ <"$scratch/result"
     if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
         best[$key]=$seconds
     fi
@@ -356,7 +356,7 @@ echo "    (all scaling rows at once, densities mixed: $(spread "${scale_keys[@]}
     "$(spread "${scale_keys[@]/%/.null}") to /dev/null)"
 highest=0
 for key in "${!peak[@]}"; do
-    case $key in *.rf* | *.rf.null | scale.* | sparse | sparse.null) [ "${peak[$key]}" -gt "$highest" ] && highest=${peak[$key]} ;; esac
+    case $key in *.rf* | scale.* | sparse | sparse.null) [ "${peak[$key]}" -gt "$highest" ] && highest=${peak[$key]} ;; esac
 done
 echo "  highest peak memory of replace-file in this run: $(awk -v k="$highest" 'BEGIN { printf "%.1f MiB", k / 1024 }') - goal <= 64 MiB"
 check_same "$s/sparse.rf" "$s/sparse.expected" "sparse file: replace-file output = expected"
@@ -384,7 +384,7 @@ table_benchmarks() {
 local perl_script='BEGIN { my $f = shift @ARGV; open my $w, "<", $f or die "$f: $!"; chomp(my @w = <$w>);
     %h = map { $_ => uc } @w; my $alt = join "|", map quotemeta, @w; $re = qr/($alt)/ }
     s/$re/$h{$1}/g;'
-local count stats
+local count
 echo "Word lists: $(mib "$words_size") of text, half its words from the list, every word of the list replaced by itself in upper case"
 for count in 1000 10000; do
     "$workload" words $count "$s/words$count"
@@ -604,12 +604,12 @@ run_window() {
         echo "FAILED ($key): $(cat "$s/win.line" "$s/win.err")" >&2
         exit 1
     fi
-    local seconds kib before lines bytes scratch_bytes text status
-    read -r seconds kib before lines bytes scratch_bytes text <"$s/win.line"
+    local seconds kib lines bytes scratch_bytes
+    read -r seconds kib _ lines bytes scratch_bytes _ <"$s/win.line"
     if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
         best[$key]=$seconds
     fi
-    read -r seconds kib status <"$s/result"
+    read -r seconds kib _ <"$s/result"
     if [ -z "${peak[$key]:-}" ] || [ "$kib" -gt "${peak[$key]}" ]; then peak[$key]=$kib; fi
     log_lines[$key]=$lines
     log_bytes[$key]=$bytes
@@ -708,7 +708,7 @@ window_benchmarks() {
 
     # Dense text at growing sizes: the time per MiB stays flat and the memory with it.
     local window_sizes=($((256 * MiB)) $((1 * GiB)))
-    [ "$quick" = 1 ] && window_sizes=($MiB $((2 * MiB)) $((4 * MiB)))
+    [ "$quick" = 1 ] && window_sizes=("$MiB" $((2 * MiB)) $((4 * MiB)))
     [ "$dense4g" = 1 ] && window_sizes+=($((4 * GiB)))
     local keys=() size key
     for size in "${window_sizes[@]}"; do

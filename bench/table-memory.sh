@@ -54,8 +54,8 @@ awk -v n=$((1000000 / scale)) 'BEGIN { srand(2); for (i = 0; i < n; i++) {
 # run PROGRAM TABLE: prints "<peak KiB> <status>".
 run() {
     "$measure" "$scratch/result" "$1" -q -f "$2" "$scratch/input" /dev/null >/dev/null 2>"$scratch/err" || true
-    local seconds kib status
-    read -r seconds kib status <"$scratch/result"
+    local kib status
+    read -r _ kib status <"$scratch/result"
     echo "$kib $status"
 }
 

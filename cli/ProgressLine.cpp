@@ -48,10 +48,12 @@ void ProgressLine::Draw(Clock::time_point now) {
     std::snprintf(mebibytes, sizeof mebibytes, "%.1f MiB", static_cast<double>(done) / mebibyte);
     std::snprintf(speed, sizeof speed, "%.1f MiB/s", rate / mebibyte);
     if (FInputSize > 0 && rate > 0) {
-        const auto seconds = static_cast<int64_t>(static_cast<double>(FInputSize - done) / rate);
-        std::snprintf(
-            left, sizeof left, "%lld:%02lld:%02lld left", static_cast<long long>(seconds / 3600),
-            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+        const auto secondsLeft =
+            static_cast<int64_t>(static_cast<double>(FInputSize - done) / rate);
+        std::snprintf(left, sizeof left, "%lld:%02lld:%02lld left",
+                      static_cast<long long>(secondsLeft / 3600),
+                      static_cast<long long>(secondsLeft / 60 % 60),
+                      static_cast<long long>(secondsLeft % 60));
     }
     const std::string_view shown[] = {percent, mebibytes, speed, left};
     const int byImportance[] = {0, 3, 1, 2};

@@ -343,9 +343,9 @@ std::vector<NamedFile> distinctFiles(const Session& session) {
             if (!isNew) {
                 NamedFile& first = files[at->second];
                 if (!session.settings.quiet)
-                    PrintMessage(Quoted(file) + " is the same file as " + Quoted(first.name) +
-                                 (session.settings.dryRun ? ", looked at once"
-                                                          : ", rewritten once"));
+                    PrintMessage(
+                        Quoted(file) + " is the same file as " + Quoted(first.name) +
+                        (session.settings.dryRun ? ", looked at once" : ", rewritten once"));
                 first.otherNames.push_back(file);
                 continue;
             }

@@ -33,7 +33,8 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
         }
     }
     // Only the kept patterns are needed from here: the backward search builds its own trie.
-    trie.ReleaseNodes();
+    // An automaton built above took the nodes and edges only; Kept() stays.
+    trie.ReleaseNodes(); // NOLINT(bugprone-use-after-move)
     trie.ReleaseEdges();
     auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept());
     FMemory = search->MemoryBytes();

@@ -15,12 +15,12 @@
 // steps, and the constant depends neither on the number of patterns nor on L. The start
 // filter looks at each start at most twice (16 to 64 at a time with at most 8 two-byte probes,
 // the second look only for the up to 63 starts before a sweep's first, which align its loads;
-// or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start; AutomatonSearch feeds
-// each byte at most twice (again only the byte that ended a match); BackwardSearch reads each
-// byte at most 1.5 times plus L - 1 bytes once per refill of the engine's buffer, and makes one
-// step per start. A step is one table load while the automaton's dense table fits in 16 MiB,
-// otherwise a walk along failure links that is amortised over the bytes read, each link a
-// binary search among at most 256 children. Building sorts the patterns (O(P log m) for m
+// or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start;
+// AutomatonSearch feeds each byte at most twice (again only the byte that ended a match);
+// BackwardSearch reads each byte at most 1.5 times plus L - 1 bytes once per refill of the engine's
+// buffer, and makes one step per start. A step is one table load while the automaton's dense table
+// fits in 16 MiB, otherwise a walk along failure links that is amortised over the bytes read, each
+// link a binary search among at most 256 children. Building sorts the patterns (O(P log m) for m
 // patterns of P bytes in all) and fills the table (O(states x byte classes)); memory is at
 // most 16 MiB for the table plus O(P) for the automaton (26 bytes a state and 4 a pattern, a
 // state per node of the trie, so at most one per pattern byte; the trie, 13 bytes a node, is

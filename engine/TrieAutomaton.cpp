@@ -97,7 +97,7 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     for (std::size_t level = 0; level < levels; ++level)
         for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
             FDepth[FOrder[i]] = static_cast<int32_t>(level);
-    FPatternLength.assign(static_cast<std::size_t>(lastPattern + 1), 0);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
     for (int32_t s = startState; s < count; ++s)
         if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
     FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));

@@ -1,10 +1,17 @@
+# shellcheck shell=sh
 # Shared by scripts/run and scripts/test: makes sure the Debian packages the build needs are
-# installed, installing them when running as root.
+# installed, installing them when running as root. Sourced, so the lists below are read by
+# the scripts that source it.
 BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev scdoc desktop-file-utils appstream"
 # scripts/test-package: cpack's dependency computation (dpkg-shlibdeps, file) and lintian.
+# shellcheck disable=SC2034
 PACKAGE_TEST_PACKAGES="dpkg-dev file lintian"
 # scripts/test, as root: the shells whose completions are tested (without them those tests skip).
+# shellcheck disable=SC2034
 COMPLETION_TEST_PACKAGES="bash-completion zsh fish"
+# scripts/check-format, scripts/check-shell and scripts/check-tidy: the gates beside the tests.
+# shellcheck disable=SC2034
+GATE_PACKAGES="clang-format clang-tidy shellcheck"
 
 ensure_packages() {
     missing=""

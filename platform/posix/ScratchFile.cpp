@@ -16,7 +16,7 @@ namespace {
 // fault injector reaches them; each transfer seeks to its offset first.
 class PosixScratchFile : public ScratchFile {
   public:
-    explicit PosixScratchFile(int fd) : fd(fd) {}
+    explicit PosixScratchFile(int descriptor) : fd(descriptor) {}
     ~PosixScratchFile() override { CurrentSystemIo().close(fd); }
 
     bool Write(uint64_t offset, const char* bytes, std::size_t count) override {

@@ -12,7 +12,7 @@ namespace {
 
 class WindowsScratchFile : public ScratchFile {
   public:
-    explicit WindowsScratchFile(HANDLE file) : file(file) {}
+    explicit WindowsScratchFile(HANDLE handle) : file(handle) {}
     ~WindowsScratchFile() override { ::CloseHandle(file); }
 
     bool Write(uint64_t offset, const char* bytes, std::size_t count) override {

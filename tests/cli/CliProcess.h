@@ -39,7 +39,9 @@ class CliProcess {
     explicit CliProcess(const Shell& shell);
 
     void Signal(int signal) const;
-    pid_t Pid() const { return FPid; }
+    pid_t Pid() const {
+        return FPid;
+    }
     // Until the child has a handler for signal (so a signal now is caught, not fatal); false
     // after 30 s or when the child has ended.
     bool WaitUntilCatching(int signal) const;

@@ -37,13 +37,22 @@ TEST(DescriptorOutputs, AreWrittenWhereTheyStandNeverEmptied) {
         std::string expected; // app.log afterwards; it held "old line\n" before
     };
     const Case cases[] = {
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout >> app.log", "old line\n" + result},
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/fd/1 >> app.log", "old line\n" + result},
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /proc/self/fd/1 >> app.log", "old line\n" + result},
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stderr 2>> app.log", "old line\n" + result},
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout | cat >> app.log", "old line\n" + result},
-        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout > app.log", result},
-        {"{ echo first; \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout; echo last; } > app.log",
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout >> app.log",
+         "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/fd/1 >> app.log",
+         "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /proc/self/fd/1 >> "
+         "app.log",
+         "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stderr 2>> app.log",
+         "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout | cat >> "
+         "app.log",
+         "old line\n" + result},
+        {"\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout > app.log",
+         result},
+        {"{ echo first; \"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in "
+         "/dev/stdout; echo last; } > app.log",
          "first\n" + result + "last\n"},
     };
     for (const Case& c : cases) {
@@ -96,7 +105,9 @@ TEST(DescriptorOutputs, NamedPipeWithAReaderTakesTheOutputAndStaysAPipe) {
 TEST(DescriptorOutputs, OneThatLeadsToTheInputIsRefused) {
     TempDirectory folder;
     folder.Write("in", input);
-    EXPECT_EQ(runShell(folder, "\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in /dev/stdout >> in 2>/dev/null"), 2);
+    EXPECT_EQ(runShell(folder, "\"$0\" -q -p Bonjour -r 'Salut les coains' -p chien -r loup in "
+                               "/dev/stdout >> in 2>/dev/null"),
+              2);
     EXPECT_EQ(ReadWholeFile(folder.Name("in")), input);
 }
 

@@ -22,7 +22,8 @@ stage=$work/stage
 mkdir "$work/home" "$work/names" "$work/names/sub"
 touch "$work/names/alpha.txt" "$work/names/beta.bin" "$work/names/-dash.txt"
 # fish completes only commands it finds.
-export PATH="$(dirname "$cli"):$PATH" HOME=$work/home
+PATH="$(dirname "$cli"):$PATH"
+export PATH HOME=$work/home
 unset XDG_DATA_DIRS XDG_CONFIG_HOME XDG_DATA_HOME BASH_COMPLETION_USER_DIR
 
 help=$("$cli" --help)

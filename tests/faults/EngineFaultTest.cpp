@@ -359,7 +359,9 @@ class EngineUnderFault : public ::testing::TestWithParam<std::tuple<FaultCase, B
         }
         SetApplication(&host);
     }
-    Before before() const { return std::get<1>(GetParam()); }
+    Before before() const {
+        return std::get<1>(GetParam());
+    }
     void TearDown() override {
         SetApplication(nullptr);
 #ifndef _WIN32

@@ -77,8 +77,7 @@ bool interruptThisCall() {
 }
 
 void record(const char* call) {
-    if (active.callNames.empty() || active.callNames.back() != call ||
-        call != std::string("write"))
+    if (active.callNames.empty() || active.callNames.back() != call || call != std::string("write"))
         active.callNames.push_back(call);
 }
 
@@ -243,8 +242,7 @@ int faultyWriteBehind(int file, int64_t from, int64_t count) {
 }
 
 int faultySyncFileSystem(int file) {
-    if (active.fault.kind == FaultKind::SyncfsError ||
-        active.fault.kind == FaultKind::FsyncError)
+    if (active.fault.kind == FaultKind::SyncfsError || active.fault.kind == FaultKind::FsyncError)
         return static_cast<int>(failWith(active.fault.error));
     return recorded(real.syncFileSystem(file), IoCall{IoCall::SyncFileSystem, inodeOf(file), {}});
 }

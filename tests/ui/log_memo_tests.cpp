@@ -11,7 +11,6 @@
 #include "LogMemoDisplay.h"
 #include "ModalAnswerer.h"
 #include "ScratchWithRoom.h"
-#include "ScratchWithRoom.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
