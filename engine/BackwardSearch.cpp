@@ -12,7 +12,7 @@ namespace {
 constexpr int64_t minBlock = 8192;
 // A block is read as this many stretches side by side: each step of one waits for its table
 // load, so independent stretches keep the loads overlapping.
-constexpr int chains = 4;
+constexpr int chains = 8;
 } // namespace
 
 BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,

@@ -26,7 +26,7 @@
 // most 16 MiB for the table plus O(P) for the automaton (26 bytes a state and 4 a pattern, a
 // state per node of the trie, so at most one per pattern byte; the trie, 13 bytes a node, is
 // given back while the automaton is made, so the two together never hold more than about 26
-// bytes a node) and 32 L bytes for BackwardSearch's block.
+// bytes a node) and 64 L bytes for BackwardSearch's block.
 #pragma once
 
 #include "SearchMethod.h"
