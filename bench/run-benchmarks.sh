@@ -399,6 +399,15 @@ for count in 1000 10000; do
     check_same "$s/text$count.rt" "$s/text$count.perl" "$count words: replace-table output = perl output"
     read -r build_ms[$count] search_mib[$count] method[$count] <<<"$(search_stats "$s/table$count")"
 done
+# 100000 words: the search's rows no longer all fit, only replace-table (perl's alternation of
+# that many words is a benchmark of its own).
+"$workload" words 100000 "$s/words100000"
+"$workload" table "$s/words100000" "$s/table100000"
+"$workload" wordtext "$words_size" "$s/words100000" "$s/text100000"
+for ((r = 0; r < runs; r++)); do
+    run_case words100000.rt /dev/null - "$table" "$s/table100000" "$s/text100000" /dev/null
+done
+read -r build_ms[100000] search_mib[100000] method[100000] <<<"$(search_stats "$s/table100000")"
 # sed applies its 1000 commands one after the other on each line: a word that another word's
 # replacement or an earlier command left in place may be replaced where the alternation did
 # not, so its output may differ. Slow (minutes on 64 MiB): one run.
@@ -410,12 +419,15 @@ for count in 1000 10000; do
     row "words$count.rt" "replace-table -> /dev/null" "$words_size"
     row "words$count.perl" "perl -pe, one alternation -> /dev/null" "$words_size"
 done
+echo "100000 words (search: ${method[100000]}, built in ${build_ms[100000]} ms, ${search_mib[100000]} MiB)"
+row words100000.rt "replace-table -> /dev/null" "$words_size"
 row words1000.sed "sed -f, 1000 s commands, one run -> file" "$words_size"
 if cmp -s "$s/text1000.sed" "$s/text1000.perl"; then sed_same="the same output"; else sed_same="a different output (sequential commands)"; fi
 echo "  1000 words: perl / replace-table $(awk -v a="${best[words1000.perl]}" -v b="${best[words1000.rt]}" 'BEGIN { printf "%.1f", a / b }') - goal >= 10;" \
     "sed / replace-table $(awk -v a="${best[words1000.sed]}" -v b="${best[words1000.rt]}" 'BEGIN { printf "%.1f", a / b }'), $sed_same"
 echo "  10000 words: time per MiB $(ratio words10000.rt words1000.rt) x the 1000-word case - goal <= 2;" \
     "search built in ${build_ms[10000]} ms - goal <= 50; its tables ${search_mib[10000]} MiB - goal <= 64"
+echo "  100000 words: time per MiB $(ratio words100000.rt words10000.rt) x the 10000-word case - goal <= 2"
 rm -f "$s"/text* "$s"/words* "$s"/table*
 echo
 

@@ -12,7 +12,7 @@ namespace {
 constexpr int64_t minBlock = 8192;
 // A block is read as this many stretches side by side: each step of one waits for its table
 // load, so independent stretches keep the loads overlapping.
-constexpr int chains = 4;
+constexpr int chains = 8;
 } // namespace
 
 BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,
@@ -38,50 +38,50 @@ void BackwardSearch::FillBlock(const uint8_t* data, int64_t dataStart, int64_t d
     const TrieAutomaton& automaton = FReversed;
     const int64_t warm = FLongest - 1; // read before each stretch, nothing recorded
 
-    // Every start gets the automaton's state there: odd when a pattern starts there (the
-    // state's entry in the dense table, or 2 x pattern + 1 without one).
-    if (!automaton.Dense()) {
-        int32_t state = TrieAutomaton::startState;
-        const int32_t* pattern = automaton.MatchPatterns();
-        for (int64_t p = readEnd - 1; p >= from; --p) {
-            state = automaton.NfaNext(state, bytes[p]);
-            if (p < FBlockEnd) winner[p] = pattern[state] >= 0 ? 2 * pattern[state] + 1 : 0;
-        }
-        return;
-    }
+    // Every start gets the automaton's entry there (TrieAutomaton::Entry), odd when a pattern
+    // starts there.
     const int32_t* table = automaton.Table();
     const uint16_t* classOf = automaton.ClassOf();
     const int32_t start = automaton.Entry(TrieAutomaton::startState);
-    auto step = [&](int32_t entry, int64_t p) { return table[entry + classOf[bytes[p]]]; };
-
-    const int64_t count = FBlockEnd - from;
-    const int64_t stretch = count / chains;
-    if (stretch < 2 * FLongest) {
-        int32_t entry = start;
-        for (int64_t p = readEnd - 1; p >= FBlockEnd; --p)
-            entry = step(entry, p);
-        for (int64_t p = FBlockEnd - 1; p >= from; --p)
-            winner[p] = entry = step(entry, p);
-        return;
-    }
-    // Stretch j covers [begin[j], begin[j] + stretch), the last one what is left over too.
-    int64_t begin[chains];
-    int32_t entry[chains];
-    for (int j = 0; j < chains; ++j) {
-        begin[j] = from + j * stretch;
-        const int64_t end = j + 1 < chains ? begin[j] + stretch : FBlockEnd;
-        int32_t e = start;
-        for (int64_t p = end + warm - 1; p >= end; --p)
-            e = step(e, p);
-        for (int64_t p = end - 1; p >= begin[j] + stretch; --p)
-            winner[p] = e = step(e, p);
-        entry[j] = e;
-    }
-    for (int64_t i = stretch - 1; i >= 0; --i) {
-        for (int j = 0; j < chains; ++j) {
-            const int64_t p = begin[j] + i;
-            winner[p] = entry[j] = step(entry[j], p);
+    // One loop per kind of step, so the table's own step carries no test.
+    auto fill = [&](auto step) {
+        const int64_t count = FBlockEnd - from;
+        const int64_t stretch = count / chains;
+        if (stretch < 2 * FLongest) {
+            int32_t entry = start;
+            for (int64_t p = readEnd - 1; p >= FBlockEnd; --p)
+                entry = step(entry, p);
+            for (int64_t p = FBlockEnd - 1; p >= from; --p)
+                winner[p] = entry = step(entry, p);
+            return;
         }
+        // Stretch j covers [begin[j], begin[j] + stretch), the last one what is left over too.
+        int64_t begin[chains];
+        int32_t entry[chains];
+        for (int j = 0; j < chains; ++j) {
+            begin[j] = from + j * stretch;
+            const int64_t end = j + 1 < chains ? begin[j] + stretch : FBlockEnd;
+            int32_t e = start;
+            for (int64_t p = end + warm - 1; p >= end; --p)
+                e = step(e, p);
+            for (int64_t p = end - 1; p >= begin[j] + stretch; --p)
+                winner[p] = e = step(e, p);
+            entry[j] = e;
+        }
+        for (int64_t i = stretch - 1; i >= 0; --i) {
+            for (int j = 0; j < chains; ++j) {
+                const int64_t p = begin[j] + i;
+                winner[p] = entry[j] = step(entry[j], p);
+            }
+        }
+    };
+    if (automaton.Dense()) {
+        fill([&](int32_t entry, int64_t p) { return table[entry + classOf[bytes[p]]]; });
+    } else {
+        fill([&](int32_t entry, int64_t p) {
+            return entry >= 0 ? table[entry + classOf[bytes[p]]]
+                              : automaton.RowsNextFromDeep(entry, bytes[p]);
+        });
     }
 }
 
@@ -112,7 +112,7 @@ bool BackwardSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEn
         if (cursor < end) {
             const int32_t state = winner[cursor];
             match.start = cursor;
-            match.pattern = FReversed.Dense() ? FReversed.Table()[state - 1] : state >> 1;
+            match.pattern = FReversed.EntryPattern(state);
             FCursor = cursor;
             return true;
         }

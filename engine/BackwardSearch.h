@@ -12,7 +12,7 @@
 // longest prefix of the input from there that ends some pattern, and it reports the longest
 // pattern that starts there. Reading begins L - 1 bytes after the block so every pattern that
 // may start in it has been read whole. The answers stay valid across restarts, so each start
-// is looked at once. A block holds at least 8 L starts and is read as 4 stretches side by
+// is looked at once. A block holds at least 16 L starts and is read as 8 stretches side by
 // side (each step waits for its table load; independent stretches overlap those waits), so
 // with the L - 1 bytes read before each stretch a byte is read at most 1.5 times; a block cut
 // short by the end of the engine's buffer adds at most L - 1 bytes once per refill. Then one

@@ -20,12 +20,13 @@
 // BackwardSearch reads each byte at most 1.5 times plus L - 1 bytes once per refill of the engine's
 // buffer, and makes one step per start. A step is one table load while the automaton's dense table
 // fits in 16 MiB, otherwise a walk along failure links that is amortised over the bytes read, each
-// link a binary search among at most 256 children. Building sorts the patterns (O(P log m) for m
-// patterns of P bytes in all) and fills the table (O(states x byte classes)); memory is at
-// most 16 MiB for the table plus O(P) for the automaton (26 bytes a state and 4 a pattern, a
-// state per node of the trie, so at most one per pattern byte; the trie, 13 bytes a node, is
-// given back while the automaton is made, so the two together never hold more than about 26
-// bytes a node) and 32 L bytes for BackwardSearch's block.
+// link a binary search among at most 256 children (BackwardSearch keeps the rows of as many
+// shallow states as fit in 16 MiB, and walks only until it reaches one of them). Building sorts
+// the patterns (O(P log m) for m patterns of P bytes in all) and fills the table (O(states x byte
+// classes)); memory is at most 16 MiB for the table plus O(P) for the automaton (26 bytes a state
+// and 4 a pattern, a state per node of the trie, so at most one per pattern byte; the trie, 13
+// bytes a node, is given back while the automaton is made, so the two together never hold more than
+// about 26 bytes a node) and 64 L bytes for BackwardSearch's block.
 #pragma once
 
 #include "SearchMethod.h"

@@ -10,8 +10,19 @@
 namespace {
 // Above this many table entries (16 MiB) the automaton follows failure links instead.
 constexpr int64_t maxDenseEntries = int64_t(4) << 20;
+// When it does not, the rows of the shallow states are kept up to this many entries.
+constexpr int64_t maxRowEntries = int64_t(4) << 20;
 // The shallow levels numbered breadth first hold about this many states.
 constexpr int32_t shallowStates = 4096;
+// The widest row BuildTransitions may give the trie's states: a class per byte value in its
+// patterns, the shared class and the pattern's word, rounded up to an even width.
+int64_t widestRow(const std::vector<uint8_t>& childBytes) {
+    bool seen[256] = {};
+    int64_t classes = 1;
+    for (const uint8_t byte : childBytes)
+        if (!seen[byte]) seen[byte] = true, ++classes;
+    return (classes + 2) / 2 * 2;
+}
 // A table of several MiB is read at random: on huge pages its reads miss the TLB far less.
 int32_t* allocateTable(std::size_t entries) {
     return static_cast<int32_t*>(AllocateLargeTable(entries * sizeof(int32_t)));
@@ -51,6 +62,14 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     for (std::size_t level = 0; level < levels && shallow + 1 <= std::size_t(shallowStates);
          ++level)
         shallow = levelStart[level + 1];
+    // When the whole table cannot be dense, the rows kept are those of the first states, so
+    // as many of them as fit are numbered breadth first: a state's failure target is then
+    // always one of them or shallower, and the walk along links stops at the first row.
+    const int64_t widest = widestRow(trie.AllChildBytes());
+    if (int64_t(count) * widest > maxDenseEntries)
+        shallow = std::max(shallow, std::min(static_cast<std::size_t>(count - 1),
+                                             std::size_t(maxRowEntries / widest) - 1));
+    FRowStates = static_cast<int32_t>(shallow + 1);
     std::vector<uint64_t> isShallow((static_cast<std::size_t>(count) + 63) / 64, 0);
     for (std::size_t i = 0; i < shallow; ++i)
         isShallow[breadthFirst[i] / 64] |= uint64_t(1) << (breadthFirst[i] % 64);
@@ -181,13 +200,16 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
     FTable.reset();
     FTableSize = 0;
-    if (!FDense) return;
+    // Rows keeps the rows of the first states when not all fit (the constructor numbered as
+    // many as fit breadth first); ByState is all or nothing.
+    if (FDense) FRowStates = count;
+    if (!FDense && !rows) return;
     // Where state s keeps its transitions, and what a transition to it holds.
     auto at = [&](int32_t s) -> std::size_t { return rows ? std::size_t(Entry(s)) : s * k; };
     auto to = [&](int32_t s) -> int32_t { return rows ? Entry(s) : s; };
     // Each row starts as a copy of its failure target's row (built before it), then its own
     // children are written over it.
-    FTableSize = std::size_t(count) * FRowWidth;
+    FTableSize = std::size_t(FRowStates) * FRowWidth;
     FTable.reset(allocateTable(FTableSize));
     if (!FTable) throw std::bad_alloc();
     int32_t* table = FTable.get();
@@ -195,6 +217,7 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     for (std::size_t c = 0; c < k; ++c)
         table[at(startState) + c] = to(startState);
     for (const int32_t s : FOrder) {
+        if (s >= FRowStates) break; // breadth first: the rows kept come first
         int32_t* row = table + at(s);
         if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
         for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e)
@@ -208,6 +231,16 @@ int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
     const uint8_t* last = FChildByte.data() + FChildStart[state + 1];
     const uint8_t* it = std::lower_bound(first, last, byte);
     return it != last && *it == byte ? FChildState[it - FChildByte.data()] : -1;
+}
+
+int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
+    int32_t state = ~entry >> 1;
+    while (state >= FRowStates) {
+        const int32_t child = FindChild(state, byte);
+        if (child >= 0) return Entry(child);
+        state = FFail[state];
+    }
+    return FTable[std::size_t(Entry(state)) + FClassOf[byte]];
 }
 
 int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {

@@ -1,6 +1,6 @@
 // A pattern trie turned into an automaton: failure links, the match each state reports, and
 // transitions in a dense table over byte classes when that fits in 16 MiB (failure links are
-// followed otherwise). Two kinds:
+// followed otherwise, in Rows only below the shallow states whose rows fit). Two kinds:
 //  - LeftmostFirst: once a match is seen no later start can win, so a match state, and every
 //    state reached only through one, fails to the dead state; a state reports the match of
 //    its longest suffix that is a pattern.
@@ -32,11 +32,23 @@ class TrieAutomaton {
     // transitions are Table()[entry + class] (the entries of the states they lead to), and the
     // pattern a state with an odd entry reports is Table()[entry - 1]: a loop needs no
     // multiplication and no second load per step, and an odd entry marks a match.
+    // When not every row fits, Rows keeps those of the first states (the shallow ones, which
+    // hold every failure target of the rest), and a deeper state's entry is the negative
+    // -2 (state + 1), plus 1 when it reports a match.
     enum class Layout { ByState, Rows };
     void BuildTransitions(Layout layout = Layout::ByState);
     std::size_t RowWidth() const { return FRowWidth; }
     int32_t Entry(int32_t state) const {
-        return static_cast<int32_t>(std::size_t(state) * FRowWidth) + (FMatchPattern[state] >= 0);
+        const int32_t matches = FMatchPattern[state] >= 0;
+        if (state >= FRowStates) return -2 * (state + 1) + matches;
+        return static_cast<int32_t>(std::size_t(state) * FRowWidth) + matches;
+    }
+    // The entry after byte from a negative entry: along the failure links to the first state
+    // with a row (at most the state's depth in steps, amortised over the bytes read).
+    int32_t RowsNextFromDeep(int32_t entry, uint8_t byte) const;
+    // The pattern an odd entry reports.
+    int32_t EntryPattern(int32_t entry) const {
+        return entry >= 0 ? FTable[std::size_t(entry) - 1] : FMatchPattern[~entry >> 1];
     }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
@@ -89,5 +101,6 @@ class TrieAutomaton {
     uint16_t FClassOf[256]; // up to 257 classes: 0 for bytes in no pattern
     int32_t FClassCount = 1;
     std::size_t FRowWidth = 1;
+    int32_t FRowStates = 0; // the states with a row in Rows
     bool FDense = false;
 };

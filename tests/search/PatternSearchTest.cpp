@@ -359,4 +359,36 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     }
 }
 
+TEST(PatternSearch, AWordListTooLargeForTheTableKeepsTheShallowRows) {
+    // Tens of thousands of words, some extending others: the backward search, whose rows do
+    // not all fit in 16 MiB, keeps those of the shallow states and walks failure links below
+    // them. It must find what the forward automaton finds through failure links alone.
+    std::mt19937 random(29);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 30000; ++i)
+        patterns.push_back(randomText(random, letters, 3 + random() % 18));
+    for (int i = 0; i < 3000; ++i)
+        patterns.push_back(patterns[random() % patterns.size()].substr(0, 3)); // extended
+    std::string data;
+    while (data.size() < 200000) {
+        data += random() % 2 ? patterns[random() % patterns.size()]
+                             : randomText(random, letters, 3 + random() % 18);
+        data += random() % 8 ? " " : "";
+    }
+    PatternSearch search(patterns);
+    ASSERT_EQ(search.Chosen(), Method::Backward);
+    std::size_t bytes = 0;
+    for (const auto& pattern : patterns)
+        bytes += pattern.size();
+    EXPECT_GE(search.MemoryBytes(), std::size_t{8} << 20); // rows, not links alone
+    EXPECT_LE(search.MemoryBytes(), (std::size_t{16} << 20) + 64 * bytes);
+    const std::vector<Found> backward = drive(data, patterns, Method::Backward, 8, false);
+    const std::vector<Found> forward = drive(data, patterns, Method::Automaton, 8, false);
+    EXPECT_EQ(backward, forward);
+    EXPECT_GT(std::count_if(backward.begin(), backward.end(),
+                            [](const Found& found) { return found.pattern >= 0; }),
+              3000);
+}
+
 } // namespace
