@@ -137,6 +137,17 @@ bool isKnownOption(std::string_view argument) {
     return true;
 }
 
+// The value option that ends a group of flags (-np, -qyr), or null: its value is then the
+// next argument.
+const ValueOption* groupEndingInValueOption(std::string_view argument) {
+    if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return nullptr;
+    for (const char c : argument.substr(1, argument.size() - 2))
+        if (c != 'n' && c != 'q' && c != 'y' && c != 'h') return nullptr;
+    for (const ValueOption& option : valueOptions)
+        if (option.shortName != nullptr && option.shortName[1] == argument.back()) return &option;
+    return nullptr;
+}
+
 class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -204,6 +215,21 @@ std::vector<std::string> checkValues(int argc, const char* const* argv, CommandL
                 throw UsageError(Quoted(argument) + ": write " + option.shortName + " VALUE or " +
                                  longName + "=VALUE (a value that starts with " +
                                  "'=' is written " + longName + "==VALUE)");
+        }
+        // Flags that stand together before a value option (-np VALUE): the value is the next
+        // argument, under the same rule as after -p alone.
+        if (const ValueOption* option = handled ? nullptr : groupEndingInValueOption(argument)) {
+            const bool standardInput = std::string(option->longName) == "--patterns" &&
+                                       next != nullptr && std::string(next) == "-";
+            if (next != nullptr && next[0] == '-' && !standardInput)
+                throw UsageError(argument + ": " + Quoted(next) +
+                                 " looks like an option, not a value; a value that starts "
+                                 "with '-' is written " +
+                                 option->longName + "=" + next);
+            out.push_back(argument);
+            if (next != nullptr) out.emplace_back(next);
+            ++i;
+            continue;
         }
         if (!handled && !isKnownOption(argument))
             throw UsageError("unknown option " + Quoted(argument) +

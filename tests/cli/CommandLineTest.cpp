@@ -125,6 +125,13 @@ const Case cases[] = {
      3,
      std::nullopt,
      "written --replacement=-x"},
+    {"flags before -p take the same rule for its value",
+     {"-qp", "-", "-r", "x", "{in}", "{out}"},
+     "a-b" + pad,
+     3,
+     std::nullopt,
+     "-qp: \"-\" looks like an option, not a value; a value that starts with '-' is written "
+     "--pattern=-"},
     {"-p=VALUE is refused, not searched with its '='",
      {"-p=chien", "-r", "x", "{in}", "{out}"},
      "chien" + pad,
