@@ -142,7 +142,7 @@ bool isKnownOption(std::string_view argument) {
 const ValueOption* groupEndingInValueOption(std::string_view argument) {
     if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return nullptr;
     for (const char c : argument.substr(1, argument.size() - 2))
-        if (c != 'n' && c != 'q' && c != 'y' && c != 'h') return nullptr;
+        if (c != 'n' && c != 'q' && c != 'y' && c != 'h' && c != 'R') return nullptr;
     for (const ValueOption& option : valueOptions)
         if (option.shortName != nullptr && option.shortName[1] == argument.back()) return &option;
     return nullptr;
