@@ -407,7 +407,7 @@ done
 for ((r = 0; r < runs; r++)); do
     run_case words100000.rt /dev/null - "$table" "$s/table100000" "$s/text100000" /dev/null
 done
-read -r build_ms[100000] search_mib[100000] method[100000] <<<"$(search_stats "$s/table100000")"
+read -r "build_ms[100000]" "search_mib[100000]" "method[100000]" <<<"$(search_stats "$s/table100000")"
 # sed applies its 1000 commands one after the other on each line: a word that another word's
 # replacement or an earlier command left in place may be replaced where the alternation did
 # not, so its output may differ. Slow (minutes on 64 MiB): one run.

@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "FileNames.h"
 #include "Messages.h"
+#include "NameGlobs.h"
 #include "Signals.h"
 
 #include <CLI/CLI.hpp>
@@ -73,6 +74,7 @@ std::string footer() {
                "  bytereplace-cli -y -p colour -r color in.txt out.txt   # out.txt may exist\n"
                "  gzip -dc big.gz | bytereplace-cli -p '\\r\\n' -r '\\n' - | wc -c\n"
                "  bytereplace-cli -i.bak -p 2025 -r 2026 *.txt      # originals kept as FILE.bak\n"
+               "  bytereplace-cli -i -R -g '*.h' -g '!build/' -p old -r new src\n"
                "\n"
                "An existing OUTPUT file is replaced only with --yes, or when the question on\n"
                "a terminal is answered y; scripts that write over an OUTPUT need --yes.\n"
@@ -101,8 +103,11 @@ struct ValueOption {
     const char* shortName;
     const char* longName;
 };
-const ValueOption valueOptions[] = {
-    {"-p", "--pattern"}, {"-r", "--replacement"}, {"-f", "--patterns"}, {nullptr, "--log-format"}};
+const ValueOption valueOptions[] = {{"-p", "--pattern"},
+                                    {"-r", "--replacement"},
+                                    {"-f", "--patterns"},
+                                    {nullptr, "--log-format"},
+                                    {"-g", "--glob"}};
 
 // A separate argument after -i that reads as a backup suffix (".bak", "~", ".orig").
 bool looksLikeSuffix(std::string_view argument) {
@@ -117,16 +122,17 @@ bool isKnownOption(std::string_view argument) {
     if (argument.size() < 2 || argument[0] != '-') return true;
     if (startsWith(argument, "--")) {
         const std::string_view name = argument.substr(0, argument.find('='));
-        for (const char* known : {"--pattern", "--replacement", "--patterns", "--log-format",
-                                  "--hex", "--log", "--trace", "--dry-run", "--progress",
-                                  "--no-progress", "--quiet", "--yes", "--help", "--version"})
+        for (const char* known :
+             {"--pattern", "--replacement", "--patterns", "--log-format", "--hex", "--log",
+              "--trace", "--dry-run", "--progress", "--no-progress", "--quiet", "--yes", "--help",
+              "--version", "--recursive", "--hidden", "--glob"})
             if (name == known) return true;
         return false;
     }
     // Flags may stand together (-nq); a value option ends the group with its value.
     for (const char c : argument.substr(1)) {
-        if (c == 'p' || c == 'r' || c == 'f') return true;
-        if (c != 'n' && c != 'q' && c != 'y' && c != 'h') return false;
+        if (c == 'p' || c == 'r' || c == 'f' || c == 'g') return true;
+        if (c != 'n' && c != 'q' && c != 'y' && c != 'h' && c != 'R') return false;
     }
     return true;
 }
@@ -136,7 +142,7 @@ bool isKnownOption(std::string_view argument) {
 const ValueOption* groupEndingInValueOption(std::string_view argument) {
     if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return nullptr;
     for (const char c : argument.substr(1, argument.size() - 2))
-        if (c != 'n' && c != 'q' && c != 'y' && c != 'h') return nullptr;
+        if (c != 'n' && c != 'q' && c != 'y' && c != 'h' && c != 'R') return nullptr;
     for (const ValueOption& option : valueOptions)
         if (option.shortName != nullptr && option.shortName[1] == argument.back()) return &option;
     return nullptr;
@@ -312,6 +318,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "Rewrite every name given with its result, keeping the\n"
                  "originals as FILE+SUFFIX when a SUFFIX is attached\n"
                  "(-i.bak)");
+    app.add_flag("-R,--recursive", settings.recursive,
+                 "With -i: walk each folder given, rewriting its\n"
+                 "regular files; symbolic links are not followed, and\n"
+                 "hidden files and folders and .git are skipped");
+    app.add_flag("--hidden", settings.hidden,
+                 "With -R: walk hidden files and folders too (not .git)");
+    app.add_option("-g,--glob", settings.globs,
+                   "With -R: take only the files the glob matches, or with\n"
+                   "!GLOB leave out the files and folders it matches; a\n"
+                   "glob without '/' matches names at any depth, the last\n"
+                   "that matches decides (repeatable)")
+        ->type_name("GLOB")
+        ->take_all()
+        ->allow_extra_args(false);
     std::string logTarget;
     CLI::Option* log =
         app.add_flag("--log{-}", logTarget, "Write the log to standard output, or to FILE");
@@ -346,6 +366,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (patternsFromInput > 1 ||
             (patternsFromInput == 1 && settings.input == standardStreamName))
             throw UsageError("standard input can be read once: as -f - or as INPUT '-'");
+        if ((settings.hidden || !settings.globs.empty()) && !settings.recursive)
+            throw UsageError(std::string(settings.hidden ? "--hidden" : "--glob") +
+                             " chooses what a folder walk takes: give -R too");
+        if (settings.recursive && !settings.inPlace)
+            throw UsageError("-R walks folders for -i: give -i too (-R -i FOLDER)");
+        for (const std::string& glob : settings.globs) {
+            try {
+                NameGlobs{{glob}};
+            } catch (const std::invalid_argument& bad) {
+                throw UsageError("--glob " + Quoted(glob) + ": " + bad.what());
+            }
+        }
         if (settings.inPlace) {
             settings.files.push_back(settings.input);
             if (!settings.output.empty()) settings.files.push_back(settings.output);

@@ -22,6 +22,11 @@ struct CommandLine {
     // With inPlace: every FILE, input is the first one and output stays empty.
     std::vector<std::string> files;
     bool inPlace = false;
+    // With inPlace: a FILE that is a folder is walked for its regular files (FolderFiles.h),
+    // hidden ones too with hidden, those the globs take (NameGlobs.h).
+    bool recursive = false;
+    bool hidden = false;
+    std::vector<std::string> globs;
     // With inPlace: the original of FILE is kept as FILE + backupSuffix; empty: not kept.
     std::string backupSuffix;
     // As typed: escapes and hex are decoded by the caller.

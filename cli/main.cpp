@@ -7,6 +7,7 @@
 #include "ExitStatus.h"
 #include "FileNames.h"
 #include "FileStream.h"
+#include "FolderFiles.h"
 #include "InPlaceBatch.h"
 #include "LogFile.h"
 #include "LogOutput.h"
@@ -68,6 +69,8 @@ struct Session {
     std::vector<int64_t> lengthChanges;
     LogOutput* logOutput;
     bool abortFlag = false;
+    // -i on more than one file, or on a folder: the log names each file before its lines.
+    bool severalFiles = false;
 };
 
 void printCounts(const Session& session, const std::vector<int64_t>& counts) {
@@ -149,7 +152,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
-    if (inPlace && settings.files.size() > 1) log.SetFileHeader(input);
+    if (inPlace && session.severalFiles) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
 
     TByteArray patternTable;
@@ -332,10 +335,11 @@ struct NamedFile {
     std::vector<std::string> otherNames;
 };
 
-std::vector<NamedFile> distinctFiles(const Session& session) {
+std::vector<NamedFile> distinctFiles(const Session& session,
+                                     const std::vector<std::string>& names) {
     std::vector<NamedFile> files;
     std::map<std::pair<uint64_t, uint64_t>, std::size_t> firstName;
-    for (const std::string& file : session.settings.files) {
+    for (const std::string& file : names) {
         const std::optional<std::pair<uint64_t, uint64_t>> id =
             IsStreamInput(file) ? std::nullopt : FileIdentity(file);
         if (id) {
@@ -355,6 +359,43 @@ std::vector<NamedFile> distinctFiles(const Session& session) {
     return files;
 }
 
+// The names -i rewrites: the files given, and with -R the files found in each folder given.
+struct InPlaceNames {
+    std::vector<std::string> files;
+    int status = exitDone;
+    int folders = 0;
+    std::size_t walked = 0;
+};
+
+InPlaceNames inPlaceNames(const CommandLine& settings) {
+    InPlaceNames names;
+    const NameGlobs globs(settings.globs);
+    for (const std::string& file : settings.files) {
+        if (file == standardStreamName || !FolderExists(file)) {
+            names.files.push_back(file);
+            continue;
+        }
+        if (!settings.recursive) {
+            PrintMessage(Quoted(file) + " is a folder: -R walks it, rewriting its files; it is "
+                                        "left as it was");
+            names.status = exitError;
+            continue;
+        }
+        // The whole tree before the first run: the backups and the files a run writes beside
+        // its input are never walked.
+        FolderFiles found = WalkFolder(file, globs, settings.hidden);
+        for (const std::string& error : found.errors) {
+            PrintMessage(error);
+            names.status = exitError;
+        }
+        ++names.folders;
+        names.walked += found.files.size();
+        names.files.insert(names.files.end(), std::make_move_iterator(found.files.begin()),
+                           std::make_move_iterator(found.files.end()));
+    }
+    return names;
+}
+
 // -i: each FILE on its own, through the same engine run; a failure is named and the next file
 // goes on, a stop signal ends the whole command with the current file as it was. The new
 // contents wait in a batch and are published together (InPlaceBatch.h): the files finished
@@ -365,7 +406,10 @@ int runInPlace(Session& session) {
     totals.counts.assign(session.tables.patterns.size(), 0);
     InPlaceBatch batch;
     std::vector<FinishedFile> finished;
-    const std::vector<NamedFile> files = distinctFiles(session);
+    const InPlaceNames names = inPlaceNames(settings);
+    totals.status = names.status;
+    const std::vector<NamedFile> files = distinctFiles(session, names.files);
+    session.severalFiles = settings.files.size() > 1 || names.folders > 0;
     for (const auto& [file, otherNames] : files) {
         std::unique_ptr<BackupFile> backup;
         std::unique_ptr<TFileStream> written;
@@ -400,11 +444,15 @@ int runInPlace(Session& session) {
             publishFinished(session, batch, finished, totals);
     }
     publishFinished(session, batch, finished, totals);
-    if (!settings.quiet && files.size() > 1)
+    if (!settings.quiet && (files.size() > 1 || names.folders > 0))
         PrintMessage(
             std::string("total: ") + plural(totals.replacements, " replacement", " replacements") +
             countsText(session, totals.counts) + " in " + std::to_string(totals.changed) + " of " +
             std::to_string(files.size()) + " files" +
+            (names.folders > 0
+                 ? " (" + plural(static_cast<int64_t>(names.walked), " file", " files") +
+                       " walked in " + plural(names.folders, " folder)", " folders)")
+                 : "") +
             (settings.dryRun        ? " would change"
              : totals.unchanged > 0 ? ", " + std::to_string(totals.unchanged) + " unchanged"
                                     : ""));

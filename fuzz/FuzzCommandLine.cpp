@@ -2,7 +2,8 @@
 // NUL bytes. Whatever they are, the parser ends with the settings of a run (status 0) or a
 // status of 0 (help, version) or 3 (a usage error), and settings keep the rules of
 // CommandLine.h: a pattern to replace, an OUTPUT unless -n or -i, -i's files with INPUT first
-// and no '-' among them, and a value that starts with '-' only where it was attached.
+// and no '-' among them, -R only with -i and --hidden or --glob only with -R, and a value that
+// starts with '-' only where it was attached.
 #include "CommandLine.h"
 
 #include <algorithm>
@@ -20,12 +21,19 @@ namespace {
     std::abort();
 }
 
-// Whether value, which starts with '-', was written attached to one of the options.
+// Whether value, which starts with '-', was written attached to one of the options; a short
+// one may end a group of flags (-Rg-x).
 bool attached(const std::vector<std::string>& arguments, const std::string& value,
               const std::vector<std::string>& spellings) {
     return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
-        return std::any_of(spellings.begin(), spellings.end(),
-                           [&](const std::string& s) { return a == s + value; });
+        return std::any_of(spellings.begin(), spellings.end(), [&](const std::string& s) {
+            const std::string letterAndValue = s.substr(1) + value;
+            const bool grouped = s.size() == 2 && a.size() > letterAndValue.size() &&
+                                 a.compare(0, 2, "--") != 0 &&
+                                 a.compare(a.size() - letterAndValue.size(), letterAndValue.size(),
+                                           letterAndValue) == 0;
+            return a == s + value || grouped;
+        });
     });
 }
 
@@ -60,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else if (c.output.empty() && !c.dryRun) {
         mismatch("no OUTPUT without -n");
     }
+    if (c.recursive && !c.inPlace) mismatch("-R without -i");
+    if ((c.hidden || !c.globs.empty()) && !c.recursive) mismatch("--hidden or --glob without -R");
+    for (const std::string& g : c.globs)
+        if (!g.empty() && g[0] == '-' && !attached(arguments, g, {"--glob=", "-g"}))
+            mismatch("a glob that starts with '-' taken from the next argument");
     if (c.log == standardStreamName && c.output == standardStreamName && !c.dryRun)
         mismatch("the log and OUTPUT both on standard output");
     for (const std::string& p : c.patterns)

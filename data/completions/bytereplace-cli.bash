@@ -16,7 +16,7 @@ _bytereplace_cli()
     done
 
     case $prev in
-        -p | --pattern | -r | --replacement)
+        -p | --pattern | -r | --replacement | -g | --glob)
             # A value as the user types it: nothing to offer.
             return
             ;;
@@ -47,7 +47,8 @@ _bytereplace_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--version -h --help -p --pattern -r --replacement
             -f --patterns --hex -i --in-place --in-place= --log --log= --log-format
-            --trace -n --dry-run -y --yes --progress --no-progress -q --quiet' -- "$cur"))
+            --trace -n --dry-run -y --yes --progress --no-progress -q --quiet
+            -R --recursive --hidden -g --glob' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -20,6 +20,9 @@ complete -c bytereplace-cli -s f -l patterns -r -F -d 'A file of pattern-replace
 complete -c bytereplace-cli -l hex -d 'Every value is hexadecimal'
 # -o: -i takes its suffix attached, so it never stands in a group of flags (-ni).
 complete -c bytereplace-cli -o i -l in-place -d 'Rewrite in place; -iSUFFIX keeps the originals'
+complete -c bytereplace-cli -s R -l recursive -d 'With -i, walk each folder given and rewrite its files'
+complete -c bytereplace-cli -l hidden -d 'With -R, walk hidden files and folders too'
+complete -c bytereplace-cli -s g -l glob -x -d 'With -R, take the files the glob matches (!GLOB leaves out)'
 complete -c bytereplace-cli -l log -d 'Write the log to standard output, or to FILE: --log=FILE'
 complete -c bytereplace-cli -l log-format -x -a 'text\t"The window\'s lines (default)" tsv\t"Tab-separated values" json\tJSON' -d 'The format of the log'
 complete -c bytereplace-cli -l trace -d 'Add the trace lines to the log from the start'

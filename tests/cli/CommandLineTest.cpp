@@ -132,6 +132,13 @@ const Case cases[] = {
      std::nullopt,
      "-qp: \"-\" looks like an option, not a value; a value that starts with '-' is written "
      "--pattern=-"},
+    {"-R before -g takes the same rule for the glob",
+     {"-i", "-Rg", "-x", "-p", "a", "-r", "b", "{in}"},
+     "a-b" + pad,
+     3,
+     std::nullopt,
+     "-Rg: \"-x\" looks like an option, not a value; a value that starts with '-' is written "
+     "--glob=-x"},
     {"-p=VALUE is refused, not searched with its '='",
      {"-p=chien", "-r", "x", "{in}", "{out}"},
      "chien" + pad,

@@ -391,3 +391,94 @@ TEST(InPlace, TablesThatDoNotFitAreRefusedOnceForAllTheFiles) {
 }
 
 } // namespace
+
+// -R on a tree: the files walked go through the same in-place path as named ones; a link's
+// target, hidden files, .git and the files a glob leaves out keep their bytes and inodes.
+TEST(InPlace, ARecursiveRunRewritesTheFilesItWalksAndNothingElse) {
+    TempDirectory dir;
+    const std::string tree = dir.Name("tree");
+    for (const char* folder : {"tree/sub", "tree/.git", "tree/.hid", "tree/build"})
+        std::filesystem::create_directories(dir.Name(folder));
+    const std::string a = dir.Write("tree/a.txt", "un chien\n");
+    const std::string c = dir.Write("tree/sub/c.txt", "deux chiens\n");
+    const std::string none = dir.Write("tree/sub/none.txt", "rien\n");
+    const std::vector<std::string> kept = {
+        dir.Write("tree/.git/config", "chien\n"), dir.Write("tree/.hid/h.txt", "chien\n"),
+        dir.Write("tree/.dot", "chien\n"),        dir.Write("tree/build/b.txt", "chien\n"),
+        dir.Write("tree/x.c", "chien\n"),         dir.Write("outside.txt", "chien\n")};
+    ASSERT_EQ(::symlink("../outside.txt", dir.Name("tree/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", dir.Name("tree/sublink").c_str()), 0);
+    std::vector<struct stat> before;
+    for (const std::string& name : kept)
+        before.push_back(statOf(name));
+
+    // The dry run lists what would change, and changes nothing.
+    const std::vector<std::string> table = {"-p", "chien", "-r", "loup"};
+    std::vector<std::string> dry = {"-n", "-i", "-R", "-g", "*.txt", "-g", "!build/"};
+    dry.insert(dry.end(), table.begin(), table.end());
+    dry.push_back(tree);
+    const CliResult dryRun = RunCli(dry);
+    EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.err, "bytereplace-cli: " + shown(a) +
+                              ": would change: 1 replacement, 9 bytes to 8\n"
+                              "bytereplace-cli: " +
+                              shown(c) +
+                              ": would change: 1 replacement, 12 bytes to 11\n"
+                              "bytereplace-cli: " +
+                              shown(none) +
+                              ": no change\n"
+                              "bytereplace-cli: total: 2 replacements in 2 of 3 files (3 files "
+                              "walked in 1 folder) would change\n");
+    EXPECT_EQ(ReadWholeFile(a), "un chien\n");
+
+    // The same run for real, c named once more: rewritten once.
+    std::vector<std::string> real(dry.begin() + 1, dry.end());
+    real.push_back(c);
+    const CliResult result = RunCli(real);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(a), "un loup\n");
+    EXPECT_EQ(ReadWholeFile(c), "deux loups\n");
+    EXPECT_EQ(ReadWholeFile(none), "rien\n");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(ReadWholeFile(kept[i]), "chien\n") << kept[i];
+        expectUntouched(kept[i], before[i]);
+    }
+    EXPECT_TRUE(S_ISLNK(statOf(dir.Name("tree/link.txt")).st_mode));
+    EXPECT_NE(result.err.find(shown(c) + " is the same file as " + shown(c)), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("total: 2 replacements in 2 of 3 files (3 files walked in 1 "
+                              "folder), 1 unchanged"),
+              std::string::npos)
+        << result.err;
+
+    // --hidden takes the hidden entries, never .git.
+    std::vector<std::string> hidden = {"-i", "-R", "--hidden", "-g", "!build/", "-g", "!*.c"};
+    hidden.insert(hidden.end(), table.begin(), table.end());
+    hidden.push_back(tree);
+    EXPECT_EQ(RunCli(hidden).status, 0);
+    EXPECT_EQ(ReadWholeFile(dir.Name("tree/.hid/h.txt")), "loup\n");
+    EXPECT_EQ(ReadWholeFile(dir.Name("tree/.dot")), "loup\n");
+    EXPECT_EQ(ReadWholeFile(dir.Name("tree/.git/config")), "chien\n");
+    EXPECT_EQ(ReadWholeFile(dir.Name("tree/x.c")), "chien\n");
+}
+
+TEST(InPlace, AFolderWithoutRecursiveIsRefusedAndTheOtherFilesGoOn) {
+    TempDirectory dir;
+    std::filesystem::create_directories(dir.Name("tree"));
+    const std::string inside = dir.Write("tree/a", "chien\n");
+    const std::string one = dir.Write("one", "chien\n");
+    const CliResult result = RunCli({"-i", "-p", "chien", "-r", "loup", dir.Name("tree"), one});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(shown(dir.Name("tree")) + " is a folder: -R walks it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadWholeFile(inside), "chien\n");
+    EXPECT_EQ(ReadWholeFile(one), "loup\n");
+
+    // The walk's options mean nothing without -R and -i: refused before any file is opened.
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"-R", "-p", "a", "-r", "b", one},
+          std::vector<std::string>{"-i", "--hidden", "-p", "a", "-r", "b", one},
+          std::vector<std::string>{"-i", "-R", "--glob=[a", "-p", "a", "-r", "b", one}})
+        EXPECT_EQ(RunCli(refused).status, 3) << refused[1];
+}
