@@ -4,6 +4,7 @@
 // output; the log keeps its first lines, a marker that says why the rest is missing, and the
 // newest lines with the summary. Needs the right to mount a tmpfs (root); skipped otherwise.
 #include "ModalAnswerer.h"
+#include "Sanitizers.h"
 #include "WindowFixture.h"
 #include "WindowTestMain.h"
 
@@ -20,17 +21,6 @@ const QByteArray chunkLine = "Bonjour le chien est la Bonjour de chien\n";
 const QByteArray replacedLine = "Salut les coains le loup est la Salut les coains de loup\n";
 // The end: the engine leaves occurrences in the last bytes alone; these have none.
 const QByteArray filler = "..............\n";
-
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
 
 bool run(const QString& program, const QStringList& arguments, QString& output) {
     QProcess process;
@@ -54,7 +44,7 @@ class LogDiskTest : public QObject {
 };
 
 void LogDiskTest::denseRunFinishesOnADiskWithoutRoomForATextLog() {
-    if (sanitized())
+    if (RunsUnderSanitizers())
         QSKIP("26 M log lines take too long under the sanitizers; the plain build runs it");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
