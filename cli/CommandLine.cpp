@@ -109,6 +109,18 @@ const ValueOption valueOptions[] = {{"-p", "--pattern"},
                                     {nullptr, "--log-format"},
                                     {"-g", "--glob"}};
 
+// The value option whose short name is -letter, or null.
+const ValueOption* shortValueOption(char letter) {
+    for (const ValueOption& option : valueOptions)
+        if (option.shortName != nullptr && option.shortName[1] == letter) return &option;
+    return nullptr;
+}
+
+// The short options that take no value, which may stand together (-nq).
+bool isFlagLetter(char letter) {
+    return letter == 'n' || letter == 'q' || letter == 'y' || letter == 'h' || letter == 'R';
+}
+
 // A separate argument after -i that reads as a backup suffix (".bak", "~", ".orig").
 bool looksLikeSuffix(std::string_view argument) {
     return !argument.empty() && argument.size() <= 16 &&
@@ -131,8 +143,8 @@ bool isKnownOption(std::string_view argument) {
     }
     // Flags may stand together (-nq); a value option ends the group with its value.
     for (const char c : argument.substr(1)) {
-        if (c == 'p' || c == 'r' || c == 'f' || c == 'g') return true;
-        if (c != 'n' && c != 'q' && c != 'y' && c != 'h' && c != 'R') return false;
+        if (shortValueOption(c)) return true;
+        if (!isFlagLetter(c)) return false;
     }
     return true;
 }
@@ -142,10 +154,8 @@ bool isKnownOption(std::string_view argument) {
 const ValueOption* groupEndingInValueOption(std::string_view argument) {
     if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-') return nullptr;
     for (const char c : argument.substr(1, argument.size() - 2))
-        if (c != 'n' && c != 'q' && c != 'y' && c != 'h' && c != 'R') return nullptr;
-    for (const ValueOption& option : valueOptions)
-        if (option.shortName != nullptr && option.shortName[1] == argument.back()) return &option;
-    return nullptr;
+        if (!isFlagLetter(c)) return nullptr;
+    return shortValueOption(argument.back());
 }
 
 class UsageError : public std::runtime_error {
