@@ -80,9 +80,9 @@ void printCounts(const Session& session, const std::vector<int64_t>& counts) {
                      patternShown(session.tables.patterns[i]) + ": " + std::to_string(counts[i]));
 }
 
-void reportStop(const Session& session, const std::string& where) {
-    if (!session.settings.quiet)
-        PrintMessage(std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where);
+// The stop's message, where is where the run stood and what became of its files.
+std::string stopLine(const std::string& where) {
+    return std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where;
 }
 
 // 128 + the signal, as a shell reports a process the signal ended.
@@ -217,11 +217,13 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
              : rewrite       ? "; " + Quoted(input) + " is left as it was"
              : replacesFile  ? "; " + outputShown(output) + " is kept as it was"
                              : "; " + outputShown(output) + " holds the result up to the stop");
-        if (rewrite && !settings.quiet)
-            outcome.stopReport =
-                std::string("stopped by ") + StopSignalName(StopSignal()) + " " + where;
-        else if (!rewrite)
-            reportStop(session, where);
+        // In place the line waits until the files finished before are published.
+        if (!settings.quiet) {
+            if (rewrite)
+                outcome.stopReport = stopLine(where);
+            else
+                PrintMessage(stopLine(where));
+        }
         outcome.status = stopStatus();
         return outcome;
     }
