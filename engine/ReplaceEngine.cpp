@@ -118,11 +118,11 @@ struct RunInput {
 // closed before the window goes. A failed run never publishes: closing the output discards
 // it, and the file that had its name keeps every byte. After an error the first error is the
 // one that leaves the call: what fails on the way out is passed over.
-// An aborted run is not published over a file that had the output's name (nor in place,
-// publishAborted false): that file keeps its old content whole rather than give way to a
-// part of the new one. A person who stops a run must never lose the complete file they had.
+// An aborted run is not published over a file that had the output's name (in place, the file
+// itself): that file keeps its old content whole rather than give way to a part of the new
+// one. A person who stops a run must never lose the complete file they had.
 void closeRun(RunEnd end, OutputBuffer& out, RunInput& input, TFileStream& output,
-              ApplicationHost* app, bool publishAborted) {
+              ApplicationHost* app) {
     auto step = [end](auto&& action) {
         if (end != RunEnd::Failed) return action();
         try {
@@ -140,8 +140,7 @@ void closeRun(RunEnd end, OutputBuffer& out, RunInput& input, TFileStream& outpu
         }
         output.Flush();
     }
-    if (end == RunEnd::Completed ||
-        (end == RunEnd::Aborted && publishAborted && !output.ReplacesExistingFile()))
+    if (end == RunEnd::Completed || (end == RunEnd::Aborted && !output.ReplacesExistingFile()))
         output.Publish();
     step([&] { output.Close(); });
 }
@@ -339,7 +338,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 if (app) app->ProcessMessages();
                 if (flagSet(abortFlag)) {
                     if (log) log->Add(LogEvent::Aborted(P, S));
-                    closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
+                    closeRun(RunEnd::Aborted, out, input, output, app);
                     return false;
                 }
                 continue;
@@ -360,7 +359,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 if (log) log->Add(LogEvent::Aborted(P, S));
                 if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
-                closeRun(RunEnd::Aborted, out, input, output, app, !inPlace);
+                closeRun(RunEnd::Aborted, out, input, output, app);
                 return false;
             }
             if (app) app->ProcessMessages();
@@ -453,10 +452,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             handOver(out, input, outputStream, changed, *written);
             return true;
         }
-        closeRun(RunEnd::Completed, out, input, output, app, !inPlace);
+        closeRun(RunEnd::Completed, out, input, output, app);
         return true;
     } catch (const std::bad_alloc&) {
-        closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
+        closeRun(RunEnd::Failed, out, input, output, nullptr);
         // The passes allocate nothing: what ran out is the log's memory, or the search of the
         // last bytes.
         throw EOutOfMemory(
@@ -464,7 +463,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             std::to_string(std::accumulate(counters.begin(), counters.end(), int64_t{0})) +
             " replacements so far, or the search of the input's last bytes");
     } catch (...) {
-        closeRun(RunEnd::Failed, out, input, output, nullptr, !inPlace);
+        closeRun(RunEnd::Failed, out, input, output, nullptr);
         throw;
     }
 }
