@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "NameGlobs.h"
 #include "Signals.h"
+#include "TableChecks.h"
 
 #include <CLI/CLI.hpp>
 
@@ -87,7 +88,9 @@ std::string footer() {
            "Exit status:\n"
            "  0    done\n"
            "  1    the tables do not fit (a pattern without a replacement or the reverse, an\n"
-           "       empty pattern, a pattern of 32768 bytes or more)\n"
+           "       empty pattern, a pattern of " +
+           std::to_string(windowBytes) +
+           " bytes or more)\n"
            "  2    an error: a file that cannot be read or written, the log included; with\n"
            "       -i, a FILE that could not be rewritten (it is left as it was)\n"
            "  3    a usage error, or an existing OUTPUT left as it was (no --yes, no y)\n" +

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::size_t windowSize = 32768;
-
 void decodeAll(const std::vector<std::string>& values, const char* option, bool hex,
                PackedStrings& into) {
     for (const std::string& value : values) {
@@ -50,20 +48,4 @@ RunTables BuildRunTables(const CommandLine& settings) {
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
     decodeAll(settings.replacements, "--replacement", settings.hex, tables.replacements);
     return tables;
-}
-
-std::string TablesProblem(const RunTables& tables) {
-    if (tables.patterns.empty()) return "no pattern";
-    if (tables.patterns.size() != tables.replacements.size())
-        return "patterns: " + std::to_string(tables.patterns.size()) +
-               ", replacements: " + std::to_string(tables.replacements.size()) +
-               "; each pattern needs one replacement";
-    for (std::size_t i = 0; i < tables.patterns.size(); ++i) {
-        const std::size_t length = tables.patterns.View(i).size();
-        if (length == 0) return "pattern " + std::to_string(i) + " is empty";
-        if (length >= windowSize)
-            return "pattern " + std::to_string(i) + " has " + std::to_string(length) +
-                   " bytes; at most " + std::to_string(windowSize - 1) + " fit";
-    }
-    return {};
 }

@@ -22,6 +22,3 @@ class BadCommandLineValue : public std::runtime_error {
 
 // Raises BadCommandLineValue, BadPatternsLine or PatternsFileError.
 RunTables BuildRunTables(const CommandLine& settings);
-
-// Why the engine refuses these tables, or empty when they fit.
-std::string TablesProblem(const RunTables& tables);

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-// The engine's application for this program: no windows, and each dispatch raises the abort
-// flag once a stop signal has come.
+// The engine's application for this program, named in the run's RunControl: no windows, and
+// each dispatch raises the abort flag once a stop signal has come.
 class StopSignalDispatch : public ApplicationHost {
   public:
     explicit StopSignalDispatch(bool& abortFlag) : FAbortFlag(abortFlag) {}

@@ -22,6 +22,7 @@
 #include "StdioFile.h"
 #include "StopSignals.h"
 #include "StreamInput.h"
+#include "TableChecks.h"
 #include "UnreachablePatterns.h"
 
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -169,18 +171,17 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     }
     const bool traceFlag = settings.trace;
     StopSignalDispatch dispatch(session.abortFlag);
-    SetApplication(&dispatch);
+    const RunControl control{&session.abortFlag, &traceFlag, &dispatch};
 
     // Quiet and without a log nothing reads the lines: the engine is spared building them.
     RunLog* const engineLog = session.logOutput || !settings.quiet ? &log : nullptr;
-    bool done = false;
+    ProgressLine* const shownProgress = showProgress ? &progress : nullptr;
+    ReplaceOutcome result;
     try {
-        done = rewrite ? ReplacePatternsInPlace(showProgress ? &progress : nullptr, inputName,
-                                                patternTable, replacementTable, engineLog,
-                                                &session.abortFlag, &traceFlag, *written)
-                       : ReplacePatterns(showProgress ? &progress : nullptr, inputName, outputName,
-                                         patternTable, replacementTable, engineLog,
-                                         &session.abortFlag, &traceFlag);
+        result = rewrite ? RunReplacementInPlace(control, shownProgress, inputName, patternTable,
+                                                 replacementTable, engineLog, *written)
+                         : RunReplacement(control, shownProgress, inputName, outputName,
+                                          patternTable, replacementTable, engineLog);
     } catch (const EWriteError& error) {
         progress.Finish();
         // A reader that closed the output's pipe (| head) has what it wanted: the run ends
@@ -204,13 +205,12 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         return outcome;
     }
     progress.Finish();
-    SetApplication(nullptr);
 
     outcome.counts = log.Counts();
     outcome.replacements = log.Replacements();
     outcome.bytesRead = log.BytesRead();
     outcome.bytesWritten = outcome.bytesRead + log.OutputShift();
-    if (!done && session.abortFlag) {
+    if (result.kind == ReplaceOutcome::Kind::Stopped) {
         const std::string where =
             "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
             (settings.dryRun ? ""
@@ -227,8 +227,8 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         outcome.status = stopStatus();
         return outcome;
     }
-    if (!done) {
-        PrintMessage("the tables do not fit: " + TablesProblem(session.tables));
+    if (result.kind == ReplaceOutcome::Kind::Refused) {
+        PrintMessage("the tables do not fit: " + result.refusal->Text());
         outcome.status = exitTablesDoNotFit;
     }
     return outcome;
@@ -476,9 +476,10 @@ int run(const CommandLine& settings) {
         return exitError;
     }
     // Before anything is opened: a refused run leaves every file, the log too, as it was.
-    const std::string problem = TablesProblem(tables);
-    if (!problem.empty()) {
-        PrintMessage("the tables do not fit: " + problem);
+    if (const std::optional<TablesRefusal> refusal =
+            CheckTables(tables.patterns.size(), tables.replacements.size(),
+                        [&](std::size_t i) { return tables.patterns.View(i).size(); })) {
+        PrintMessage("the tables do not fit: " + refusal->Text());
         return exitTablesDoNotFit;
     }
     warnUnreachablePatterns(tables);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t windowSize = 32768;
+constexpr auto windowSize = static_cast<int32_t>(windowBytes);
 // The input buffer always holds a whole window after the bytes carried over.
 constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
 constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
@@ -66,11 +66,9 @@ std::string copyItem(TArrayObject& table, int32_t i) {
     return bytes;
 }
 
-// Reads the tables in the order the callers may rely on; nullopt when the counts do not fit.
-std::optional<Tables> copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
+// Reads tables that CheckTables took, in the order the callers may rely on.
+Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
-    const int32_t replacementCount = replacementTable.GetCount();
-    if (n < 1 || replacementCount != n) return std::nullopt;
     Tables tables;
     tables.patterns.reserve(static_cast<std::size_t>(n));
     tables.patternLength.reserve(static_cast<std::size_t>(n));
@@ -171,27 +169,32 @@ void handOver(OutputBuffer& out, RunInput& input, std::unique_ptr<TFileStream>& 
     written = std::move(output);
 }
 
-bool tablesUsable(const Tables& tables) {
-    if (tables.longest >= windowSize) return false;
-    return std::none_of(tables.patterns.begin(), tables.patterns.end(),
-                        [](const std::string& p) { return p.empty(); });
+// The tables' counts first, and the lengths only of tables whose counts fit.
+std::optional<TablesRefusal> checkTables(TByteArray& patternTable, TStringArray& replacementTable) {
+    const auto count = [](int32_t value) { return static_cast<std::size_t>(std::max(0, value)); };
+    return CheckTables(
+        count(patternTable.GetCount()), count(replacementTable.GetCount()),
+        [&](std::size_t i) { return count(patternTable.GetItemLength(static_cast<int32_t>(i))); });
 }
 
 } // namespace
 
-static bool runReplacement(ProgressDisplay* progress, const std::string& inputName,
-                           const std::string& outputName, TByteArray& patterns,
-                           TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
-                           const bool* traceFlag, bool inPlace,
-                           std::unique_ptr<TFileStream>* written) {
+static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay* progress,
+                                     const std::string& inputName, const std::string& outputName,
+                                     TByteArray& patterns, TStringArray& replacements,
+                                     LogDisplay* log, bool inPlace,
+                                     std::unique_ptr<TFileStream>* written) {
+    const bool* const abortFlag = control.stop;
+    const bool* const traceFlag = control.trace;
     std::optional<Tables> tables;
     std::optional<PatternSearch> search;
     std::vector<int64_t> counters;
     // Before any file is opened: memory that cannot be had for the tables and their search
     // leaves every file as it was.
     try {
+        if (const std::optional<TablesRefusal> refusal = checkTables(patterns, replacements))
+            return ReplaceOutcome::Refused(*refusal);
         tables = copyTables(patterns, replacements);
-        if (!tables || !tablesUsable(*tables)) return false;
         const std::size_t count = tables->patterns.size();
         // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
         // occurrences.
@@ -241,7 +244,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         }
         if (log) log->Clear(S);
 
-        ApplicationHost* const app = Application();
+        ApplicationHost* const app = control.host;
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
         const int32_t* const lengthOf = tables->patternLength.data();
@@ -339,7 +342,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 if (flagSet(abortFlag)) {
                     if (log) log->Add(LogEvent::Aborted(P, S));
                     closeRun(RunEnd::Aborted, out, input, output, app);
-                    return false;
+                    return ReplaceOutcome::Stopped();
                 }
                 continue;
             }
@@ -360,7 +363,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app);
-                return false;
+                return ReplaceOutcome::Stopped();
             }
             if (app) app->ProcessMessages();
 
@@ -450,10 +453,10 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         }
         if (written) {
             handOver(out, input, outputStream, changed, *written);
-            return true;
+            return ReplaceOutcome::Completed();
         }
         closeRun(RunEnd::Completed, out, input, output, app);
-        return true;
+        return ReplaceOutcome::Completed();
     } catch (const std::bad_alloc&) {
         closeRun(RunEnd::Failed, out, input, output, nullptr);
         // The passes allocate nothing: what ran out is the log's memory, or the search of the
@@ -468,12 +471,30 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
     }
 }
 
+ReplaceOutcome RunReplacement(const RunControl& control, ProgressDisplay* progress,
+                              const std::string& inputName, const std::string& outputName,
+                              TByteArray& patterns, TStringArray& replacements, LogDisplay* log) {
+    return runReplacement(control, progress, inputName, outputName, patterns, replacements, log,
+                          false, nullptr);
+}
+
+ReplaceOutcome RunReplacementInPlace(const RunControl& control, ProgressDisplay* progress,
+                                     const std::string& fileName, TByteArray& patterns,
+                                     TStringArray& replacements, LogDisplay* log,
+                                     std::unique_ptr<TFileStream>& written) {
+    written.reset();
+    return runReplacement(control, progress, fileName, fileName, patterns, replacements, log, true,
+                          &written);
+}
+
+// The window's calls: the only readers of Application().
 bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const std::string& outputName, TByteArray& patterns,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag) {
-    return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
-                          traceFlag, false, nullptr);
+    return RunReplacement({abortFlag, traceFlag, Application()}, progress, inputName, outputName,
+                          patterns, replacements, log)
+               .kind == ReplaceOutcome::Kind::Completed;
 }
 
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
@@ -494,7 +515,7 @@ bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileNa
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag,
                             std::unique_ptr<TFileStream>& written) {
-    written.reset();
-    return runReplacement(progress, fileName, fileName, patterns, replacements, log, abortFlag,
-                          traceFlag, true, &written);
+    return RunReplacementInPlace({abortFlag, traceFlag, Application()}, progress, fileName,
+                                 patterns, replacements, log, written)
+               .kind == ReplaceOutcome::Kind::Completed;
 }

@@ -1,5 +1,6 @@
-// ReplacePatterns: copies an input file to a new output file, replacing occurrences of byte
-// patterns by replacement texts, and reports the run as it goes.
+// The replacement engine (RunReplacement, and ReplacePatterns for the window): copies an input file
+// to a new output file, replacing occurrences of byte patterns by replacement texts, and reports
+// the run as it goes.
 //
 // Match rules, over the input as a whole:
 //  - leftmost: the occurrence that starts first is replaced;
@@ -33,46 +34,87 @@
 // whatever its length. A file read by its size at the start is read on when it yields more
 // without having grown (bytes appended during the run are not part of it).
 //
-// Result: true when every byte was handled and the output was flushed and closed; false when
-// the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a
-// pattern of 32768 bytes or more: nothing is opened then) or when the run was aborted (both
-// files closed; where the output's name was free, it now holds exactly the result for the
-// input before the abort point; where a file had that name, the file keeps every byte it had
-// and the finished part is discarded).
+// Outcome: Completed when every byte was handled and the output was flushed and closed;
+// Refused, with the reason (TableChecks.h), when the tables do not fit (no pattern, a
+// replacement count that differs, an empty pattern, or a pattern longer than longestPattern:
+// nothing is opened then); Stopped when the run was stopped (both files closed; where the
+// output's name was free, it now holds exactly the result for the input before the stop
+// point; where a file had that name, the file keeps every byte it had and the finished part
+// is discarded).
 // Errors of the platform layer (EFOpenError, EFCreateError, EReadError, EWriteError) leave
 // the call after both files are closed; the output's name then keeps the file it had before
 // the run (or none), byte for byte. The output takes its name only when the run went to its
-// end, or was aborted under a name that was free (see TFileStream's fmCreate).
+// end, or was stopped under a name that was free (see TFileStream's fmCreate).
 #pragma once
 
 #include "ArrayObject.h"
 #include "RunDisplays.h"
+#include "TableChecks.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TFileStream;
 
-// progress and log may be null. The flags are read afresh at each test, never written; the
-// application that dispatches messages and shows the completion window is Application().
+// What steers a run from outside, the same for both programs: the window passes its Abort and
+// Trace flags and its application, the command line its stop flag, --trace and the dispatch
+// that turns a stop signal into that flag.
+struct RunControl {
+    // Read afresh at every test, never written (any byte other than 0 counts as true); null:
+    // never. The run stops between two passes once it is true.
+    const bool* stop = nullptr;
+    // The trace lines of each pass while it is true; null: none.
+    const bool* trace = nullptr;
+    // Dispatches pending messages once a pass (the handlers it runs may set the flags above)
+    // and shows the completion window while the output is flushed: ShowCompletionWindow
+    // begins it, the window's destruction ends it. Null: no dispatch, no window.
+    ApplicationHost* host = nullptr;
+    // The match modes (ignore case, whole words) go here, beside what steers the run.
+};
+
+// How a run ended. A run that raises ends with its exception instead.
+struct ReplaceOutcome {
+    enum class Kind { Completed, Stopped, Refused };
+    Kind kind = Kind::Completed;
+    std::optional<TablesRefusal> refusal; // Refused: why
+
+    static ReplaceOutcome Completed() { return {Kind::Completed, std::nullopt}; }
+    static ReplaceOutcome Stopped() { return {Kind::Stopped, std::nullopt}; }
+    static ReplaceOutcome Refused(const TablesRefusal& why) { return {Kind::Refused, why}; }
+};
+
+// One run from inputName to outputName. progress and log may be null.
+ReplaceOutcome RunReplacement(const RunControl& control, ProgressDisplay* progress,
+                              const std::string& inputName, const std::string& outputName,
+                              TByteArray& patterns, TStringArray& replacements, LogDisplay* log);
+
+// The same run with the file as its own output, the new content left to the caller to publish
+// (InPlaceBatch.h publishes many together): on Completed, `written` holds the output, every
+// byte written, neither synced nor named yet, or null when no pattern occurred (the file is
+// left untouched). Otherwise, or on an error, `written` stays null and the file keeps every
+// byte. The new content gets the file's permission bits, owner and group.
+ReplaceOutcome RunReplacementInPlace(const RunControl& control, ProgressDisplay* progress,
+                                     const std::string& fileName, TByteArray& patterns,
+                                     TStringArray& replacements, LogDisplay* log,
+                                     std::unique_ptr<TFileStream>& written);
+
+// The window's call: a run steered by the two flags and Application(), true when Completed.
+// The flags are read afresh at each test, never written.
 bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const std::string& outputName, TByteArray& patterns,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag);
 
-// The same run with the file as its own output (editing in place): the new content takes the
-// file's name only when the run went to its end and replaced something; after an abort or an
+// The same in place, steered the same way (editing in place): the new content takes the
+// file's name only when the run went to its end and replaced something; after a stop or an
 // error, or when no pattern occurred, the file keeps every byte it had, and without an
-// occurrence it is not touched at all (same file, same times). The new content gets the
-// file's permission bits, owner and group.
+// occurrence it is not touched at all (same file, same times).
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag);
 
-// The same, the new content left to the caller to publish (InPlaceBatch.h publishes many
-// together): on true, `written` holds the output, every byte written, neither synced nor
-// named yet, or null when no pattern occurred (the file is left untouched). On false or an
-// error `written` stays null and the file keeps every byte.
+// The same, the new content left to the caller to publish, as RunReplacementInPlace leaves it.
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag,

@@ -1,5 +1,6 @@
 // What the replacement engine sees of the world while it runs: a progress display, a log
-// display and the application (its message pump and the completion window). The window
+// display and the application (its message pump and the completion window, which a
+// RunControl names). The window
 // provides Qt implementations; tests and the command-line driver provide their own or none.
 // Every method runs on the caller's one thread, inside the engine call.
 #pragma once
@@ -53,6 +54,8 @@ class ApplicationHost {
     virtual std::unique_ptr<CompletionWindow> ShowCompletionWindow() = 0;
 };
 
-// The program's application object, or null in a headless program (no dispatch, no window).
+// The window program's application object, or null (no dispatch, no window). The engine reads
+// it only in ReplacePatterns and ReplacePatternsInPlace, the flag-steered calls; a
+// RunControl (ReplaceEngine.h) names its application itself.
 ApplicationHost* Application();
 void SetApplication(ApplicationHost* application);

@@ -8,26 +8,15 @@
 #include "ReplaceEngine.h"
 #include "StdioFile.h"
 #include "StreamInput.h"
+#include "TableChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 
+#include <optional>
+
 namespace {
-
-// The engine handles patterns shorter than its window of 32768 bytes.
-constexpr std::size_t patternLimit = 32768;
-
-// The message for the first pattern line the engine cannot take, or an empty string.
-QString patternProblem(const std::vector<std::string>& patternLines) {
-    for (std::size_t i = 0; i < patternLines.size(); ++i) {
-        const QString line = QString::number(i + 1);
-        if (patternLines[i].empty()) return QStringLiteral("Empty pattern in line %1 !").arg(line);
-        if (patternLines[i].size() >= patternLimit)
-            return QStringLiteral("Pattern in line %1 is too long !").arg(line);
-    }
-    return {};
-}
 
 QString displayName(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
@@ -37,14 +26,29 @@ QString counted(std::size_t count, const char* what) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(what)).arg(count == 1 ? "" : "s");
 }
 
-// Why the engine would refuse tables of these sizes, or an empty string.
-QString tableProblem(std::size_t patterns, std::size_t replacements) {
-    if (patterns == 0)
-        return QStringLiteral("No pattern: \"Old patters:\" takes one pattern a line.");
-    if (patterns == replacements) return {};
-    return QStringLiteral("%1, %2: each pattern needs one replacement (the last line of a memo "
-                          "ends without a line break).")
-        .arg(counted(patterns, "pattern"), counted(replacements, "replacement"));
+// The box for tables the engine would refuse (TableChecks.h): a line it cannot take on its
+// own, or the whole table.
+void showRefusal(const TablesRefusal& refusal) {
+    const QString line = QString::number(refusal.pattern + 1);
+    switch (refusal.reason) {
+    case TablesRefusal::Reason::EmptyPattern:
+        ShowMessage(QStringLiteral("Empty pattern in line %1 !").arg(line));
+        return;
+    case TablesRefusal::Reason::PatternTooLong:
+        ShowMessage(QStringLiteral("Pattern in line %1 is too long !").arg(line));
+        return;
+    case TablesRefusal::Reason::NoPattern:
+        ShowMessage(QStringLiteral("Error during operation"),
+                    QStringLiteral("No pattern: \"Old patters:\" takes one pattern a line."));
+        return;
+    case TablesRefusal::Reason::CountsDiffer:
+        ShowMessage(QStringLiteral("Error during operation"),
+                    QStringLiteral("%1, %2: each pattern needs one replacement (the last line of "
+                                   "a memo ends without a line break).")
+                        .arg(counted(refusal.patterns, "pattern"),
+                             counted(refusal.replacements, "replacement")));
+        return;
+    }
 }
 
 // Remembers where the run's bar stood, for the box that tells where a stopped run stopped.
@@ -139,13 +143,15 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
             return;
         }
     }
-    if (const QString problem = patternProblem(patternValues); !problem.isEmpty()) {
-        ShowMessage(problem);
-        return;
-    }
-    if (const QString problem = tableProblem(patternValues.size(), replacementValues.size());
-        !problem.isEmpty()) {
-        ShowMessage(QStringLiteral("Error during operation"), problem);
+    // The lines first, each as if it had its replacement, then the counts: a bad line is named
+    // before the memos' line counts are compared.
+    const auto patternLength = [&](std::size_t i) { return patternValues[i].size(); };
+    std::optional<TablesRefusal> refusal =
+        CheckTables(patternValues.size(), patternValues.size(), patternLength);
+    if (!refusal)
+        refusal = CheckTables(patternValues.size(), replacementValues.size(), patternLength);
+    if (refusal) {
+        showRefusal(*refusal);
         return;
     }
     // A count-only run writes nowhere: nothing to ask about.
