@@ -32,16 +32,15 @@ char* put(char* out, std::string_view text) {
 
 } // namespace
 
-RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
-    : FLengthChanges(std::move(lengthChanges)), FFormat(format), FOutput(output),
-      FCounts(FLengthChanges.size(), 0) {
+RunLog::RunLog(std::size_t patternCount, LogFormat format, LogOutput* output)
+    : FFormat(format), FOutput(output), FCounts(patternCount, 0) {
     if (FOutput) MakeFixedTexts();
 }
 
 // A replacement's record is its offsets between texts that depend on its pattern only:
 // made once per pattern, each line copies its own whole, in one fixed-size copy.
 void RunLog::MakeFixedTexts() {
-    const std::size_t patterns = FLengthChanges.size();
+    const std::size_t patterns = FCounts.size();
     FFixedTexts.assign(patterns * fixedTextRoom, '\0');
     FFixedLengths.assign(patterns, 0);
     for (std::size_t i = 0; i < patterns; ++i) {
@@ -80,8 +79,8 @@ void RunLog::Clear(int64_t) {
     }
     FCounts.assign(FCounts.size(), 0);
     FReplacements = 0;
-    FShift = 0;
     FBytesRead = 0;
+    FBytesWritten = 0;
     FAbortedAt.reset();
 }
 
@@ -93,7 +92,7 @@ void RunLog::Add(const LogEvent& event) {
     // The one event a dense run gives per occurrence first, on its own way.
     if (event.kind == LogEvent::Kind::Replacement && event.pattern >= 0 &&
         event.pattern < static_cast<int32_t>(FCounts.size())) [[likely]] {
-        Replacement(event.pattern, event.position);
+        Replacement(event.pattern, event.position, event.outputOffset);
         return;
     }
     if (FFormat == LogFormat::Text && FOutput) {
@@ -111,7 +110,7 @@ void RunLog::Add(const LogEvent& event) {
         Position("after-pass", event.position, event.inputSize);
         return;
     case LogEvent::Kind::Aborted:
-        Aborted(event.position);
+        Aborted(event.position, event.outputOffset);
         return;
     case LogEvent::Kind::SummaryCount:
         CountLine(event.pattern);
@@ -123,11 +122,9 @@ void RunLog::Add(const LogEvent& event) {
     }
 }
 
-void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
+void RunLog::Replacement(int64_t pattern, int64_t inputOffset, int64_t outputOffset) {
     ++FCounts[pattern];
     ++FReplacements;
-    const int64_t outputOffset = inputOffset + FShift;
-    FShift += FLengthChanges[pattern];
     if (!FOutput) return;
     char* out = FOutput->Reserve(recordBytes);
     const char* const fixed = FFixedTexts.data() + pattern * fixedTextRoom;
@@ -175,7 +172,7 @@ void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
     FOutput->Commit(out);
 }
 
-void RunLog::Aborted(int64_t inputOffset) {
+void RunLog::Aborted(int64_t inputOffset, int64_t outputOffset) {
     FAbortedAt = inputOffset;
     if (FFormat == LogFormat::Text || !FOutput) return;
     char* out = FOutput->Reserve(recordBytes);
@@ -183,12 +180,12 @@ void RunLog::Aborted(int64_t inputOffset) {
         out = put(out, "aborted\t");
         out = PutDecimal(out, inputOffset);
         *out++ = '\t';
-        out = PutDecimal(out, inputOffset + FShift);
+        out = PutDecimal(out, outputOffset);
     } else {
         out = put(out, R"({"event":"aborted","input_offset":)");
         out = PutDecimal(out, inputOffset);
         out = put(out, R"(,"output_offset":)");
-        out = PutDecimal(out, inputOffset + FShift);
+        out = PutDecimal(out, outputOffset);
         *out++ = '}';
     }
     *out++ = '\n';

@@ -18,8 +18,7 @@
 // in json. The tsv and json names read back to the name's bytes, whatever they are
 // (LogNames.h): every json line is UTF-8 JSON.
 //
-// Output offsets follow from the input offsets: bytes outside occurrences are copied as they
-// are, so each replacement moves the rest of the output by its length minus its pattern's.
+// The output offsets are the engine's: each replacement and the aborted line carry theirs.
 #pragma once
 
 #include "LogOutput.h"
@@ -35,9 +34,9 @@ enum class LogFormat { Text, Tsv, Json };
 
 class RunLog : public LogDisplay {
   public:
-    // lengthChanges[i]: replacement i's length minus pattern i's. output may be null: the
-    // figures are kept and nothing is written.
-    RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output);
+    // For a table of patternCount patterns. output may be null: the figures are kept and
+    // nothing is written.
+    RunLog(std::size_t patternCount, LogFormat format, LogOutput* output);
 
     // The run's files, which the log file must not be; it is opened when the engine starts
     // the run, after every check has passed.
@@ -49,6 +48,7 @@ class RunLog : public LogDisplay {
     void Clear(int64_t inputSize) override;
     void Add(const LogEvent& event) override;
     void InputMeasured(int64_t inputSize) override { FBytesRead = inputSize; }
+    void OutputMeasured(int64_t outputSize) override { FBytesWritten = outputSize; }
     // A stream's log follows its output: what the pause settled is written out.
     void InputPaused() override {
         if (FOutput) FOutput->Flush();
@@ -59,26 +59,25 @@ class RunLog : public LogDisplay {
     int64_t Replacements() const { return FReplacements; }
     // The bytes of the input the run read: a file's size at the start, a stream's length.
     int64_t BytesRead() const { return FBytesRead; }
-    // What the output has grown (or shrunk) by against the input so far.
-    int64_t OutputShift() const { return FShift; }
+    // The bytes of the output of a run that went to its end.
+    int64_t BytesWritten() const { return FBytesWritten; }
     // The input offset at which an abort stopped the run.
     std::optional<int64_t> AbortedAt() const { return FAbortedAt; }
 
   private:
     void Write(std::string_view record);
-    void Replacement(int64_t pattern, int64_t inputOffset);
+    void Replacement(int64_t pattern, int64_t inputOffset, int64_t outputOffset);
     void Position(std::string_view kind, int64_t offset, int64_t size);
-    void Aborted(int64_t inputOffset);
+    void Aborted(int64_t inputOffset, int64_t outputOffset);
     void CountLine(int32_t pattern);
     void MakeFixedTexts();
 
-    std::vector<int64_t> FLengthChanges;
     LogFormat FFormat;
     LogOutput* FOutput;
     std::vector<int64_t> FCounts;
     int64_t FReplacements = 0;
-    int64_t FShift = 0;
     int64_t FBytesRead = 0;
+    int64_t FBytesWritten = 0;
     std::optional<int64_t> FAbortedAt;
     std::string FRecord;
     std::vector<std::string> FRunFiles;

@@ -68,7 +68,6 @@ struct RunOutcome {
 struct Session {
     const CommandLine& settings;
     const RunTables& tables;
-    std::vector<int64_t> lengthChanges;
     LogOutput* logOutput;
     bool abortFlag = false;
     // -i on more than one file, or on a folder: the log names each file before its lines.
@@ -152,7 +151,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         input != standardStreamName && !IsStreamInput(inputName) && ReportsItsSize(inputName);
     const int64_t size = measured ? NamedFileSize(inputName) : 0;
 
-    RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
+    RunLog log(session.tables.patterns.size(), settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
     if (inPlace && session.severalFiles) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
@@ -209,7 +208,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     outcome.counts = log.Counts();
     outcome.replacements = log.Replacements();
     outcome.bytesRead = log.BytesRead();
-    outcome.bytesWritten = outcome.bytesRead + log.OutputShift();
+    outcome.bytesWritten = log.BytesWritten();
     if (result.kind == ReplaceOutcome::Kind::Stopped) {
         const std::string where =
             "at input offset " + std::to_string(log.AbortedAt().value_or(0)) +
@@ -496,10 +495,7 @@ int run(const CommandLine& settings) {
         const int status = CheckOutputBeforeRun(settings);
         if (status != exitDone) return status;
     }
-    Session session{settings, tables, {}, logOutput.get()};
-    for (std::size_t i = 0; i < tables.patterns.size(); ++i)
-        session.lengthChanges.push_back(static_cast<int64_t>(tables.replacements[i].size()) -
-                                        static_cast<int64_t>(tables.patterns[i].size()));
+    Session session{settings, tables, logOutput.get()};
     InstallStopHandlers();
 
     if (settings.inPlace) {

@@ -23,30 +23,32 @@ struct LogEvent {
     };
 
     Kind kind = Kind::SummaryStart;
-    int32_t pattern = 0;   // Replacement, SummaryCount
-    int64_t position = 0;  // Replacement: the occurrence's offset in the input; trace and
-                           // aborted lines: the input position
-    int64_t inputSize = 0; // trace and aborted lines
-    int64_t count = 0;     // SummaryCount
+    int32_t pattern = 0;      // Replacement, SummaryCount
+    int64_t position = 0;     // Replacement: the occurrence's offset in the input; trace and
+                              // aborted lines: the input position
+    int64_t inputSize = 0;    // trace and aborted lines
+    int64_t count = 0;        // SummaryCount
+    int64_t outputOffset = 0; // Replacement: where its replacement starts in the output;
+                              // Aborted: the output's length at the stop
 
-    static LogEvent Replacement(int64_t offset, int32_t pattern) {
-        return {Kind::Replacement, pattern, offset, 0, 0};
+    static LogEvent Replacement(int64_t offset, int32_t pattern, int64_t outputOffset = 0) {
+        return {Kind::Replacement, pattern, offset, 0, 0, outputOffset};
     }
     static LogEvent BeforeRead(int64_t position, int64_t inputSize) {
-        return {Kind::BeforeRead, 0, position, inputSize, 0};
+        return {Kind::BeforeRead, 0, position, inputSize, 0, 0};
     }
     static LogEvent AfterPass(int64_t position, int64_t inputSize) {
-        return {Kind::AfterPass, 0, position, inputSize, 0};
+        return {Kind::AfterPass, 0, position, inputSize, 0, 0};
     }
-    static LogEvent Aborted(int64_t position, int64_t inputSize) {
-        return {Kind::Aborted, 0, position, inputSize, 0};
+    static LogEvent Aborted(int64_t position, int64_t inputSize, int64_t outputOffset = 0) {
+        return {Kind::Aborted, 0, position, inputSize, 0, outputOffset};
     }
-    static LogEvent SummaryStart() { return {Kind::SummaryStart, 0, 0, 0, 0}; }
-    static LogEvent SummaryHeading() { return {Kind::SummaryHeading, 0, 0, 0, 0}; }
+    static LogEvent SummaryStart() { return {Kind::SummaryStart, 0, 0, 0, 0, 0}; }
+    static LogEvent SummaryHeading() { return {Kind::SummaryHeading, 0, 0, 0, 0, 0}; }
     static LogEvent SummaryCount(int32_t pattern, int64_t count) {
-        return {Kind::SummaryCount, pattern, 0, 0, count};
+        return {Kind::SummaryCount, pattern, 0, 0, count, 0};
     }
-    static LogEvent TraceSwitched() { return {Kind::TraceSwitched, 0, 0, 0, 0}; }
+    static LogEvent TraceSwitched() { return {Kind::TraceSwitched, 0, 0, 0, 0, 0}; }
 
     bool operator==(const LogEvent&) const = default;
 };

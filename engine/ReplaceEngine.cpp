@@ -222,6 +222,9 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
     TFileStream& output = *outputStream;
     OutputBuffer out(output, outputCapacity);
     bool changed = false;
+    // What the output has grown (or shrunk) by against the input so far, for the log's output
+    // offsets: kept only with a log.
+    int64_t outputShift = 0;
 
     try {
         int64_t P = 0;
@@ -251,6 +254,13 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         const int64_t* const replacementAtOf = tables->replacementAt.data();
         const uint8_t* const replacementBase = tables->replacementBytes.data();
         const int32_t* const replacementLengthOf = tables->replacementLength.data();
+        // A replacement's line, its output offset and its count: only with a log.
+        auto logReplacement = [&](int64_t start, int32_t b) {
+            log->Add(LogEvent::Replacement(start, b, start + outputShift));
+            outputShift += replacementLengthOf[b] - lengthOf[b];
+            ++counters[b];
+            log->Update();
+        };
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
         int64_t windowEnd = window.End();
@@ -294,11 +304,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     continue;
                 }
                 const int32_t b = match.pattern;
-                if (log) {
-                    log->Add(LogEvent::Replacement(match.start, b));
-                    ++counters[b];
-                    log->Update();
-                }
+                if (log) logReplacement(match.start, b);
                 out.Append(bytes, match.start - from);
                 out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
                 changed = true;
@@ -340,7 +346,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 }
                 if (app) app->ProcessMessages();
                 if (flagSet(abortFlag)) {
-                    if (log) log->Add(LogEvent::Aborted(P, S));
+                    if (log) log->Add(LogEvent::Aborted(P, S, P + outputShift));
                     closeRun(RunEnd::Aborted, out, input, output, app);
                     return ReplaceOutcome::Stopped();
                 }
@@ -359,7 +365,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             }
             if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
             if (flagSet(abortFlag)) {
-                if (log) log->Add(LogEvent::Aborted(P, S));
+                if (log) log->Add(LogEvent::Aborted(P, S, P + outputShift));
                 if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app);
@@ -381,11 +387,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             if (search->Find(windowData, windowStart, windowEnd, P + tested, match)) {
                 const int32_t b = match.pattern;
                 const int64_t k = match.start - P;
-                if (log) {
-                    log->Add(LogEvent::Replacement(match.start, b));
-                    ++counters[b];
-                    log->Update();
-                }
+                if (log) logReplacement(match.start, b);
                 changed = true;
                 if (heldCount > 0) {
                     out.AppendStretch(held, heldCount);
@@ -430,11 +432,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     ++j;
                     continue;
                 }
-                if (log) {
-                    log->Add(LogEvent::Replacement(P + j, b));
-                    ++counters[b];
-                    log->Update();
-                }
+                if (log) logReplacement(P + j, b);
                 changed = true;
                 out.Append(tail + done, j - done);
                 out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
@@ -445,6 +443,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         }
         if (log) {
             log->InputMeasured(S);
+            log->OutputMeasured(S + outputShift);
             log->Add(LogEvent::SummaryStart());
             log->Add(LogEvent::SummaryHeading());
             for (int32_t i = 0; i < n; ++i)

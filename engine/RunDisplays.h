@@ -33,6 +33,8 @@ class LogDisplay {
     // The input's size, told before the summary of a run that went to its end: for a stream,
     // or a file read past the size it reported, the bytes read (known only then).
     virtual void InputMeasured(int64_t) {}
+    // The output's length, told with InputMeasured.
+    virtual void OutputMeasured(int64_t) {}
     // A stream pauses (nothing more to read yet): the lines added so far may go out now.
     virtual void InputPaused() {}
     // Bring the screen up to date with the lines added so far.

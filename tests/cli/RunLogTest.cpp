@@ -50,7 +50,9 @@ struct ExpectedLogs {
     explicit ExpectedLogs(std::vector<int64_t> changes)
         : changes(changes), counts(changes.size(), 0) {}
 
-    void Add(const LogEvent& event) {
+    // Gives the event the output offset the engine gives it (a replacement's, the output's
+    // length at an abort), then adds its lines.
+    void Add(LogEvent& event) {
         using Kind = LogEvent::Kind;
         const auto n = [](int64_t value) { return std::to_string(value); };
         text += textOf(event) + "\n";
@@ -59,6 +61,7 @@ struct ExpectedLogs {
         case Kind::Replacement: {
             if (event.pattern < 0 || event.pattern >= patterns) return;
             const int64_t output = event.position + shift;
+            event.outputOffset = output;
             shift += changes[event.pattern];
             ++counts[event.pattern];
             ++total;
@@ -78,6 +81,7 @@ struct ExpectedLogs {
             return;
         }
         case Kind::Aborted:
+            event.outputOffset = event.position + shift;
             tsv += "aborted\t" + n(event.position) + "\t" + n(event.position + shift) + "\n";
             json += R"({"event":"aborted","input_offset":)" + n(event.position) +
                     R"(,"output_offset":)" + n(event.position + shift) + "}\n";
@@ -174,7 +178,7 @@ TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
         events.push_back(LogEvent::SummaryCount(i, 0));
 
     ExpectedLogs expected(changes);
-    for (const LogEvent& event : events)
+    for (LogEvent& event : events)
         expected.Add(event);
     const struct {
         LogFormat format;
@@ -186,7 +190,7 @@ TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
         SCOPED_TRACE(static_cast<int>(format));
         TempDirectory dir;
         LogOutput output(dir.Name("log"));
-        RunLog runLog(changes, format, &output);
+        RunLog runLog(changes.size(), format, &output);
         runLog.Clear(0);
         for (const LogEvent& event : events)
             runLog.Add(event);
@@ -200,7 +204,6 @@ TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
             << std::string(at, written.end()).substr(0, 80) << " instead of "
             << std::string(expectedAt, log.end()).substr(0, 80);
         EXPECT_EQ(runLog.Replacements(), expected.total);
-        EXPECT_EQ(runLog.OutputShift(), expected.shift);
     }
 }
 

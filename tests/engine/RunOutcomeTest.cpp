@@ -131,4 +131,76 @@ TEST(RunControl, AStopRaisedAtADispatchEndsTheRunAsStopped) {
     EXPECT_LT(written.size(), 200'000u);
 }
 
+// Keeps the events that carry output offsets, and the lengths told at the end.
+class OffsetLog : public LogDisplay {
+  public:
+    void Clear(int64_t) override { events.clear(); }
+    void Add(const LogEvent& event) override {
+        if (event.kind == LogEvent::Kind::Replacement || event.kind == LogEvent::Kind::Aborted)
+            events.push_back(event);
+    }
+    void InputMeasured(int64_t size) override { inputSize = size; }
+    void OutputMeasured(int64_t size) override { outputSize = size; }
+    void Update() override {}
+
+    std::vector<LogEvent> events;
+    int64_t inputSize = -1;
+    int64_t outputSize = -1;
+};
+
+// Each replacement's output offset is where its replacement stands in the output, whatever
+// the lengths before it (longer, shorter, empty), in the passes and in the last bytes.
+TEST(RunControl, ReplacementsCarryTheirOffsetsInTheOutput) {
+    const std::vector<std::string> patterns = {"ab", "c", "dddd"};
+    const std::vector<std::string> replacements = {"XYZW", "", "e"};
+    std::string input;
+    for (int i = 0; i < 30'000; ++i)
+        input += i % 7 == 0 ? "ab" : i % 5 == 0 ? "c" : i % 3 == 0 ? "dddd" : "-";
+    input += "ab-c-";
+    TempDirectory dir;
+    Tables tables(patterns, replacements);
+    OffsetLog log;
+    const ReplaceOutcome outcome =
+        RunReplacement({}, nullptr, dir.Write("in", input), dir.Name("out"), tables.patterns,
+                       tables.replacements, &log);
+    ASSERT_EQ(outcome.kind, ReplaceOutcome::Kind::Completed);
+    const std::string output = ReadWholeFile(dir.Name("out"));
+    EXPECT_EQ(log.inputSize, static_cast<int64_t>(input.size()));
+    EXPECT_EQ(log.outputSize, static_cast<int64_t>(output.size()));
+    ASSERT_GT(log.events.size(), 1000u);
+    int64_t previousEnd = 0;
+    for (const LogEvent& event : log.events) {
+        ASSERT_EQ(event.kind, LogEvent::Kind::Replacement);
+        const std::string& replacement = replacements[static_cast<std::size_t>(event.pattern)];
+        ASSERT_GE(event.outputOffset, previousEnd);
+        ASSERT_EQ(output.substr(static_cast<std::size_t>(event.outputOffset), replacement.size()),
+                  replacement)
+            << "at input offset " << event.position;
+        previousEnd = event.outputOffset + static_cast<int64_t>(replacement.size());
+    }
+    // The last replacement is that of the last bytes: the rest of the output is their copy.
+    EXPECT_EQ(output.substr(static_cast<std::size_t>(previousEnd)), "-");
+}
+
+// The aborted line carries the length of what the finished passes wrote.
+TEST(RunControl, TheAbortedLineCarriesTheOutputsLength) {
+    std::string input;
+    for (int i = 0; i < 50'000; ++i)
+        input += "ab-";
+    TempDirectory dir;
+    Tables tables({"ab"}, {"long replacement"});
+    RecordingHost host;
+    bool stop = false;
+    host.OnDispatch(1000, [&] { stop = true; });
+    OffsetLog log;
+    const ReplaceOutcome outcome =
+        RunReplacement({&stop, nullptr, &host}, nullptr, dir.Write("in", input), dir.Name("out"),
+                       tables.patterns, tables.replacements, &log);
+    ASSERT_EQ(outcome.kind, ReplaceOutcome::Kind::Stopped);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back().kind, LogEvent::Kind::Aborted);
+    EXPECT_EQ(log.events.back().outputOffset,
+              static_cast<int64_t>(ReadWholeFile(dir.Name("out")).size()));
+}
+
 } // namespace
