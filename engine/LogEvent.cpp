@@ -1,6 +1,7 @@
 #include "LogEvent.h"
 
 #include "DecimalText.h"
+#include "DesignedTexts.h"
 
 #include <cstring>
 #include <string_view>
@@ -16,7 +17,8 @@ int64_t compareValue(int64_t a, int64_t b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-constexpr std::string_view heading = "Found occurences:";
+using namespace DesignedTexts;
+
 // Pass-start lines are written when the window count is back to 0.
 constexpr std::string_view passCount = "  0";
 
@@ -25,11 +27,11 @@ constexpr std::string_view passCount = "  0";
 char* WriteLogText(const LogEvent& event, char* out) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        out = put(out, "at ");
+        out = put(out, logAt);
         out = PutDecimal(out, event.position);
-        out = put(out, ": pattern ");
+        out = put(out, logPattern);
         out = PutDecimal(out, event.pattern);
-        return put(out, " replaced");
+        return put(out, logReplaced);
     case LogEvent::Kind::BeforeRead:
     case LogEvent::Kind::Aborted:
     case LogEvent::Kind::AfterPass:
@@ -41,16 +43,15 @@ char* WriteLogText(const LogEvent& event, char* out) {
             return PutDecimal(out, compareValue(event.position, event.inputSize));
         }
         out = put(out, passCount);
-        return put(out, event.kind == LogEvent::Kind::Aborted ? std::string_view(" aborted")
-                                                              : std::string_view(" before read"));
+        return put(out, event.kind == LogEvent::Kind::Aborted ? logAborted : logBeforeRead);
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
-        return put(out, " ");
+        return put(out, logBlank);
     case LogEvent::Kind::SummaryHeading:
-        return put(out, heading);
+        return put(out, logHeading);
     case LogEvent::Kind::SummaryCount:
         out = PutDecimal(out, event.count);
-        out = put(out, " pattern ");
+        out = put(out, logCountPattern);
         return PutDecimal(out, event.pattern);
     }
     return out;
@@ -70,21 +71,23 @@ std::string LogText(const LogEvent& event) {
 std::size_t OtherLogTextLength(const LogEvent& event) {
     switch (event.kind) {
     case LogEvent::Kind::Replacement:
-        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
+        return replacementTextLength + DecimalLength(event.position) + DecimalLength(event.pattern);
     case LogEvent::Kind::BeforeRead:
-        return 17 + DecimalLength(event.position) + DecimalLength(event.inputSize);
+        return passCount.size() + logBeforeRead.size() + 2 + DecimalLength(event.position) +
+               DecimalLength(event.inputSize);
     case LogEvent::Kind::Aborted:
-        return 13 + DecimalLength(event.position) + DecimalLength(event.inputSize);
+        return passCount.size() + logAborted.size() + 2 + DecimalLength(event.position) +
+               DecimalLength(event.inputSize);
     case LogEvent::Kind::AfterPass:
         return 4 + DecimalLength(event.position) + DecimalLength(event.inputSize) +
                DecimalLength(compareValue(event.position, event.inputSize));
     case LogEvent::Kind::SummaryStart:
     case LogEvent::Kind::TraceSwitched:
-        return 1;
+        return logBlank.size();
     case LogEvent::Kind::SummaryHeading:
-        return heading.size();
+        return logHeading.size();
     case LogEvent::Kind::SummaryCount:
-        return 9 + DecimalLength(event.count) + DecimalLength(event.pattern);
+        return logCountPattern.size() + DecimalLength(event.count) + DecimalLength(event.pattern);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DecimalText.h"
+#include "DesignedTexts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,11 +63,16 @@ char* WriteLogText(const LogEvent& event, char* out);
 // Appends the event's line to text, without a line break.
 void AppendLogText(const LogEvent& event, std::string& text);
 std::string LogText(const LogEvent& event);
+// A replacement line's length without its two numbers.
+constexpr std::size_t replacementTextLength = DesignedTexts::logAt.size() +
+                                              DesignedTexts::logPattern.size() +
+                                              DesignedTexts::logReplaced.size();
+
 // The length of LogText(event), without making it. Inline for a replacement: the window's
 // store counts it for every line a dense run adds.
 std::size_t OtherLogTextLength(const LogEvent& event);
 inline std::size_t LogTextLength(const LogEvent& event) {
     if (event.kind == LogEvent::Kind::Replacement) [[likely]]
-        return 22 + DecimalLength(event.position) + DecimalLength(event.pattern);
+        return replacementTextLength + DecimalLength(event.position) + DecimalLength(event.pattern);
     return OtherLogTextLength(event);
 }

@@ -1,5 +1,6 @@
 #include "PleaseWaitWindow.h"
 
+#include "DesignedText.h"
 #include "OuterSize.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ void waitUntilShown(QWidget* window) {
 } // namespace
 
 PleaseWaitWindow::PleaseWaitWindow() : window(std::make_unique<QWidget>()) {
-    window->setWindowTitle(QStringLiteral("Please wait ..."));
+    window->setWindowTitle(DesignedText(DesignedTexts::pleaseWait));
     // Centred on the whole desktop by its outer size; a top-level window's position is that
     // of its frame.
     QRect desktop(QPoint(0, 0), outerSize);
@@ -46,7 +47,7 @@ PleaseWaitWindow::PleaseWaitWindow() : window(std::make_unique<QWidget>()) {
     KeepOuterSize(window.get(), outerSize);
 
     // The panel covers the whole client area, whatever the frame leaves of it.
-    auto* panel = new QLabel(QStringLiteral("Writing output file..."));
+    auto* panel = new QLabel(DesignedText(DesignedTexts::writingOutput));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
     QFont font = panel->font();

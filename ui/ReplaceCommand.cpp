@@ -1,6 +1,7 @@
 #include "ReplaceCommand.h"
 
 #include "ArrayObject.h"
+#include "DesignedText.h"
 #include "FileNameRules.h"
 #include "FileNames.h"
 #include "MemoValues.h"
@@ -38,11 +39,12 @@ void showRefusal(const TablesRefusal& refusal) {
         ShowMessage(QStringLiteral("Pattern in line %1 is too long !").arg(line));
         return;
     case TablesRefusal::Reason::NoPattern:
-        ShowMessage(QStringLiteral("Error during operation"),
-                    QStringLiteral("No pattern: \"Old patters:\" takes one pattern a line."));
+        ShowMessage(DesignedText(DesignedTexts::failed),
+                    QStringLiteral("No pattern: \"%1\" takes one pattern a line.")
+                        .arg(DesignedText(DesignedTexts::patternsLabel)));
         return;
     case TablesRefusal::Reason::CountsDiffer:
-        ShowMessage(QStringLiteral("Error during operation"),
+        ShowMessage(DesignedText(DesignedTexts::failed),
                     QStringLiteral("%1, %2: each pattern needs one replacement (the last line of "
                                    "a memo ends without a line break).")
                         .arg(counted(refusal.patterns, "pattern"),
@@ -111,11 +113,11 @@ class RunningScope {
 
 void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets) {
     if (request.inputName.empty()) {
-        ShowMessage(QStringLiteral("Missing input file !"));
+        ShowMessage(DesignedText(DesignedTexts::missingInput));
         return;
     }
     if (!FileExists(request.inputName)) {
-        ShowMessage(QStringLiteral("Input file not found !"),
+        ShowMessage(DesignedText(DesignedTexts::inputNotFound),
                     FolderExists(request.inputName)
                         ? QStringLiteral("\"%1\" is a folder, not a file.")
                               .arg(displayName(request.inputName))
@@ -123,21 +125,23 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
         return;
     }
     if (request.outputName.empty()) {
-        ShowMessage(QStringLiteral("Missing output file !"));
+        ShowMessage(DesignedText(DesignedTexts::missingOutput));
         return;
     }
     // One file under two names (another spelling, a relative name, a link) is the same file.
     if (SameFileName(request.inputName, request.outputName) ||
         SameFile(request.inputName, request.outputName)) {
-        ShowMessage(QStringLiteral("Unput and output files CANNOT be identical !"));
+        ShowMessage(DesignedText(DesignedTexts::sameFiles));
         return;
     }
     std::vector<std::string> patternValues = request.patternLines;
     std::vector<std::string> replacementValues = request.replacementLines;
     if (request.escapes) {
-        QString problem = DecodeMemoValues(patternValues, QStringLiteral("Old patters:"));
+        QString problem =
+            DecodeMemoValues(patternValues, DesignedText(DesignedTexts::patternsLabel));
         if (problem.isEmpty())
-            problem = DecodeMemoValues(replacementValues, QStringLiteral("New patterns:"));
+            problem =
+                DecodeMemoValues(replacementValues, DesignedText(DesignedTexts::replacementsLabel));
         if (!problem.isEmpty()) {
             ShowMessage(problem);
             return;
@@ -157,7 +161,7 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     // A count-only run writes nowhere: nothing to ask about.
     const std::string outputName = request.countOnly ? NullDeviceName() : request.outputName;
     if (!request.countOnly && FileExists(outputName) &&
-        MessageDlg(QStringLiteral("Output file already exists ! Replace it ?")) != DialogAnswer::Ok)
+        MessageDlg(DesignedText(DesignedTexts::replaceOutput)) != DialogAnswer::Ok)
         return;
     // A stopped run leaves a file that had the output's name as it was.
     const bool outputExisted = RegularFileExists(outputName);
@@ -183,9 +187,9 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     }
     if (targets.closing && targets.closing()) return;
     if (finished)
-        ShowMessage(QStringLiteral("Correctly finished"));
+        ShowMessage(DesignedText(DesignedTexts::finished));
     else
-        ShowMessage(QStringLiteral("Error during operation"),
+        ShowMessage(DesignedText(DesignedTexts::failed),
                     *targets.abortFlag ? stopNote(progress.Percent(), request, outputExisted)
                                        : QString());
 }

@@ -1,5 +1,6 @@
 #include "TableFiles.h"
 
+#include "DesignedText.h"
 #include "MemoLines.h"
 #include "MemoValues.h"
 #include "MessageBoxes.h"
@@ -57,9 +58,10 @@ bool SaveMemoTable(const QString& fileName, const MemoTable& table) {
     std::vector<std::string> patterns = TextLines(table.patterns);
     std::vector<std::string> replacements = TextLines(table.replacements);
     if (table.escapes) {
-        QString problem = DecodeMemoValues(patterns, QStringLiteral("Old patters:"));
+        QString problem = DecodeMemoValues(patterns, DesignedText(DesignedTexts::patternsLabel));
         if (problem.isEmpty())
-            problem = DecodeMemoValues(replacements, QStringLiteral("New patterns:"));
+            problem =
+                DecodeMemoValues(replacements, DesignedText(DesignedTexts::replacementsLabel));
         if (!problem.isEmpty()) {
             ShowMessage(problem);
             return false;
