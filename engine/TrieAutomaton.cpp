@@ -172,6 +172,7 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
         if (pattern >= int32_t(FPatternLength.size())) FPatternLength.resize(pattern + 1, 0);
         FPatternLength[pattern] = FTailDepth[t] + (last - FTailStart[t]);
     }
+    FTailMark[FTailByte.size() / 64] |= uint64_t(1) << (FTailByte.size() % 64);
     FTailRank.assign(FTailMark.size(), 0);
     for (std::size_t w = 1; w < FTailMark.size(); ++w)
         FTailRank[w] = FTailRank[w - 1] + __builtin_popcountll(FTailMark[w - 1]);

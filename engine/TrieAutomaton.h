@@ -112,9 +112,11 @@ class TrieAutomaton {
     // The child by byte of any state but the start state, or -1.
     int32_t Child(int32_t state, uint8_t byte) const {
         if (state < FExplicit) return FindChild(state, byte);
-        const int32_t at = state - FExplicit;
-        if (FTailLink[at] & leafFlag) return -1;
-        return FTailByte[at + 1] == byte ? state + 1 : -1;
+        // The step after a tail's end is the next tail's first (marked): the link, a word
+        // further away, is read only on the way back.
+        const auto next = static_cast<std::size_t>(state - FExplicit) + 1;
+        if ((FTailMark[next / 64] >> (next % 64)) & 1) return -1;
+        return FTailByte[next] == byte ? state + 1 : -1;
     }
     // The tail that holds tail step at: the marks below it, counted.
     int32_t TailOf(int32_t at) const {
@@ -144,7 +146,7 @@ class TrieAutomaton {
     // The tails: explicit states are [0, FExplicit), tail step at is state FExplicit + at.
     // Tail t's steps are [FTailStart[t], FTailStart[t + 1]), the first at depth FTailDepth[t];
     // FTailByte[at] is the byte that leads into step at; FTailMark has a bit at each tail's
-    // first step, FTailRank the marks before each word of it.
+    // first step and one past the last tail's end, FTailRank the marks before each word of it.
     int32_t FExplicit = 0;
     std::vector<uint8_t> FTailByte;
     std::vector<uint32_t> FTailLink;
