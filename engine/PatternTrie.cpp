@@ -47,11 +47,22 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
 
 PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
                                   const std::vector<int32_t>& indexes, Tails tails) {
-    std::vector<std::string> reversed(patterns.size());
+    // Only the given patterns are copied (a few of a large table, for the input's last bytes),
+    // numbered in the order of indexes and given their own indexes back once built.
+    std::vector<std::string> reversed;
+    reversed.reserve(indexes.size());
     for (const int32_t index : indexes)
-        reversed[index].assign(patterns[index].rbegin(), patterns[index].rend());
+        reversed.emplace_back(patterns[index].rbegin(), patterns[index].rend());
+    std::vector<int32_t> local(indexes.size());
+    std::iota(local.begin(), local.end(), 0);
     PatternTrie trie;
-    trie.Build(reversed, indexes, tails);
+    trie.Build(reversed, std::move(local), tails);
+    for (Node& node : trie.FNodes)
+        if (node.pattern >= 0) node.pattern = indexes[node.pattern];
+    for (int32_t& pattern : trie.FKept)
+        pattern = indexes[pattern];
+    for (int32_t& pattern : trie.FTailPattern)
+        pattern = indexes[pattern];
     return trie;
 }
 

@@ -27,7 +27,8 @@ class PatternTrie {
     // earlier pattern among them as a prefix, nor a repeat. Ascending.
     static std::vector<int32_t> CanWin(const std::vector<std::string>& patterns,
                                        std::vector<int32_t> indexes);
-    // The given patterns written backwards, every one kept (a repeated one once).
+    // The given patterns (indexes ascending) written backwards, every one kept (a repeated
+    // one once).
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes, Tails tails = Tails::Never);
 
