@@ -561,7 +561,8 @@ const Case cases[] = {
      0,
      "Xxy",
      "pattern 1 \"abx\" can never match: pattern 0 \"ab\" comes first and starts it\n"
-     "bytereplace-cli: pattern 3 \"abxy\" can never match: pattern 2 \"a\" comes first and starts it\n"},
+     "bytereplace-cli: pattern 3 \"abxy\" can never match: pattern 2 \"a\" comes first and starts "
+     "it\n"},
     {"a pattern equal to an earlier one, in a dry run",
      {"-n", "-q", "-f", "{pairs}", "-p", "ab", "-r", "Y", "{in}"},
      "abc",
