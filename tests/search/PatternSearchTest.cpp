@@ -428,6 +428,15 @@ std::vector<std::vector<std::string>> tailTables(std::mt19937& random) {
     for (int c = 0; c < 256; ++c)
         every.push_back(static_cast<char>(c));
     tables.push_back({randomText(random, every, 300), randomText(random, every, 300)});
+    // Small random tables of tiny alphabets: tails of one step, repeats, prefixes everywhere.
+    const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> patterns;
+        const std::string& alphabet = alphabets[random() % alphabets.size()];
+        for (std::size_t i = 0, count = 1 + random() % 12; i < count; ++i)
+            patterns.push_back(randomText(random, alphabet, 1 + random() % 30));
+        tables.push_back(patterns);
+    }
     return tables;
 }
 
@@ -470,10 +479,12 @@ TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
             TrieAutomaton tails(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
             TrieAutomaton rows(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
             rows.BuildTransitions(TrieAutomaton::Layout::Rows);
-            ASSERT_GT(tails.TailStateCount(), 0u);
+            if (i < 10) {
+                ASSERT_GT(tails.TailStateCount(), 0u);
+            }
             ASSERT_FALSE(rows.Dense());
             EXPECT_EQ(tails.MatchCanGrow(), plain.MatchCanGrow());
-            const std::string text = textFor(random, patterns, 20000);
+            const std::string text = textFor(random, patterns, i < 10 ? 20000 : 2000);
             int32_t a = TrieAutomaton::startState;
             int32_t b = a;
             int32_t entry = rows.Entry(a);
