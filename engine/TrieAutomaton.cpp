@@ -175,7 +175,7 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     FTailMark[FTailByte.size() / 64] |= uint64_t(1) << (FTailByte.size() % 64);
     FTailRank.assign(FTailMark.size(), 0);
     for (std::size_t w = 1; w < FTailMark.size(); ++w)
-        FTailRank[w] = FTailRank[w - 1] + __builtin_popcountll(FTailMark[w - 1]);
+        FTailRank[w] = FTailRank[w - 1] + bitCount(FTailMark[w - 1]);
 
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
     for (int32_t e = FChildStart[startState]; e < FChildStart[startState + 1]; ++e)

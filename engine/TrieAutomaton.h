@@ -122,9 +122,16 @@ class TrieAutomaton {
     int32_t TailOf(int32_t at) const {
         const auto word = static_cast<std::size_t>(at) / 64;
         const uint64_t below = FTailMark[word] & ((uint64_t(2) << (at % 64)) - 1);
-        return FTailRank[word] + __builtin_popcountll(below) - 1;
+        return FTailRank[word] + bitCount(below) - 1;
     }
     int32_t TailMatch(int32_t at) const;
+    // Inline: built for any x86-64, the compiler's own count is a call into its library.
+    static int32_t bitCount(uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+    }
 
     // A tail step's link: its failure target, and two flags.
     static constexpr uint32_t linkMask = (uint32_t(1) << 30) - 1;
