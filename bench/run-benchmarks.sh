@@ -146,7 +146,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-declare -A best peak build_ms search_mib method
+declare -A best peak build_ms search_mib method vs_scan
 failures=0
 
 # run_case KEY STDOUT SYNC COMMAND...: one timed run; SYNC is a file to flush after the
@@ -408,6 +408,18 @@ for ((r = 0; r < runs; r++)); do
     run_case words100000.rt /dev/null - "$table" "$s/table100000" "$s/text100000" /dev/null
 done
 read -r "build_ms[100000]" "search_mib[100000]" "method[100000]" <<<"$(search_stats "$s/table100000")"
+# vectorscan (bench/vectorscan_count.cpp, built where libvectorscan-dev is installed) counts
+# every occurrence of the same tables, overlaps too: a reference for the search, which writes
+# nothing. Its whole run (compiling, reading) and its scan alone.
+vectorscan=$build/bench/vectorscan-count
+if [ -x "$vectorscan" ]; then
+    for count in 10000 100000; do
+        for ((r = 0; r < runs; r++)); do
+            run_case "words$count.vs" "$s/vs$count" - "$vectorscan" "$s/table$count" "$s/text$count"
+        done
+        read -r _ "vs_scan[$count]" <"$s/vs$count"
+    done
+fi
 # sed applies its 1000 commands one after the other on each line: a word that another word's
 # replacement or an earlier command left in place may be replaced where the alternation did
 # not, so its output may differ. Slow (minutes on 64 MiB): one run.
@@ -428,6 +440,12 @@ echo "  1000 words: perl / replace-table $(awk -v a="${best[words1000.perl]}" -v
 echo "  10000 words: time per MiB $(ratio words10000.rt words1000.rt) x the 1000-word case - goal <= 2;" \
     "search built in ${build_ms[10000]} ms - goal <= 50; its tables ${search_mib[10000]} MiB - goal <= 64"
 echo "  100000 words: time per MiB $(ratio words100000.rt words10000.rt) x the 10000-word case - goal <= 2"
+if [ -x "$vectorscan" ]; then
+    for count in 10000 100000; do
+        row "words$count.vs" "vectorscan-count, $count words (scan ${vs_scan[$count]} s)" "$words_size"
+        echo "  $count words: replace-table / vectorscan-count $(ratio "words$count.rt" "words$count.vs") (whole runs) - goal <= 1.0"
+    done
+fi
 rm -f "$s"/text* "$s"/words* "$s"/table*
 echo
 

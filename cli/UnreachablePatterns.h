@@ -14,6 +14,6 @@ struct UnreachablePattern {
     std::size_t shadowedBy;
 };
 
-// In the order of the table. Builds a trie of the patterns, each node's children in a list:
-// at most 256 steps a byte, so O(total pattern bytes) for any table.
+// In the order of the table. Sorts the patterns (O(P log m) byte comparisons for m patterns of
+// P bytes in all) and keeps a word or two per pattern beside them, not a node per byte.
 std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& patterns);

@@ -15,6 +15,15 @@ void AutomatonSearch::Restart(int64_t position) {
 
 bool AutomatonSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                            SearchMatch& match) {
+    if (FAutomaton.Dense()) return FindWith<true>(data, dataStart, dataEnd, limit, match);
+    return FindWith<false>(data, dataStart, dataEnd, limit, match);
+}
+
+// One loop per kind of step: the dense table's carries no test, and the other may meet the
+// states of tails, which hold no word of their own in the arrays the dense loop reads.
+template <bool dense>
+bool AutomatonSearch::FindWith(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                               int64_t limit, SearchMatch& match) {
     constexpr int32_t deadState = TrieAutomaton::deadState;
     constexpr int32_t startState = TrieAutomaton::startState;
     // Locals throughout: stores to members inside the loop would make the compiler reload
@@ -33,7 +42,7 @@ bool AutomatonSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
     const int32_t* table = automaton.Table();
     const uint16_t* classOf = automaton.ClassOf();
     const std::size_t classes = automaton.ClassCount();
-    const bool dense = automaton.Dense();
+    auto depthOf = [&](int32_t s) { return dense ? depth[s] : automaton.Depth(s); };
     for (;;) {
         if (state == deadState) {
             // The pending match is final; it belongs to the first search whose range holds it.
@@ -49,21 +58,22 @@ bool AutomatonSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
                 if (cursor >= limit) break;
                 cursor = FFilter.Next(data, dataStart, dataEnd, cursor, limit);
                 if (cursor >= limit) break;
-            } else if (cursor - depth[state] >= limit) {
+            } else if (cursor - depthOf(state) >= limit) {
                 break; // what is being matched starts after this search's range
             }
-        } else if (pending.start >= limit && cursor - depth[state] >= limit) {
+        } else if (pending.start >= limit && cursor - depthOf(state) >= limit) {
             break;
         }
         const uint8_t byte = bytes[cursor];
         state = dense ? table[std::size_t(state) * classes + classOf[byte]]
                       : automaton.NfaNext(state, byte);
         ++cursor;
-        if (const int32_t matched = matchPattern[state]; matched >= 0) {
+        if (const int32_t matched = dense ? matchPattern[state] : automaton.MatchOf(state);
+            matched >= 0) {
             hasMatch = true;
             pending.start = cursor - patternLength[matched];
             pending.pattern = matched;
-            if (final[state]) state = deadState;
+            if (dense ? final[state] != 0 : automaton.Final(state)) state = deadState;
         }
     }
     FCursor = cursor;

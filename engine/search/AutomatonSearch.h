@@ -26,6 +26,10 @@ class AutomatonSearch final : public SearchMethod {
     std::size_t MemoryBytes() const { return FAutomaton.MemoryBytes(); }
 
   private:
+    template <bool dense>
+    bool FindWith(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                  SearchMatch& match);
+
     StartFilter FFilter;
     TrieAutomaton FAutomaton;
     int64_t FCursor = 0;

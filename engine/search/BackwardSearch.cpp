@@ -18,7 +18,8 @@ constexpr int chains = 8;
 BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,
                                const std::vector<int32_t>& kept)
     : FFilter(patterns),
-      FReversed(PatternTrie::Reversed(patterns, kept), TrieAutomaton::Kind::AllSuffixes) {
+      FReversed(PatternTrie::Reversed(patterns, kept, PatternTrie::Tails::WhenLarge),
+                TrieAutomaton::Kind::AllSuffixes) {
     FReversed.BuildTransitions(TrieAutomaton::Layout::Rows);
     for (const auto& pattern : patterns)
         FLongest = std::max<int64_t>(FLongest, static_cast<int64_t>(pattern.size()));

@@ -19,7 +19,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
         }
         method = Method::Automatic;
     }
-    PatternTrie trie(patterns);
+    PatternTrie trie(patterns, PatternTrie::Tails::WhenLarge);
     // A pattern that extends another settles it without the automaton's links.
     const bool extends = trie.PatternHasChildren();
     if (method == Method::Automaton || (method == Method::Automatic && !extends)) {

@@ -20,13 +20,20 @@
 // BackwardSearch reads each byte at most 1.5 times plus L - 1 bytes once per refill of the engine's
 // buffer, and makes one step per start. A step is one table load while the automaton's dense table
 // fits in 16 MiB, otherwise a walk along failure links that is amortised over the bytes read, each
-// link a binary search among at most 256 children (BackwardSearch keeps the rows of as many
-// shallow states as fit in 16 MiB, and walks only until it reaches one of them). Building sorts
-// the patterns (O(P log m) for m patterns of P bytes in all) and fills the table (O(states x byte
-// classes)); memory is at most 16 MiB for the table plus O(P) for the automaton (26 bytes a state
-// and 4 a pattern, a state per node of the trie, so at most one per pattern byte; the trie, 13
-// bytes a node, is given back while the automaton is made, so the two together never hold more than
-// about 26 bytes a node) and 64 L bytes for BackwardSearch's block.
+// link a binary search among at most 256 children or, in a tail, one byte compared
+// (BackwardSearch keeps the rows of as many shallow explicit states as fit in 16 MiB, and walks
+// only until it reaches one of them). Building sorts the patterns (O(P log m) for m patterns of P
+// bytes in all) and fills the table (O(states x byte classes)); memory is at most 16 MiB for the
+// table plus O(P) for the automaton and 64 L bytes for BackwardSearch's block. The automaton takes
+// 26 bytes an explicit state and 4 a pattern; the trie, 13 bytes a node, is given back while the
+// automaton is made, so the two together never hold more than about 26 bytes a node. A table too
+// large for the dense table keeps each pattern's bytes past what it shares with any other as a tail
+// (PatternTrie): about 5 bytes a byte (plus 8 for a tail step that reports a shorter pattern, which
+// it finds by a binary search once per occurrence), and one explicit state for the tail. So the
+// explicit states are the trie's nodes that two patterns or more share, and one per pattern: a
+// table of long patterns costs about 5 bytes a pattern byte (100 000 random patterns of 1000 bytes,
+// bench/table-memory.sh), one of short patterns that share most of their bytes up to 26 bytes a
+// node.
 #pragma once
 
 #include "SearchMethod.h"

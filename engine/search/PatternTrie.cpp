@@ -21,10 +21,10 @@ bool isPrefix(const std::string& prefix, const std::string& of) {
 
 } // namespace
 
-PatternTrie::PatternTrie(const std::vector<std::string>& patterns) {
+PatternTrie::PatternTrie(const std::vector<std::string>& patterns, Tails tails) {
     std::vector<int32_t> all(patterns.size());
     std::iota(all.begin(), all.end(), 0);
-    Build(patterns, CanWin(patterns, std::move(all)));
+    Build(patterns, CanWin(patterns, std::move(all)), tails);
 }
 
 std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& patterns,
@@ -46,16 +46,28 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
 }
 
 PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
-                                  const std::vector<int32_t>& indexes) {
-    std::vector<std::string> reversed(patterns.size());
+                                  const std::vector<int32_t>& indexes, Tails tails) {
+    // Only the given patterns are copied (a few of a large table, for the input's last bytes),
+    // numbered in the order of indexes and given their own indexes back once built.
+    std::vector<std::string> reversed;
+    reversed.reserve(indexes.size());
     for (const int32_t index : indexes)
-        reversed[index].assign(patterns[index].rbegin(), patterns[index].rend());
+        reversed.emplace_back(patterns[index].rbegin(), patterns[index].rend());
+    std::vector<int32_t> local(indexes.size());
+    std::iota(local.begin(), local.end(), 0);
     PatternTrie trie;
-    trie.Build(reversed, indexes);
+    trie.Build(reversed, std::move(local), tails);
+    for (Node& node : trie.FNodes)
+        if (node.pattern >= 0) node.pattern = indexes[node.pattern];
+    for (int32_t& pattern : trie.FKept)
+        pattern = indexes[pattern];
+    for (int32_t& pattern : trie.FTailPattern)
+        pattern = indexes[pattern];
     return trie;
 }
 
-void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes) {
+void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes,
+                        Tails tails) {
     sortByString(strings, indexes);
     // Each string adds the nodes past what it shares with the one before: the exact count, so
     // that no more is reserved than the trie takes (a reserve by the strings' bytes would be
@@ -67,10 +79,34 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
             ++common;
         return common;
     };
+    // common[i]: what string i shares with the one before it (in byte order its longest
+    // prefix shared with any other string is the longer of that and the next one's).
+    std::vector<int32_t> common(indexes.size() + 1, 0);
     std::size_t total = 2;
+    bool seen[256] = {};
+    int64_t classes = 1;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         const std::string& s = strings[indexes[i]];
-        total += s.size() - (i > 0 ? shared(strings[indexes[i - 1]], s) : 0);
+        common[i] = i > 0 ? static_cast<int32_t>(shared(strings[indexes[i - 1]], s)) : 0;
+        total += s.size() - static_cast<std::size_t>(common[i]);
+        for (const char c : s)
+            if (!seen[static_cast<uint8_t>(c)]) seen[static_cast<uint8_t>(c)] = true, ++classes;
+    }
+    const bool withTails =
+        tails == Tails::Always ||
+        (tails == Tails::WhenLarge && int64_t(total) * classes > maxDenseTableEntries);
+    // Where string i's tail begins (its head's depth), or its length when it has none: one
+    // step past all it shares, when its end lies further still.
+    auto headDepth = [&](std::size_t i) {
+        const std::size_t size = strings[indexes[i]].size();
+        if (!withTails) return size;
+        const std::size_t keep = static_cast<std::size_t>(std::max(common[i], common[i + 1]));
+        return keep + 1 < size ? keep + 1 : size;
+    };
+    if (withTails) {
+        total = 2;
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            total += headDepth(i) - static_cast<std::size_t>(common[i]);
     }
     FNodes.assign(2, Node{});
     FNodes.reserve(total + 1);
@@ -79,25 +115,35 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     parentOf.reserve(total);
     byteOf.reserve(total);
     std::vector<int32_t> path{root}; // path[d]: the node at depth d of the previous string
-    const std::string* previous = nullptr;
-    for (const int32_t index : indexes) {
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const int32_t index = indexes[i];
         const std::string& s = strings[index];
-        const std::size_t common = previous ? shared(*previous, s) : 0;
-        path.resize(common + 1);
-        for (std::size_t d = common; d < s.size(); ++d) {
+        const std::size_t head = headDepth(i);
+        path.resize(std::min<std::size_t>(static_cast<std::size_t>(common[i]), path.size() - 1) +
+                    1);
+        for (std::size_t d = static_cast<std::size_t>(common[i]); d < head; ++d) {
             const auto node = static_cast<int32_t>(FNodes.size());
             FNodes.push_back(Node{});
             parentOf.push_back(path.back());
             byteOf.push_back(static_cast<uint8_t>(s[d]));
             path.push_back(node);
         }
+        if (head < s.size()) {
+            FTailHead.push_back(path.back());
+            FTailPattern.push_back(index);
+            FTailBytes.insert(FTailBytes.end(), s.begin() + static_cast<std::ptrdiff_t>(head),
+                              s.end());
+            FTailStart.push_back(static_cast<int32_t>(FTailBytes.size()));
+            FKept.push_back(index);
+            continue;
+        }
         Node& end = FNodes[path.back()];
         if (end.pattern < 0) {
             end.pattern = index;
             FKept.push_back(index);
         }
-        previous = &s;
     }
+    std::vector<int32_t>().swap(common);
     std::sort(FKept.begin(), FKept.end());
 
     // Children, grouped by parent: each parent's count, summed up to the end of its children,

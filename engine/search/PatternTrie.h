@@ -1,24 +1,36 @@
 // The patterns as a trie of byte strings, the shape every automaton of the search is built
 // from. Node 0 is reserved for an automaton's dead state, node 1 is the root; the others are
 // numbered depth first, children in byte order.
+//
+// With tails, a pattern's bytes past the point where it stops sharing a prefix with any other
+// pattern are kept as one run (a tail) below a single node, its head, instead of a node per
+// byte: a node costs a dozen bytes, a tail's byte one. The head has no children of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Above this many entries (16 MiB) an automaton's transitions no longer form one dense table.
+constexpr int64_t maxDenseTableEntries = int64_t(4) << 20;
+
 class PatternTrie {
   public:
+    // Never: a node per byte. WhenLarge: tails where a node per byte would be too many
+    // states for a dense table. Always: tails for every pattern that has one (tests).
+    enum class Tails { Never, WhenLarge, Always };
+
     // The patterns in priority order. One that has an earlier pattern as a prefix (or
     // repeats one) can never win at any start: it is left out.
-    explicit PatternTrie(const std::vector<std::string>& patterns);
+    explicit PatternTrie(const std::vector<std::string>& patterns, Tails tails = Tails::Never);
     // Among the patterns at indexes, those that can win at some start: not one that has an
     // earlier pattern among them as a prefix, nor a repeat. Ascending.
     static std::vector<int32_t> CanWin(const std::vector<std::string>& patterns,
                                        std::vector<int32_t> indexes);
-    // The given patterns written backwards, every one kept (a repeated one once).
+    // The given patterns (indexes ascending) written backwards, every one kept (a repeated
+    // one once).
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
-                                const std::vector<int32_t>& indexes);
+                                const std::vector<int32_t>& indexes, Tails tails = Tails::Never);
 
     // Two words per node: a node's depth is its place in a walk from the root.
     int32_t NodeCount() const { return static_cast<int32_t>(FNodes.size()) - 1; }
@@ -46,11 +58,20 @@ class PatternTrie {
     void ReleaseNodes();
     void ReleaseEdges();
 
+    // The tails, in the order of their heads (ascending nodes). Tail t hangs below node
+    // TailHeads()[t], belongs to pattern TailPatterns()[t], and holds the bytes
+    // TailBytes()[TailStarts()[t], TailStarts()[t + 1]): the pattern's last ones, one per step
+    // past the head, the last step reaching the pattern's end.
+    const std::vector<int32_t>& TailHeads() const { return FTailHead; }
+    const std::vector<int32_t>& TailPatterns() const { return FTailPattern; }
+    const std::vector<int32_t>& TailStarts() const { return FTailStart; }
+    std::vector<uint8_t>& TailBytes() { return FTailBytes; }
+
   private:
     PatternTrie() = default;
     // The trie of strings[i] for every i in indexes; sorting them first builds it in one
     // pass with no allocation per node.
-    void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes);
+    void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes, Tails tails);
 
     struct Node {
         int32_t pattern = -1;
@@ -60,4 +81,8 @@ class PatternTrie {
     std::vector<uint8_t> FChildBytes;
     std::vector<int32_t> FChildNodes;
     std::vector<int32_t> FKept;
+    std::vector<int32_t> FTailHead;
+    std::vector<int32_t> FTailPattern;
+    std::vector<int32_t> FTailStart{0};
+    std::vector<uint8_t> FTailBytes;
 };

@@ -6,21 +6,23 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <numeric>
 
 namespace {
 // Above this many table entries (16 MiB) the automaton follows failure links instead.
-constexpr int64_t maxDenseEntries = int64_t(4) << 20;
+constexpr int64_t maxDenseEntries = maxDenseTableEntries;
 // When it does not, the rows of the shallow states are kept up to this many entries.
 constexpr int64_t maxRowEntries = int64_t(4) << 20;
 // The shallow levels numbered breadth first hold about this many states.
 constexpr int32_t shallowStates = 4096;
 // The widest row BuildTransitions may give the trie's states: a class per byte value in its
 // patterns, the shared class and the pattern's word, rounded up to an even width.
-int64_t widestRow(const std::vector<uint8_t>& childBytes) {
+int64_t widestRow(const std::vector<uint8_t>& childBytes, const std::vector<uint8_t>& tailBytes) {
     bool seen[256] = {};
     int64_t classes = 1;
-    for (const uint8_t byte : childBytes)
-        if (!seen[byte]) seen[byte] = true, ++classes;
+    for (const std::vector<uint8_t>* bytes : {&childBytes, &tailBytes})
+        for (const uint8_t byte : *bytes)
+            if (!seen[byte]) seen[byte] = true, ++classes;
     return (classes + 2) / 2 * 2;
 }
 // A table of several MiB is read at random: on huge pages its reads miss the TLB far less.
@@ -65,8 +67,12 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     // When the whole table cannot be dense, the rows kept are those of the first states, so
     // as many of them as fit are numbered breadth first: a state's failure target is then
     // always one of them or shallower, and the walk along links stops at the first row.
-    const int64_t widest = widestRow(trie.AllChildBytes());
-    if (int64_t(count) * widest > maxDenseEntries)
+    const int64_t widest = widestRow(trie.AllChildBytes(), trie.TailBytes());
+    const bool tails = !trie.TailHeads().empty();
+    // Tail steps are numbered on from the explicit states, and an entry (Entry) must hold them.
+    if (int64_t(count) + int64_t(trie.TailBytes().size()) >= int64_t(linkMask))
+        throw std::bad_alloc();
+    if (tails || int64_t(count) * widest > maxDenseEntries)
         shallow = std::max(shallow, std::min(static_cast<std::size_t>(count - 1),
                                              std::size_t(maxRowEntries / widest) - 1));
     FRowStates = static_cast<int32_t>(shallow + 1);
@@ -97,11 +103,18 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     FOrder = std::move(breadthFirst);
     for (int32_t& state : FOrder)
         state = stateOf(state);
+    FExplicit = count;
+    const std::vector<int32_t>& tailHeads = trie.TailHeads();
+    std::vector<int32_t> headState(tailHeads.size());
+    for (std::size_t t = 0; t < tailHeads.size(); ++t)
+        headState[t] = stateOf(tailHeads[t]);
     FMatchPattern.assign(count, -1);
     // Each state's children where its predecessors' end: counts first, then their sums.
     FChildStart.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t node = startState; node < count; ++node)
         FChildStart[stateOf(node) + 1] = trie.ChildCount(node);
+    for (const int32_t head : headState)
+        FChildStart[head + 1] = 1; // its only child, its tail's first step
     for (int32_t s = 0; s < count; ++s)
         FChildStart[s + 1] += FChildStart[s];
     int32_t lastPattern = -1;
@@ -124,8 +137,15 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     const std::vector<uint8_t>& childBytes = trie.AllChildBytes();
     const std::vector<int32_t>& childNodes = trie.AllChildNodes();
     std::size_t edge = 0;
+    std::size_t nextHead = 0;
     for (int32_t node = startState; node < count; ++node) {
         const int32_t s = stateOf(node);
+        if (nextHead < tailHeads.size() && tailHeads[nextHead] == node) {
+            const int32_t first = trie.TailStarts()[nextHead++];
+            FChildByte[FChildStart[s]] = trie.TailBytes()[static_cast<std::size_t>(first)];
+            FChildState[FChildStart[s]] = FExplicit + first;
+            continue;
+        }
         for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e, ++edge) {
             FChildByte[e] = childBytes[edge];
             FChildState[e] = stateOf(childNodes[edge]);
@@ -135,46 +155,104 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
     std::vector<std::pair<int32_t, int32_t>>().swap(renumbered);
     trie.ReleaseEdges();
 
+    // The tails: a step's byte, its link (the failure target comes below), the marks.
+    FTailByte = std::move(trie.TailBytes());
+    FTailStart = trie.TailStarts();
+    FTailPattern = trie.TailPatterns();
+    const std::size_t tailCount = FTailPattern.size();
+    FTailLink.assign(FTailByte.size(), 0);
+    FTailDepth.resize(tailCount);
+    FTailMark.assign(FTailByte.size() / 64 + 1, 0);
+    for (std::size_t t = 0; t < tailCount; ++t) {
+        FTailDepth[t] = FDepth[headState[t]] + 1;
+        const int32_t last = FTailStart[t + 1] - 1;
+        FTailLink[last] = leafFlag | reportsFlag;
+        FTailMark[FTailStart[t] / 64] |= uint64_t(1) << (FTailStart[t] % 64);
+        const int32_t pattern = FTailPattern[t];
+        if (pattern >= int32_t(FPatternLength.size())) FPatternLength.resize(pattern + 1, 0);
+        FPatternLength[pattern] = FTailDepth[t] + (last - FTailStart[t]);
+    }
+    FTailMark[FTailByte.size() / 64] |= uint64_t(1) << (FTailByte.size() % 64);
+    FTailRank.assign(FTailMark.size(), 0);
+    for (std::size_t w = 1; w < FTailMark.size(); ++w)
+        FTailRank[w] = FTailRank[w - 1] + bitCount(FTailMark[w - 1]);
+
     std::fill(std::begin(FStartChild), std::end(FStartChild), -1);
     for (int32_t e = FChildStart[startState]; e < FChildStart[startState + 1]; ++e)
         FStartChild[FChildByte[e]] = FChildState[e];
 
-    // Failure links, breadth first. A state whose failure target reports a match reports it
-    // too: it is a suffix of what was read, and the longest such.
+    // Failure links, level by level: the explicit states of a level, then the tail steps at
+    // its depth (tails by the depth of their first step). A state's failure target is
+    // shallower, so it has its own link when it is needed. A state whose failure target
+    // reports a match reports it too: it is a suffix of what was read, and the longest such.
     FFail.assign(count, deadState);
-    for (const int32_t s : FOrder) {
-        for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e) {
-            const uint8_t byte = FChildByte[e];
-            const int32_t next = FChildState[e];
-            const bool matches = FMatchPattern[next] >= 0;
-            if (s == startState) {
-                FFail[next] = leftmost && matches ? deadState : startState;
-                continue;
-            }
-            if (leftmost && matches) {
-                FFail[next] = deadState;
-                continue;
-            }
-            int32_t f = FFail[s];
-            int32_t target = startState;
+    auto linkChild = [&](int32_t parent, uint8_t byte, int32_t next) {
+        const bool matches = next < FExplicit ? FMatchPattern[next] >= 0
+                                              : (FTailLink[next - FExplicit] & leafFlag) != 0;
+        int32_t target = startState;
+        if (parent == startState) {
+            target = leftmost && matches ? deadState : startState;
+        } else if (leftmost && matches) {
+            target = deadState;
+        } else {
+            int32_t f = Fail(parent);
             for (;;) {
                 if (f == deadState) {
                     target = deadState;
                     break;
                 }
-                const int32_t g = f == startState ? FStartChild[byte] : FindChild(f, byte);
+                const int32_t g = f == startState ? FStartChild[byte] : Child(f, byte);
                 if (g >= 0) {
                     target = g;
                     break;
                 }
                 if (f == startState) break;
-                f = FFail[f];
+                f = Fail(f);
             }
-            FFail[next] = target;
-            if (!matches && target > startState && FMatchPattern[target] >= 0)
-                FMatchPattern[next] = FMatchPattern[target];
         }
+        const int32_t inherited =
+            !matches && parent != startState && target > startState ? MatchOf(target) : -1;
+        if (next < FExplicit) {
+            FFail[next] = target;
+            if (inherited >= 0) FMatchPattern[next] = inherited;
+            return;
+        }
+        FTailLink[next - FExplicit] |= static_cast<uint32_t>(target);
+        if (inherited >= 0) {
+            FTailLink[next - FExplicit] |= reportsFlag;
+            FShorter.emplace_back(next - FExplicit, inherited);
+        }
+    };
+    std::vector<int32_t> byDepth(tailCount);
+    std::iota(byDepth.begin(), byDepth.end(), 0);
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [&](int32_t a, int32_t b) { return FTailDepth[a] < FTailDepth[b]; });
+    std::vector<int32_t> active; // the tails with a step at the level's depth
+    std::size_t activated = 0;
+    FShorterAt.assign(2, 0); // depths 0 and 1 hold no tail step that reports a shorter one
+    for (std::size_t level = 0; level < levels || !active.empty() || activated < tailCount;
+         ++level) {
+        if (level < levels)
+            for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i) {
+                const int32_t s = FOrder[i];
+                for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e)
+                    linkChild(s, FChildByte[e], FChildState[e]);
+            }
+        while (activated < tailCount && std::size_t(FTailDepth[byDepth[activated]]) == level)
+            active.push_back(byDepth[activated++]);
+        std::size_t kept = 0;
+        for (const int32_t t : active) {
+            const int32_t at = FTailStart[t] + static_cast<int32_t>(level) - FTailDepth[t];
+            if (at + 1 >= FTailStart[t + 1]) continue; // the tail's end: no child
+            linkChild(FExplicit + at, FTailByte[at + 1], FExplicit + at + 1);
+            active[kept++] = t;
+        }
+        active.resize(kept);
+        // The steps of depth level + 1 are all in: in step order for the lookups.
+        std::sort(FShorter.begin() + FShorterAt.back(), FShorter.end());
+        FShorterAt.push_back(static_cast<int32_t>(FShorter.size()));
     }
+    std::vector<int32_t>().swap(byDepth);
 
     FFinal.assign(count, 0);
     for (int32_t s = 0; s < count; ++s)
@@ -182,6 +260,7 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
 }
 
 bool TrieAutomaton::MatchCanGrow() const {
+    if (!FShorter.empty()) return true; // a tail step that reports a match is not its end
     for (std::size_t s = 0; s < FDepth.size(); ++s)
         if (FMatchPattern[s] >= 0 && ChildCount(static_cast<int32_t>(s)) > 0) return true;
     return false;
@@ -192,12 +271,13 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
     FClassCount = 1;
-    for (const uint8_t byte : FChildByte)
-        if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
+    for (const std::vector<uint8_t>* bytes : {&FChildByte, &FTailByte})
+        for (const uint8_t byte : *bytes)
+            if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
     const bool rows = layout == Layout::Rows;
     const auto k = static_cast<std::size_t>(FClassCount);
     FRowWidth = rows ? (k + 2) / 2 * 2 : k;
-    FDense = int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
+    FDense = FTailByte.empty() && int64_t(count) * int64_t(FRowWidth) <= maxDenseEntries;
     FTable.reset();
     FTableSize = 0;
     // Rows keeps the rows of the first states when not all fit (the constructor numbered as
@@ -216,10 +296,19 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     std::fill_n(table, FRowWidth, deadState); // the dead state stays dead
     for (std::size_t c = 0; c < k; ++c)
         table[at(startState) + c] = to(startState);
+    // A byte of each class, for the rows whose failure target is a tail step (it has no row).
+    uint8_t byteOfClass[257] = {};
+    for (int b = 255; b >= 0; --b)
+        byteOfClass[FClassOf[b]] = static_cast<uint8_t>(b);
     for (const int32_t s : FOrder) {
         if (s >= FRowStates) break; // breadth first: the rows kept come first
         int32_t* row = table + at(s);
-        if (s != startState) std::copy_n(table + at(FFail[s]), k, row);
+        if (s != startState && FFail[s] < FRowStates) {
+            std::copy_n(table + at(FFail[s]), k, row);
+        } else if (s != startState) {
+            for (std::size_t c = 0; c < k; ++c)
+                row[c] = to(NfaNext(FFail[s], byteOfClass[c]));
+        }
         for (int32_t e = FChildStart[s]; e < FChildStart[s + 1]; ++e)
             row[FClassOf[FChildByte[e]]] = to(FChildState[e]);
         if (rows && FMatchPattern[s] >= 0) row[-1] = FMatchPattern[s];
@@ -236,9 +325,9 @@ int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
 int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
     int32_t state = ~entry >> 1;
     while (state >= FRowStates) {
-        const int32_t child = FindChild(state, byte);
+        const int32_t child = Child(state, byte);
         if (child >= 0) return Entry(child);
-        state = FFail[state];
+        state = Fail(state);
     }
     return FTable[std::size_t(Entry(state)) + FClassOf[byte]];
 }
@@ -250,15 +339,28 @@ int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
             const int32_t child = FStartChild[byte];
             return child >= 0 ? child : startState;
         }
-        const int32_t child = FindChild(state, byte);
+        const int32_t child = Child(state, byte);
         if (child >= 0) return child;
-        state = FFail[state];
+        state = Fail(state);
     }
+}
+
+int32_t TrieAutomaton::TailMatch(int32_t at) const {
+    const uint32_t link = FTailLink[at];
+    if ((link & reportsFlag) == 0) return -1;
+    if (link & leafFlag) return FTailPattern[TailOf(at)];
+    const int32_t depth = Depth(FExplicit + at);
+    const auto first = FShorter.begin() + FShorterAt[depth];
+    const auto last = FShorter.begin() + FShorterAt[depth + 1];
+    return std::lower_bound(first, last, std::make_pair(at, int32_t{-1}))->second;
 }
 
 std::size_t TrieAutomaton::MemoryBytes() const {
     return (FDepth.size() + FMatchPattern.size() + FFail.size() + FChildStart.size() +
-            FChildState.size() + FOrder.size() + FPatternLength.size() + FTableSize) *
+            FChildState.size() + FOrder.size() + FPatternLength.size() + FTableSize +
+            FTailLink.size() + FTailStart.size() + FTailDepth.size() + FTailPattern.size() +
+            FTailRank.size() + FShorterAt.size() + 2 * FShorter.size()) *
                sizeof(int32_t) +
-           FFinal.size() + FChildByte.size();
+           FFinal.size() + FChildByte.size() + FTailByte.size() +
+           FTailMark.size() * sizeof(uint64_t);
 }

@@ -6,6 +6,13 @@
 //    its longest suffix that is a pattern.
 //  - AllSuffixes: plain Aho-Corasick; a state is the longest suffix of what was read that is
 //    in the trie, and reports the longest pattern among the suffixes of what was read.
+//
+// A trie with tails (PatternTrie) gives two kinds of state. The trie's nodes are the explicit
+// states, 0 to StateCount() - 1, with a row and a word per array below each. A tail's steps are
+// the implicit states, numbered on from StateCount(), one after the other along each tail: one
+// holds its byte, its failure link (which may lead into another tail) and two flags, so a tail
+// costs about 5 bytes a byte where explicit states cost 26. A trie with tails never gets the
+// dense table; Rows keeps rows of explicit states only.
 #pragma once
 
 #include "PatternTrie.h"
@@ -39,7 +46,9 @@ class TrieAutomaton {
     void BuildTransitions(Layout layout = Layout::ByState);
     std::size_t RowWidth() const { return FRowWidth; }
     int32_t Entry(int32_t state) const {
-        const int32_t matches = FMatchPattern[state] >= 0;
+        const int32_t matches = state < FExplicit
+                                    ? FMatchPattern[state] >= 0
+                                    : (FTailLink[state - FExplicit] & reportsFlag) != 0;
         if (state >= FRowStates) return -2 * (state + 1) + matches;
         return static_cast<int32_t>(std::size_t(state) * FRowWidth) + matches;
     }
@@ -48,7 +57,7 @@ class TrieAutomaton {
     int32_t RowsNextFromDeep(int32_t entry, uint8_t byte) const;
     // The pattern an odd entry reports.
     int32_t EntryPattern(int32_t entry) const {
-        return entry >= 0 ? FTable[std::size_t(entry) - 1] : FMatchPattern[~entry >> 1];
+        return entry >= 0 ? FTable[std::size_t(entry) - 1] : MatchOf(~entry >> 1);
     }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
@@ -57,12 +66,35 @@ class TrieAutomaton {
     std::size_t ClassCount() const { return static_cast<std::size_t>(FClassCount); }
     // Through the failure links: at most depth + 1 steps, each a search among the children.
     int32_t NfaNext(int32_t state, uint8_t byte) const;
-    int32_t Depth(int32_t state) const { return FDepth[state]; }
+    // Any state, explicit or in a tail.
+    int32_t Depth(int32_t state) const {
+        if (state < FExplicit) return FDepth[state];
+        const int32_t at = state - FExplicit;
+        const int32_t tail = TailOf(at);
+        return FTailDepth[tail] + (at - FTailStart[tail]);
+    }
     // The state of the longest proper suffix that is in the trie (AllSuffixes; the start
     // state's is the dead state).
-    int32_t Fail(int32_t state) const { return FFail[state]; }
+    int32_t Fail(int32_t state) const {
+        return state < FExplicit ? FFail[state]
+                                 : static_cast<int32_t>(FTailLink[state - FExplicit] & linkMask);
+    }
+    // The pattern the state reports, or -1.
+    int32_t MatchOf(int32_t state) const {
+        return state < FExplicit ? FMatchPattern[state] : TailMatch(state - FExplicit);
+    }
+    bool Final(int32_t state) const {
+        if (state < FExplicit) return FFinal[state] != 0;
+        const uint32_t link = FTailLink[state - FExplicit];
+        return (link & leafFlag) != 0 && (link & linkMask) == deadState;
+    }
     // Whether some pattern goes on past the state.
-    bool HasChildren(int32_t state) const { return ChildCount(state) > 0; }
+    bool HasChildren(int32_t state) const {
+        if (state < FExplicit) return ChildCount(state) > 0;
+        return (FTailLink[state - FExplicit] & leafFlag) == 0;
+    }
+    // The states in tails.
+    std::size_t TailStateCount() const { return FTailByte.size(); }
     // The index of the pattern a state reports, -1 for none; a pattern's length, by index
     // (kept per pattern, not per state: most states report nothing).
     const int32_t* MatchPatterns() const { return FMatchPattern.data(); }
@@ -77,6 +109,34 @@ class TrieAutomaton {
   private:
     int32_t FindChild(int32_t state, uint8_t byte) const;
     int32_t ChildCount(int32_t state) const { return FChildStart[state + 1] - FChildStart[state]; }
+    // The child by byte of any state but the start state, or -1.
+    int32_t Child(int32_t state, uint8_t byte) const {
+        if (state < FExplicit) return FindChild(state, byte);
+        // The step after a tail's end is the next tail's first (marked): the link, a word
+        // further away, is read only on the way back.
+        const auto next = static_cast<std::size_t>(state - FExplicit) + 1;
+        if ((FTailMark[next / 64] >> (next % 64)) & 1) return -1;
+        return FTailByte[next] == byte ? state + 1 : -1;
+    }
+    // The tail that holds tail step at: the marks below it, counted.
+    int32_t TailOf(int32_t at) const {
+        const auto word = static_cast<std::size_t>(at) / 64;
+        const uint64_t below = FTailMark[word] & ((uint64_t(2) << (at % 64)) - 1);
+        return FTailRank[word] + bitCount(below) - 1;
+    }
+    int32_t TailMatch(int32_t at) const;
+    // Inline: built for any x86-64, the compiler's own count is a call into its library.
+    static int32_t bitCount(uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+    }
+
+    // A tail step's link: its failure target, and two flags.
+    static constexpr uint32_t linkMask = (uint32_t(1) << 30) - 1;
+    static constexpr uint32_t leafFlag = uint32_t(1) << 30;    // the tail's end, its pattern's
+    static constexpr uint32_t reportsFlag = uint32_t(1) << 31; // MatchOf is not -1
 
     // Per state: a few words, the least that the search's steps and the failure links need.
     std::vector<int32_t> FDepth;
@@ -90,6 +150,23 @@ class TrieAutomaton {
     std::vector<int32_t> FChildState;
     std::vector<int32_t> FOrder; // every state but the dead one, breadth first
     std::vector<int32_t> FPatternLength;
+    // The tails: explicit states are [0, FExplicit), tail step at is state FExplicit + at.
+    // Tail t's steps are [FTailStart[t], FTailStart[t + 1]), the first at depth FTailDepth[t];
+    // FTailByte[at] is the byte that leads into step at; FTailMark has a bit at each tail's
+    // first step and one past the last tail's end, FTailRank the marks before each word of it.
+    int32_t FExplicit = 0;
+    std::vector<uint8_t> FTailByte;
+    std::vector<uint32_t> FTailLink;
+    std::vector<int32_t> FTailStart{0};
+    std::vector<int32_t> FTailDepth;
+    std::vector<int32_t> FTailPattern;
+    std::vector<uint64_t> FTailMark;
+    std::vector<int32_t> FTailRank;
+    // The patterns that tail steps other than a tail's end report (a shorter pattern that ends
+    // there): (step, pattern), depth by depth, ascending steps within each depth;
+    // FShorterAt[d] is where depth d begins.
+    std::vector<std::pair<int32_t, int32_t>> FShorter;
+    std::vector<int32_t> FShorterAt;
     int32_t FStartChild[256];
     // Left uninitialised where no transition is kept (the spare entry of a row): building a
     // table of several MiB is then one write per entry.

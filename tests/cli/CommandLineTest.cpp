@@ -554,6 +554,15 @@ const Case cases[] = {
      0,
      "Xbar",
      "pattern 1 \"foobar\" can never match: pattern 0 \"foo\" comes first and starts it\n"},
+    {"of several earlier patterns that start one, the shortest is named; a later one is not",
+     {"-q", "-p", "ab", "-r", "X", "-p", "abx", "-r", "Y", "-p", "a", "-r", "Z", "-p", "abxy", "-r",
+      "W", "{in}", "{out}"},
+     "abxy",
+     0,
+     "Xxy",
+     "pattern 1 \"abx\" can never match: pattern 0 \"ab\" comes first and starts it\n"
+     "bytereplace-cli: pattern 3 \"abxy\" can never match: pattern 2 \"a\" comes first and starts "
+     "it\n"},
     {"a pattern equal to an earlier one, in a dry run",
      {"-n", "-q", "-f", "{pairs}", "-p", "ab", "-r", "Y", "{in}"},
      "abc",

@@ -381,7 +381,7 @@ TEST(PatternSearch, AWordListTooLargeForTheTableKeepsTheShallowRows) {
     std::size_t bytes = 0;
     for (const auto& pattern : patterns)
         bytes += pattern.size();
-    EXPECT_GE(search.MemoryBytes(), std::size_t{8} << 20); // rows, not links alone
+    EXPECT_GE(search.MemoryBytes(), std::size_t{4} << 20); // rows, not links alone
     EXPECT_LE(search.MemoryBytes(), (std::size_t{16} << 20) + 64 * bytes);
     const std::vector<Found> backward = drive(data, patterns, Method::Backward, 8, false);
     const std::vector<Found> forward = drive(data, patterns, Method::Automaton, 8, false);
@@ -389,6 +389,155 @@ TEST(PatternSearch, AWordListTooLargeForTheTableKeepsTheShallowRows) {
     EXPECT_GT(std::count_if(backward.begin(), backward.end(),
                             [](const Found& found) { return found.pattern >= 0; }),
               3000);
+}
+
+} // namespace
+
+namespace {
+
+// Tables whose patterns run on long past what they share, so that they end in tails: tails
+// alone, tails below a shared stem, patterns that run into another's tail (their failure
+// links land inside it), a pattern inside another's tail (a tail step reports it), prefixes
+// of tails on either side in priority, runs of one byte, every byte value.
+std::vector<std::vector<std::string>> tailTables(std::mt19937& random) {
+    const std::string abc = "abc";
+    std::vector<std::vector<std::string>> tables;
+    std::vector<std::string> alone;
+    for (int i = 0; i < 12; ++i)
+        alone.push_back(randomText(random, abc, 20 + random() % 200));
+    tables.push_back(alone);
+    const std::string stem = randomText(random, abc, 30);
+    std::vector<std::string> stemmed;
+    for (int i = 0; i < 8; ++i)
+        stemmed.push_back(stem.substr(0, random() % 30) +
+                          randomText(random, abc, 50 + random() % 100));
+    tables.push_back(stemmed);
+    const std::string b = randomText(random, "ab", 200);
+    tables.push_back(
+        {b, "c" + b.substr(0, 120) + randomText(random, abc, 60), "cc" + b.substr(3, 150)});
+    tables.push_back({b, b.substr(7, 90) + "cc", b.substr(40, 30)});
+    // Two that share a long stem which is itself inside a tail: explicit states whose failure
+    // targets are tail steps.
+    tables.push_back({b, "c" + b.substr(0, 100) + "c" + randomText(random, abc, 40),
+                      "c" + b.substr(0, 100) + "cc" + randomText(random, abc, 40)});
+    tables.push_back({b, b.substr(0, 60), "c" + b.substr(0, 100) + "c"});
+    tables.push_back({b.substr(0, 60), b.substr(0, 59) + "c" + randomText(random, abc, 80)});
+    tables.push_back({std::string(300, 'a') + "b", std::string(100, 'a') + "c", "a", "ba"});
+    tables.push_back({std::string(1, 'x') + std::string(200, 'a'), std::string(150, 'a') + "b"});
+    std::string every;
+    for (int c = 0; c < 256; ++c)
+        every.push_back(static_cast<char>(c));
+    tables.push_back({randomText(random, every, 300), randomText(random, every, 300)});
+    // Small random tables of tiny alphabets: tails of one step, repeats, prefixes everywhere.
+    const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> patterns;
+        const std::string& alphabet = alphabets[random() % alphabets.size()];
+        for (std::size_t i = 0, count = 1 + random() % 12; i < count; ++i)
+            patterns.push_back(randomText(random, alphabet, 1 + random() % 30));
+        tables.push_back(patterns);
+    }
+    return tables;
+}
+
+// Random bytes of the tables' alphabet with whole patterns and their beginnings planted.
+std::string textFor(std::mt19937& random, const std::vector<std::string>& patterns,
+                    std::size_t size) {
+    std::string alphabet;
+    for (const auto& pattern : patterns)
+        for (const char c : pattern)
+            if (alphabet.find(c) == std::string::npos) alphabet.push_back(c);
+    std::string text;
+    while (text.size() < size) {
+        const std::string& pattern = patterns[random() % patterns.size()];
+        switch (random() % 3) {
+        case 0:
+            text += pattern;
+            break;
+        case 1:
+            text += pattern.substr(0, random() % pattern.size());
+            break;
+        default:
+            text += randomText(random, alphabet, random() % 40);
+            break;
+        }
+    }
+    return text;
+}
+
+TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
+    // The same strings read, so at every byte the same depth, match and end; through the
+    // failure links alone and through the rows (a tail step has none).
+    std::mt19937 random(31);
+    const std::vector<std::vector<std::string>> tables = tailTables(random);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        for (const auto kind :
+             {TrieAutomaton::Kind::LeftmostFirst, TrieAutomaton::Kind::AllSuffixes}) {
+            SCOPED_TRACE("table " + std::to_string(i) + ", kind " + std::to_string(int(kind)));
+            const std::vector<std::string>& patterns = tables[i];
+            TrieAutomaton plain(PatternTrie(patterns), kind);
+            TrieAutomaton tails(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
+            TrieAutomaton rows(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
+            rows.BuildTransitions(TrieAutomaton::Layout::Rows);
+            if (i < 10) {
+                ASSERT_GT(tails.TailStateCount(), 0u);
+            }
+            ASSERT_FALSE(rows.Dense());
+            EXPECT_EQ(tails.MatchCanGrow(), plain.MatchCanGrow());
+            const std::string text = textFor(random, patterns, i < 10 ? 20000 : 2000);
+            int32_t a = TrieAutomaton::startState;
+            int32_t b = a;
+            int32_t entry = rows.Entry(a);
+            for (std::size_t p = 0; p < text.size(); ++p) {
+                const auto byte = static_cast<uint8_t>(text[p]);
+                a = plain.NfaNext(a, byte);
+                b = tails.NfaNext(b, byte);
+                entry = entry >= 0 ? rows.Table()[entry + rows.ClassOf()[byte]]
+                                   : rows.RowsNextFromDeep(entry, byte);
+                ASSERT_EQ(plain.Depth(a), tails.Depth(b)) << "at " << p;
+                ASSERT_EQ(plain.MatchOf(a), tails.MatchOf(b)) << "at " << p;
+                ASSERT_EQ(plain.Final(a), tails.Final(b)) << "at " << p;
+                ASSERT_EQ(plain.HasChildren(a), tails.HasChildren(b)) << "at " << p;
+                ASSERT_EQ(plain.MatchOf(a) >= 0, (entry & 1) != 0) << "at " << p;
+                if (entry & 1) {
+                    ASSERT_EQ(rows.EntryPattern(entry), plain.MatchOf(a)) << "at " << p;
+                }
+                if (a == TrieAutomaton::deadState) {
+                    a = b = TrieAutomaton::startState;
+                    entry = rows.Entry(a);
+                }
+            }
+        }
+    }
+}
+
+TEST(TailStates, ATableTooLargeForTheDenseTableFindsWhatAPlainScanFinds) {
+    // Long patterns far past the dense table's size, so the searches keep their tails, with
+    // the cases above among them; every method, and the engine's refills (window edges).
+    std::mt19937 random(37);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 300; ++i)
+        patterns.push_back(randomText(random, letters, 3000 + random() % 3000));
+    patterns.push_back("q" + patterns[0].substr(0, 2000) + "zz"); // into pattern 0's tail
+    patterns.push_back(patterns[1].substr(10, 1500));             // inside pattern 1's tail
+    patterns.push_back(patterns[2].substr(0, 2500));              // a prefix of a tail
+    ASSERT_GT(TrieAutomaton(PatternTrie(patterns, PatternTrie::Tails::WhenLarge),
+                            TrieAutomaton::Kind::LeftmostFirst)
+                  .TailStateCount(),
+              std::size_t{1} << 20);
+    const std::string data = textFor(random, patterns, 300000);
+    for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        drive(data, patterns, method, 41, true);
+        driveWithRefills(data, patterns, method, 8192, 3 * 8192, 'a');
+    }
+    // Without the patterns that report inside a tail the forward automaton is the one chosen.
+    patterns.resize(301);
+    PatternSearch search(patterns);
+    EXPECT_EQ(search.Chosen(), Method::Automaton);
+    EXPECT_LT(search.MemoryBytes(), std::size_t{16} << 20);
+    drive(data, patterns, Method::Automatic, 43, true);
 }
 
 } // namespace
