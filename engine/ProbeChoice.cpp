@@ -1,7 +1,11 @@
 #include "ProbeChoice.h"
 
+#include "VectorProbes.h"
+#include "VectorWidth.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -32,16 +36,46 @@ constexpr std::array<uint8_t, 256> byteCommonness = [] {
     return rank;
 }();
 
-// The starts of the sample where pattern bytes x at a and y at b both hold.
-std::size_t holds(const uint8_t* sample, std::size_t starts, std::size_t a, uint8_t x,
-                  std::size_t b, uint8_t y) {
-    std::size_t count = 0;
-    const uint8_t* first = sample + a;
-    const uint8_t* second = sample + b;
-    for (std::size_t q = 0; q < starts; ++q)
-        count += static_cast<std::size_t>((first[q] == x) & (second[q] == y));
-    return count;
+// Bit k: whether the byte at p + k is value, for 64 bytes.
+uint64_t equalBits(const uint8_t* p, uint8_t value) {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        bits |= uint64_t(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+                << (16 * i);
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        bits |= uint64_t(p[k] == value) << k;
+#endif
+    return bits;
 }
+
+// The starts where both bits are set, over words words.
+std::size_t bothHeld(const uint64_t* first, const uint64_t* second, std::size_t words) {
+    std::size_t both = 0;
+    for (std::size_t w = 0; w < words; ++w)
+        both += static_cast<std::size_t>(std::popcount(first[w] & second[w]));
+    return both;
+}
+
+#if defined(BYTEREPLACE_WIDE_VECTORS)
+// The same with the processor's own count of bits, which every processor with 256-bit vectors
+// has (without it, a long sequence of shifts and masks a word).
+__attribute__((target("popcnt"))) std::size_t
+bothHeldPopcnt(const uint64_t* first, const uint64_t* second, std::size_t words) {
+    std::size_t both = 0;
+    for (std::size_t w = 0; w < words; ++w)
+        both += static_cast<std::size_t>(std::popcount(first[w] & second[w]));
+    return both;
+}
+#else
+std::size_t bothHeldPopcnt(const uint64_t* first, const uint64_t* second, std::size_t words) {
+    return bothHeld(first, second, words);
+}
+#endif
 
 // A pair's cost: the starts it marks first, then how common its bytes are, then nearness.
 struct Cost {
@@ -68,15 +102,37 @@ ProbeChoice ChooseProbes(const std::vector<std::string>& patterns, const uint8_t
         shortest = std::min(shortest, patterns[i].size());
     }
     const std::size_t starts = sample != nullptr && length >= longest ? length - longest + 1 : 0;
+    // held[i][j]: the starts of the sample where pattern i's byte j is, a bit each (the sample
+    // copied with room behind it, so that every word is read whole).
+    const std::size_t words = (starts + 63) / 64;
+    std::vector<uint8_t> padded(words * 64 + maxLength);
+    if (starts != 0) std::copy(sample, sample + length, padded.begin());
+    std::vector<uint64_t> held(count * maxLength * words);
+    const auto bitsOf = [&](std::size_t i, std::size_t j) {
+        return held.data() + (i * maxLength + j) * words;
+    };
+    const uint64_t lastWord = starts % 64 == 0 ? ~uint64_t(0) : (uint64_t(1) << (starts % 64)) - 1;
+    for (std::size_t i = 0; i < count && words != 0; ++i)
+        for (std::size_t j = 0; j < patterns[i].size(); ++j) {
+            uint64_t* bits = bitsOf(i, j);
+            for (std::size_t w = 0; w < words; ++w)
+                bits[w] =
+                    equalBits(padded.data() + 64 * w + j, static_cast<uint8_t>(patterns[i][j]));
+            bits[words - 1] &= lastWord;
+        }
     // marked[i][a][b]: the starts where pattern i's bytes at a and b both hold (b = a only for a
     // pattern of one byte).
+    const bool withPopcnt = ChosenVectorWidth() >= 32;
     std::size_t marked[ProbeChoice::maxPatterns][maxLength][maxLength] = {};
     for (std::size_t i = 0; i < count; ++i) {
-        const auto* p = reinterpret_cast<const uint8_t*>(patterns[i].data());
         const std::size_t n = patterns[i].size();
         for (std::size_t a = 0; a < n; ++a)
-            for (std::size_t b = n == 1 ? 0 : a + 1; b < n; ++b)
-                marked[i][a][b] = marked[i][b][a] = holds(sample, starts, a, p[a], b, p[b]);
+            for (std::size_t b = n == 1 ? 0 : a + 1; b < n; ++b) {
+                const std::size_t both = withPopcnt
+                                             ? bothHeldPopcnt(bitsOf(i, a), bitsOf(i, b), words)
+                                             : bothHeld(bitsOf(i, a), bitsOf(i, b), words);
+                marked[i][a][b] = marked[i][b][a] = both;
+            }
     }
     const auto costOf = [&](std::size_t i, std::size_t a, std::size_t b) {
         const auto* p = reinterpret_cast<const uint8_t*>(patterns[i].data());

@@ -67,9 +67,9 @@ void ShortPatternSearch::PickSweep() {
 void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                           int64_t from) {
     // A sample of a few KiB already tells which bytes the input's words share; a smaller one
-    // waits for more input.
-    constexpr int64_t sampleLength = 16384;
-    constexpr int64_t leastSample = 4096;
+    // waits for more input (or the input is too small for the probes to matter).
+    constexpr int64_t sampleLength = 8192;
+    constexpr int64_t leastSample = 2048;
     const int64_t length = std::min(sampleLength, dataEnd - from);
     if (length < leastSample) return;
     FProbes = ChooseProbes(FPatterns, data + (from - dataStart), static_cast<std::size_t>(length));

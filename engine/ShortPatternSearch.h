@@ -5,7 +5,7 @@
 // compared with every pattern, one masked 8-byte comparison each, and the lowest-indexed
 // pattern that holds at the first such start is the leftmost-first occurrence. At most 8
 // comparisons per start, and no branch on their outcome; the choice of the probes looks at
-// most 28 pairs of bytes of each pattern at each start of one sample of 16 KiB, once.
+// most 28 pairs of bytes of each pattern at each start of one sample of 8 KiB, once.
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
 #pragma once
 
