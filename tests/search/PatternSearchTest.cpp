@@ -183,8 +183,9 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
 // the plain scan's. For each length and each offset, a pattern whose one rare byte sits at
 // that offset, over text of its common bytes with near misses (the pattern with one byte
 // changed) and occurrences, some at the edges of the vectors' blocks, of a sweep, of the
-// engine's buffer and in the data's last bytes; alone, and beside patterns of other lengths
-// (probes of the longer past the shorter's end, one byte patterns).
+// passes (20000 bytes) and of the buffer the passes refill (36000), and in the data's last
+// bytes; alone, and beside patterns of other lengths (probes of the longer past the shorter's
+// end, one byte patterns).
 TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
     std::mt19937 random(20270101);
     const auto plant = [&](std::string& data, const std::string& pattern, std::size_t at) {
@@ -200,7 +201,8 @@ TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
                 miss[random() % length] = "abZ"[random() % 3];
                 plant(data, miss, random() % data.size());
             }
-            for (const std::size_t edge : {63, 64, 127, 8191, 8192, 8193, 16383, 32767})
+            for (const std::size_t edge :
+                 {63, 64, 127, 8191, 8192, 8193, 16383, 20000, 32767, 36000})
                 plant(data, pattern, edge - random() % length);
             for (std::size_t back = 1; back <= 100; back += 1 + random() % 9)
                 plant(data, pattern, data.size() - length - back);
