@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<uint8_t, 256> byteCommonness = [] {
     std::array<uint8_t, 256> rank{};
     for (int b = 0; b < 256; ++b)
-        rank[b] = b >= 0x80 ? 40 : 20; // UTF-8's bytes above control characters
+        rank[b] = b >= 0x80 ? 40 : 20; // the bytes of UTF-8 sequences above the other ones
     rank[0] = 160;
     rank[0xFF] = 90;
     rank['\t'] = 150;
@@ -54,28 +54,27 @@ uint64_t equalBits(const uint8_t* p, uint8_t value) {
 }
 
 // The starts where both bits are set, over words words.
-std::size_t bothHeld(const uint64_t* first, const uint64_t* second, std::size_t words) {
+inline __attribute__((always_inline)) std::size_t
+countBoth(const uint64_t* first, const uint64_t* second, std::size_t words) {
     std::size_t both = 0;
     for (std::size_t w = 0; w < words; ++w)
         both += static_cast<std::size_t>(std::popcount(first[w] & second[w]));
     return both;
 }
 
-#if defined(BYTEREPLACE_WIDE_VECTORS)
+std::size_t bothHeld(const uint64_t* first, const uint64_t* second, std::size_t words) {
+    return countBoth(first, second, words);
+}
+
 // The same with the processor's own count of bits, which every processor with 256-bit vectors
-// has (without it, a long sequence of shifts and masks a word).
-__attribute__((target("popcnt"))) std::size_t
-bothHeldPopcnt(const uint64_t* first, const uint64_t* second, std::size_t words) {
-    std::size_t both = 0;
-    for (std::size_t w = 0; w < words; ++w)
-        both += static_cast<std::size_t>(std::popcount(first[w] & second[w]));
-    return both;
-}
-#else
-std::size_t bothHeldPopcnt(const uint64_t* first, const uint64_t* second, std::size_t words) {
-    return bothHeld(first, second, words);
-}
+// has (without it, a dozen shifts and masks a word).
+#if defined(BYTEREPLACE_WIDE_VECTORS)
+__attribute__((target("popcnt")))
 #endif
+std::size_t
+bothHeldPopcnt(const uint64_t* first, const uint64_t* second, std::size_t words) {
+    return countBoth(first, second, words);
+}
 
 // A pair's cost: the starts it marks first, then how common its bytes are, then nearness.
 struct Cost {
