@@ -74,6 +74,7 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
     if (length < leastSample) return;
     FProbes = ChooseProbes(FPatterns, data + (from - dataStart), static_cast<std::size_t>(length));
     FProbesFromInput = true;
+    FProbesChosenAt = from;
     PickSweep();
 }
 
@@ -93,6 +94,14 @@ bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int6
         }
         if (!FProbesFromInput) ChooseProbesFrom(data, dataStart, dataEnd, from);
         (this->*FSweep)(data, dataStart, dataEnd, from);
+        // The sample may not have been like the rest of the input (a header before the text):
+        // where a sweep marks more than one start in 64 that holds no pattern, the probes are
+        // chosen again from the bytes ahead, at most once every 4 MiB (a choice costs less
+        // than the marks of a few such sweeps).
+        constexpr int64_t chooseAgainAfter = int64_t(4) << 20;
+        if (FSweepMarked > FAheadCount + static_cast<std::size_t>(sweepLength / 64) &&
+            FAheadTo - FProbesChosenAt >= chooseAgainAfter)
+            FProbesFromInput = false;
     }
     return FindNext(data, dataStart, dataEnd, limit, match);
 }
@@ -279,6 +288,7 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
 #if defined(__SSE2__)
     q = sweepBlocks16<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
 #endif
+    FSweepMarked = state.markedCount;
     testMarked<Count>(state);
     // Near the end of the data, or without vectors: one start at a time.
     for (; q < state.to; ++q) {

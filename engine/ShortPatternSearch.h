@@ -5,7 +5,8 @@
 // compared with every pattern, one masked 8-byte comparison each, and the lowest-indexed
 // pattern that holds at the first such start is the leftmost-first occurrence. At most 8
 // comparisons per start, and no branch on their outcome; the choice of the probes looks at
-// most 28 pairs of bytes of each pattern at each start of one sample of 8 KiB, once.
+// most 28 pairs of bytes of each pattern at each start of one sample of 8 KiB, once, and again
+// at most once every 4 MiB where a sweep marks many starts that hold no pattern.
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
 #pragma once
 
@@ -30,6 +31,8 @@ class ShortPatternSearch final : public SearchMethod {
     static bool LimitVectorWidth(int bytes);
     // The width of the vectors this search sweeps with (0: none).
     int VectorWidth() const { return FWidth; }
+    // The bytes the vectors test now.
+    const ProbeChoice& Probes() const { return FProbes; }
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override {
@@ -86,9 +89,13 @@ class ShortPatternSearch final : public SearchMethod {
     uint64_t FValue[maxPatterns] = {};
     uint64_t FMask[maxPatterns] = {};
     std::vector<std::string> FPatterns;
-    // The two bytes of each pattern the vectors test, and whether they come from the input.
+    // The two bytes of each pattern the vectors test, whether they come from the input, and
+    // where its sample started.
     ProbeChoice FProbes;
     bool FProbesFromInput = false;
+    int64_t FProbesChosenAt = 0;
+    // The starts the last sweep marked.
+    std::size_t FSweepMarked = 0;
     int64_t FCursor = 0;
     // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
     // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.

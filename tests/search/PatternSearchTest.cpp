@@ -252,6 +252,34 @@ TEST(PatternSearch, TheProbesOfAnAbsentWordPassOverTheWordsThatShareItsEnds) {
     EXPECT_EQ(unsampled.secondByte[0], 'j');
 }
 
+// A sample unlike the rest of the input (a header of filler before the text) chooses probes
+// that mark every "Bonjour" of the text for "Bonsoir"; the sweeps that then mark many starts
+// without an occurrence make the search choose again from the text, and no start of it is
+// marked any more.
+TEST(PatternSearch, ProbesChosenFromAnUnlikeSampleAreChosenAgain) {
+    const std::string header(16384, 'x');
+    std::string text;
+    while (text.size() < (std::size_t(6) << 20))
+        text += "le Bonjour chien ";
+    const std::string data = header + text + std::string(16, '\n');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const auto size = static_cast<int64_t>(data.size());
+    ShortPatternSearch search({"Bonsoir"});
+    SearchMatch match;
+    const auto marksInText = [&] {
+        const ProbeChoice& probes = search.Probes();
+        std::size_t marked = 0;
+        for (std::size_t q = 0; q < 4096; ++q)
+            marked += text[q + probes.firstOffset] == static_cast<char>(probes.firstByte[0]) &&
+                      text[q + probes.secondOffset[0]] == static_cast<char>(probes.secondByte[0]);
+        return marked;
+    };
+    ASSERT_FALSE(search.Find(bytes, 0, size, static_cast<int64_t>(header.size()), match));
+    EXPECT_GT(marksInText(), 0u) << "the header's probes pass over the text's words";
+    ASSERT_FALSE(search.Find(bytes, 0, size, size - 7, match));
+    EXPECT_EQ(marksInText(), 0u);
+}
+
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
     // Backward whenever a match can still grow into a longer pattern, as a prefix ("categoryzz"
     // before "cat") or through a suffix ("abcdefghij" holds "bcd" and goes on): the forward
