@@ -4,15 +4,16 @@
 # figures with their ratios.
 #
 #   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
-#                           --tables-only | --log-only | --in-place-only | --streams-only]
-#                           [--no-dense-4g] [--quick] [--keep]
+#                           --tables-only | --log-only | --in-place-only | --streams-only |
+#                           --absent-only] [--no-dense-4g] [--quick] [--keep]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
 # --engine-only   leave out the window benchmark; --window-only: only the window benchmark;
 #                 --tables-only: only the word-list and adversarial tables; --log-only: only
 #                 bytereplace-cli's log formats; --in-place-only: only bytereplace-cli -i beside
-#                 sed -i; --streams-only: only bytereplace-cli on pipes
+#                 sed -i; --streams-only: only bytereplace-cli on pipes; --absent-only: only
+#                 patterns that never occur, beside ripgrep and vectorscan
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
@@ -31,6 +32,7 @@ table_part=1
 log_part=1
 in_place_part=1
 stream_part=1
+absent_part=1
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -39,11 +41,12 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --keep) keep=1 ;;
     --engine-only) window_part=0; in_place_part=0 ;;
-    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
-    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
-    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0; stream_part=0 ;;
-    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0; stream_part=0 ;;
-    --streams-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0 ;;
+    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
+    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
+    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
+    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0; stream_part=0; absent_part=0 ;;
+    --streams-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0; absent_part=0 ;;
+    --absent-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
     *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
@@ -150,13 +153,15 @@ declare -A best peak build_ms search_mib method vs_scan
 failures=0
 
 # run_case KEY STDOUT SYNC COMMAND...: one timed run; SYNC is a file to flush after the
-# command, or "-". Keeps the best time and the highest peak memory per KEY.
+# command, or "-". Keeps the best time and the highest peak memory per KEY. A command whose
+# status tells "none found" (grep's 1) runs with ok_status set to it.
 run_case() {
-    local key=$1 stdout=$2 sync=$3
+    local key=$1 stdout=$2 sync=$3 status=0
     shift 3
     local sync_args=()
     [ "$sync" != - ] && sync_args=(--sync "$sync")
-    if ! "$measure" "${sync_args[@]}" "$scratch/result" "$@" >"$stdout"; then
+    "$measure" "${sync_args[@]}" "$scratch/result" "$@" >"$stdout" || status=$?
+    if [ "$status" != 0 ] && [ "$status" != "${ok_status:-0}" ]; then
         echo "FAILED ($key): $*" >&2
         exit 1
     fi
@@ -845,10 +850,58 @@ stream_benchmarks() {
     echo
 }
 
+# ---- Absent patterns: the start filter where nothing occurs -------------------------------
+# W2's text, on one processor, the output to /dev/null: a word it lacks that shares its first
+# three bytes and its last with its "Bonjour", beside ripgrep counting it; eight words it lacks,
+# several sharing their first bytes with its words or extending one ("petite", "maisons"),
+# beside vectorscan counting them (bench/absent_words_vectorscan.cpp). The best of each, and
+# the ratio run by run, each beside the reference run just before it.
+absent_benchmarks() {
+    local core=$(($(nproc) - 1))
+    local pin=(taskset -c "$core")
+    local size=$((quick == 1 ? 4 * MiB : 256 * MiB))
+    local vectorscan=$build/bench/absent-words-vectorscan
+    local words=(Bonsoir chat lapin petite soleils maisons deux lune)
+    local one=(-q -p Bonsoir -r 'Bonne nuit') eight=(-q) word
+    for word in "${words[@]}"; do eight+=(-p "$word" -r "${word^^}"); done
+    if ! command -v rg >/dev/null || ! command -v taskset >/dev/null || [ ! -x "$vectorscan" ]; then
+        echo "note: rg, taskset or $vectorscan (libvectorscan-dev) is missing: the absent patterns are left out"
+        echo
+        return
+    fi
+    "$workload" text "$size" "$s/atext"
+    local pairs_one=() pairs_eight=() cli_seconds reference_seconds
+    for ((r = 0; r < runs; r++)); do
+        ok_status=1 run_case abs.rg /dev/null - "${pin[@]}" rg -c Bonsoir "$s/atext"
+        read -r reference_seconds _ <"$scratch/result"
+        run_case abs.one /dev/null - "${pin[@]}" "$cli" "${one[@]}" "$s/atext" /dev/null
+        read -r cli_seconds _ <"$scratch/result"
+        pairs_one+=("$(awk -v a="$cli_seconds" -v b="$reference_seconds" 'BEGIN { printf "%.2f", a / b }')")
+        run_case abs.vs /dev/null - "${pin[@]}" "$vectorscan" "$s/atext" "${words[@]}"
+        read -r reference_seconds _ <"$scratch/result"
+        run_case abs.eight /dev/null - "${pin[@]}" "$cli" "${eight[@]}" "$s/atext" /dev/null
+        read -r cli_seconds _ <"$scratch/result"
+        pairs_eight+=("$(awk -v a="$cli_seconds" -v b="$reference_seconds" 'BEGIN { printf "%.2f", a / b }')")
+    done
+    echo "Absent patterns: $(mib "$size") of W2's text, none of the patterns in it, on one processor (taskset -c $core)"
+    row abs.rg "rg -c Bonsoir" "$size"
+    row abs.one "bytereplace-cli -p Bonsoir -> /dev/null" "$size"
+    echo "  ratio bytereplace-cli / rg -c: $(ratio abs.one abs.rg) - goal <= 1.0; run by run: ${pairs_one[*]}"
+    row abs.vs "vectorscan counting the eight words" "$size"
+    row abs.eight "bytereplace-cli, the eight words -> /dev/null" "$size"
+    echo "  ratio bytereplace-cli / vectorscan: $(ratio abs.eight abs.vs) - goal <= 1.0; run by run: ${pairs_eight[*]}"
+    check_true "[ \"\$('$vectorscan' '$s/atext' ${words[*]})\" = 0 ] && ! grep -q Bonsoir '$s/atext'" \
+        "none of the words occurs"
+    check_true "'$cli' ${eight[*]} '$s/atext' - | cmp -s - '$s/atext'" "the output without occurrences = the input"
+    rm -f "$s/atext"
+    echo
+}
+
 [ "$engine_part" = 1 ] && engine_benchmarks
 [ "$table_part" = 1 ] && table_benchmarks
 [ "$log_part" = 1 ] && log_benchmarks
 [ "$stream_part" = 1 ] && stream_benchmarks
+[ "$absent_part" = 1 ] && absent_benchmarks
 [ "$window_part" = 1 ] && window_benchmarks
 [ "$in_place_part" = 1 ] && in_place_benchmarks
 

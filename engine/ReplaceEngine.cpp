@@ -17,8 +17,10 @@
 #include <optional>
 #include <vector>
 
+// 256 KiB: the kernel's copy of each read lands in the processor's second-level cache, where
+// the search finds it again; with 1 MiB both ran 5 to 10 % slower on input without occurrences.
 #ifndef BYTEREPLACE_IO_BUFFER
-#define BYTEREPLACE_IO_BUFFER (1 << 20)
+#define BYTEREPLACE_IO_BUFFER (256 << 10)
 #endif
 
 namespace {

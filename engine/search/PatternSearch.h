@@ -15,7 +15,10 @@
 // steps, and the constant depends neither on the number of patterns nor on L. The start
 // filter looks at each start at most twice (16 to 64 at a time with at most 8 two-byte probes,
 // the second look only for the up to 63 starts before a sweep's first, which align its loads;
-// or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start;
+// or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start, once it
+// has chosen its probes from a sample of at most 8 KiB (at most 28 pairs of bytes a pattern,
+// counted 64 starts at a time: about 40 us for 8 patterns of 8 bytes, measured by
+// bench/probe_choice_cost.cpp, and again at most once every 4 MiB);
 // AutomatonSearch feeds each byte at most twice (again only the byte that ended a match);
 // BackwardSearch reads each byte at most 1.5 times plus L - 1 bytes once per refill of the engine's
 // buffer, and makes one step per start. A step is one table load while the automaton's dense table

@@ -21,29 +21,24 @@ constexpr int64_t sweepLength = 8192;
 } // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
-    : FFilter(patterns), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)),
+    : FFilter(patterns), FCount(patterns.size()), FPatterns(patterns),
+      FAhead(static_cast<std::size_t>(sweepLength)),
       FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
-        FFirstByte[i] = static_cast<uint8_t>(pattern.front());
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
-    // The second probe: each pattern's last byte, or, when every pattern has at least two
-    // bytes, the byte at one distance for all (the shortest pattern's last), so that a block
-    // of starts needs one load for it instead of one per pattern.
-    std::size_t shortest = maxLength;
-    for (const std::string& pattern : patterns)
-        shortest = std::min(shortest, pattern.size());
-    const bool shared = FCount > 1 && shortest >= 2;
-    for (std::size_t i = 0; i < FCount; ++i) {
-        const std::size_t offset = shared ? shortest - 1 : patterns[i].size() - 1;
-        FLastByte[i] = static_cast<uint8_t>(patterns[i][offset]);
-        FLastOffset[i] = static_cast<int32_t>(offset);
-    }
+    // Until the input is at hand, the probes the rarer bytes decide.
+    FProbes = ChooseProbes(patterns, nullptr, 0);
+    FWidth = std::min(ChosenVectorWidth(), FWidthLimit);
+    PickSweep();
+}
+
+void ShortPatternSearch::PickSweep() {
     // One instance per pattern count and vector width, chosen for this processor.
-    const auto pick = [this, shared]<int Width>() {
+    const auto pick = [this]<int Width>() {
         static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<SweepFunction, sizeof...(I)>{
                 &ShortPatternSearch::Sweep<I + 1, Width, false>...};
@@ -54,9 +49,8 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
                 &ShortPatternSearch::Sweep<I + 1, Width, true>...};
         }
         (std::make_index_sequence<maxPatterns>());
-        FSweep = shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
+        FSweep = FProbes.shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
     };
-    FWidth = std::min(ChosenVectorWidth(), FWidthLimit);
     switch (FWidth) {
     case 64:
         pick.template operator()<64>();
@@ -68,6 +62,20 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
         pick.template operator()<16>();
         break;
     }
+}
+
+void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                          int64_t from) {
+    // A sample of a few KiB already tells which bytes the input's words share; a smaller one
+    // waits for more input (or the input is too small for the probes to matter).
+    constexpr int64_t sampleLength = 8192;
+    constexpr int64_t leastSample = 2048;
+    const int64_t length = std::min(sampleLength, dataEnd - from);
+    if (length < leastSample) return;
+    FProbes = ChooseProbes(FPatterns, data + (from - dataStart), static_cast<std::size_t>(length));
+    FProbesFromInput = true;
+    FProbesChosenAt = from;
+    PickSweep();
 }
 
 bool ShortPatternSearch::LimitVectorWidth(int bytes) {
@@ -84,7 +92,16 @@ bool ShortPatternSearch::FindBeyond(const uint8_t* data, int64_t dataStart, int6
             FCursor = limit;
             return false;
         }
+        if (!FProbesFromInput) ChooseProbesFrom(data, dataStart, dataEnd, from);
         (this->*FSweep)(data, dataStart, dataEnd, from);
+        // The sample may not have been like the rest of the input (a header before the text):
+        // where a sweep marks more than one start in 64 that holds no pattern, the probes are
+        // chosen again from the bytes ahead, at most once every 4 MiB (a choice costs less
+        // than the marks of a few such sweeps).
+        constexpr int64_t chooseAgainAfter = int64_t(4) << 20;
+        if (FSweepMarked > FAheadCount + static_cast<std::size_t>(sweepLength / 64) &&
+            FAheadTo - FProbesChosenAt >= chooseAgainAfter)
+            FProbesFromInput = false;
     }
     return FindNext(data, dataStart, dataEnd, limit, match);
 }
@@ -114,6 +131,7 @@ template <std::size_t Count> struct SweepState {
     int64_t to;
     uint64_t value[Count];
     uint64_t mask[Count];
+    int32_t firstOffset;
     const uint8_t* firstBytes;
     const uint8_t* lastBytes;
     const int32_t* lastOffset;
@@ -194,7 +212,7 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
     // A copy the compiler may keep in registers: the stores of the marks could alias the
     // caller's state as far as it knows.
     SweepState<Count> state = sweep;
-    const Probes probes(state.firstBytes, state.lastBytes, state.lastOffset);
+    const Probes probes(state.firstOffset, state.firstBytes, state.lastBytes, state.lastOffset);
     // An unaligned load costs more than the few starts before q tested again, which the
     // marks leave out.
     if (const int64_t aligned = alignedStart<Count, Width>(state, q);
@@ -249,9 +267,10 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
         state.value[i] = FValue[i];
         state.mask[i] = FMask[i];
     }
-    state.firstBytes = FFirstByte;
-    state.lastBytes = FLastByte;
-    state.lastOffset = FLastOffset;
+    state.firstBytes = FProbes.firstByte;
+    state.firstOffset = FProbes.firstOffset;
+    state.lastBytes = FProbes.secondByte;
+    state.lastOffset = FProbes.secondOffset;
     state.ahead = FAhead.data();
     state.found = 0;
     state.marked = FMarked.data();
@@ -269,6 +288,7 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
 #if defined(__SSE2__)
     q = sweepBlocks16<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
 #endif
+    FSweepMarked = state.markedCount;
     testMarked<Count>(state);
     // Near the end of the data, or without vectors: one start at a time.
     for (; q < state.to; ++q) {

@@ -1,13 +1,16 @@
 // The search for small tables of short patterns (at most 8, each at most 8 bytes): a vector
-// test on two bytes of every pattern (its first, and the last byte of the shortest pattern at
-// that distance, or its own last when a pattern has one byte) marks, 16 starts at a time (32
-// or 64 where the processor has 256- or 512-bit vectors), where one may start; the marked
-// starts of a sweep are listed, then each is compared with every pattern, one masked 8-byte
-// comparison each, and the lowest-indexed pattern that holds at the first such start is the
-// leftmost-first occurrence. At most 8 comparisons per start, and no branch on their outcome.
+// test on two bytes of every pattern (ProbeChoice.h picks which, from a sample of the input
+// where there is one) marks, 16 starts at a time (32 or 64 where the processor has 256- or
+// 512-bit vectors), where one may start; the marked starts of a sweep are listed, then each is
+// compared with every pattern, one masked 8-byte comparison each, and the lowest-indexed
+// pattern that holds at the first such start is the leftmost-first occurrence. At most 8
+// comparisons per start, and no branch on their outcome; the choice of the probes looks at
+// most 28 pairs of bytes of each pattern at each start of one sample of 8 KiB, once, and again
+// at most once every 4 MiB where a sweep marks many starts that hold no pattern.
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
 #pragma once
 
+#include "ProbeChoice.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
 
@@ -28,6 +31,8 @@ class ShortPatternSearch final : public SearchMethod {
     static bool LimitVectorWidth(int bytes);
     // The width of the vectors this search sweeps with (0: none).
     int VectorWidth() const { return FWidth; }
+    // The bytes the vectors test now.
+    const ProbeChoice& Probes() const { return FProbes; }
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override {
@@ -69,6 +74,10 @@ class ShortPatternSearch final : public SearchMethod {
     template <std::size_t Count, int Width, bool Shared>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
+    // The sweep for the probes in FProbes, at the width in FWidth.
+    void PickSweep();
+    // Once enough of the input is at hand: the probes that mark the fewest starts there.
+    void ChooseProbesFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
 
     static inline int FWidthLimit = 64;
     SweepFunction FSweep = nullptr;
@@ -79,10 +88,14 @@ class ShortPatternSearch final : public SearchMethod {
     // A start holds pattern i when the 8 bytes there, masked with FMask[i], equal FValue[i].
     uint64_t FValue[maxPatterns] = {};
     uint64_t FMask[maxPatterns] = {};
-    // Each pattern's first byte, and its second probe's byte at FLastOffset.
-    uint8_t FFirstByte[maxPatterns] = {};
-    uint8_t FLastByte[maxPatterns] = {};
-    int32_t FLastOffset[maxPatterns] = {};
+    std::vector<std::string> FPatterns;
+    // The two bytes of each pattern the vectors test, whether they come from the input, and
+    // where its sample started.
+    ProbeChoice FProbes;
+    bool FProbesFromInput = false;
+    int64_t FProbesChosenAt = 0;
+    // The starts the last sweep marked.
+    std::size_t FSweepMarked = 0;
     int64_t FCursor = 0;
     // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
     // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.

@@ -35,7 +35,7 @@ int64_t StartFilter::NextWithProbes(const uint8_t* data, int64_t dataStart, int6
     // Each block of 16 start positions loads up to 15 + FMaxSecondOffset bytes past its first
     // position; the blocks stop where that would leave the data.
     const int64_t vectorEnd = std::min(limit, dataEnd - 15 - FMaxSecondOffset);
-    const VectorProbes<16, Probes, false> probes(FFirstByte, FSecondByte, FSecondOffset);
+    const VectorProbes<16, Probes, false> probes(0, FFirstByte, FSecondByte, FSecondOffset);
     for (; q < vectorEnd; q += 16) {
         const uint64_t mask = probes.Marks(data + (q - dataStart));
         if (mask != 0) return std::min(limit, q + std::countr_zero(mask));

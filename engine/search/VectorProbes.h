@@ -1,9 +1,10 @@
 // The two-byte vector test of the short-pattern search and the start filter, one probe per
 // instruction set behind one template: VectorProbes<Width, Count, Shared> tests Width starts at
-// once (16: SSE2, 32: AVX2, 64: AVX-512 BW) for Count patterns, each its first byte at the
-// start and a second byte at its own distance from it (Shared: every pattern's second byte at
-// the same distance, one load for all). Bit i of Marks(p) is set when some pattern's two bytes
-// hold at the start p + i; Marks reads Width - 1 + the largest distance bytes past p.
+// once (16: SSE2, 32: AVX2, 64: AVX-512 BW) for Count patterns, each a first byte at one
+// distance from the start for all (one load) and a second byte at its own distance (Shared:
+// every pattern's second byte at the same distance, one load for all too). Bit i of Marks(p)
+// is set when some pattern's two bytes hold at the start p + i; Marks reads Width - 1 + the
+// largest distance bytes past p.
 // The wider probes are compiled for their instruction set only (target attributes), so only
 // code built for that set (a function with the same attributes) may call them, and only on a
 // processor that has it: VectorWidth.h says which.
@@ -24,8 +25,9 @@ template <int Width, std::size_t Count, bool Shared> struct VectorProbes;
 
 #if defined(__SSE2__)
 template <std::size_t Count, bool Shared> struct VectorProbes<16, Count, Shared> {
-    VectorProbes(const uint8_t* firstBytes, const uint8_t* secondBytes,
-                 const int32_t* secondOffsets) {
+    VectorProbes(int32_t firstOffset, const uint8_t* firstBytes, const uint8_t* secondBytes,
+                 const int32_t* secondOffsets)
+        : hereOffset(firstOffset) {
         for (std::size_t i = 0; i < Count; ++i) {
             offset[i] = secondOffsets[i];
             first[i] = _mm_set1_epi8(static_cast<char>(firstBytes[i]));
@@ -33,7 +35,7 @@ template <std::size_t Count, bool Shared> struct VectorProbes<16, Count, Shared>
         }
     }
     uint64_t Marks(const uint8_t* p) const {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + hereOffset));
         __m128i hits = _mm_setzero_si128();
         const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
@@ -45,8 +47,8 @@ template <std::size_t Count, bool Shared> struct VectorProbes<16, Count, Shared>
         }
         return static_cast<uint32_t>(_mm_movemask_epi8(hits));
     }
-    // The second bytes' distances, and each pattern's two bytes in every lane.
-    int64_t offset[Count];
+    // The two bytes' distances, and each pattern's two bytes in every lane.
+    int64_t hereOffset, offset[Count];
     __m128i first[Count], second[Count];
 };
 #endif
@@ -54,8 +56,9 @@ template <std::size_t Count, bool Shared> struct VectorProbes<16, Count, Shared>
 #if defined(BYTEREPLACE_WIDE_VECTORS)
 template <std::size_t Count, bool Shared> struct VectorProbes<32, Count, Shared> {
     __attribute__((target("avx2")))
-    VectorProbes(const uint8_t* firstBytes, const uint8_t* secondBytes,
-                 const int32_t* secondOffsets) {
+    VectorProbes(int32_t firstOffset, const uint8_t* firstBytes, const uint8_t* secondBytes,
+                 const int32_t* secondOffsets)
+        : hereOffset(firstOffset) {
         for (std::size_t i = 0; i < Count; ++i) {
             offset[i] = secondOffsets[i];
             first[i] = _mm256_set1_epi8(static_cast<char>(firstBytes[i]));
@@ -63,7 +66,7 @@ template <std::size_t Count, bool Shared> struct VectorProbes<32, Count, Shared>
         }
     }
     __attribute__((target("avx2"))) uint64_t Marks(const uint8_t* p) const {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + hereOffset));
         __m256i hits = _mm256_setzero_si256();
         const __m256i common = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
@@ -76,15 +79,16 @@ template <std::size_t Count, bool Shared> struct VectorProbes<32, Count, Shared>
         }
         return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
     }
-    // The second bytes' distances, and each pattern's two bytes in every lane.
-    int64_t offset[Count];
+    // The two bytes' distances, and each pattern's two bytes in every lane.
+    int64_t hereOffset, offset[Count];
     __m256i first[Count], second[Count];
 };
 
 template <std::size_t Count, bool Shared> struct VectorProbes<64, Count, Shared> {
     __attribute__((target("avx512f,avx512bw")))
-    VectorProbes(const uint8_t* firstBytes, const uint8_t* secondBytes,
-                 const int32_t* secondOffsets) {
+    VectorProbes(int32_t firstOffset, const uint8_t* firstBytes, const uint8_t* secondBytes,
+                 const int32_t* secondOffsets)
+        : hereOffset(firstOffset) {
         for (std::size_t i = 0; i < Count; ++i) {
             offset[i] = secondOffsets[i];
             first[i] = _mm512_set1_epi8(static_cast<char>(firstBytes[i]));
@@ -92,7 +96,7 @@ template <std::size_t Count, bool Shared> struct VectorProbes<64, Count, Shared>
         }
     }
     __attribute__((target("avx512f,avx512bw"))) uint64_t Marks(const uint8_t* p) const {
-        const __m512i here = _mm512_loadu_si512(p);
+        const __m512i here = _mm512_loadu_si512(p + hereOffset);
         const __m512i common = _mm512_loadu_si512(p + offset[0]);
         // (here ^ first) | (there ^ second) is zero in a lane where both bytes of a pattern
         // hold, and the smallest over the patterns is zero where any does: plain vector
@@ -106,8 +110,8 @@ template <std::size_t Count, bool Shared> struct VectorProbes<64, Count, Shared>
         }
         return _mm512_testn_epi8_mask(misses, misses);
     }
-    // The second bytes' distances, and each pattern's two bytes in every lane.
-    int64_t offset[Count];
+    // The two bytes' distances, and each pattern's two bytes in every lane.
+    int64_t hereOffset, offset[Count];
     __m512i first[Count], second[Count];
 };
 #endif

@@ -154,6 +154,20 @@ std::vector<Tail> tails() {
                      CaseOf(input, {std::string(32767, 'p'), "ab"}, {"L", "X"}),
                      std::string(20000, 'X'), std::nullopt, 3617, 7});
     }
+    // Words the text lacks but for a few planted ones, whose probes are chosen from the text:
+    // "Bonsoir" shares its first three bytes and its last with the text's "Bonjour", "petite"
+    // extends its "petit"; the last occurrence ends at the input's last byte.
+    {
+        std::string input, output;
+        for (int i = 0; input.size() < 40000; ++i) {
+            const bool planted = i % 50 == 7;
+            input += planted ? "Bonsoir petite " : "le Bonjour petit chien ";
+            output += planted ? "B. p. " : "le Bonjour petit chien ";
+        }
+        t.push_back({"planted words among words that share their probes' bytes",
+                     CaseOf(input + "Bonsoir", {"Bonsoir", "petite"}, {"B.", "p."}), output + "B.",
+                     std::nullopt, std::nullopt, std::nullopt});
+    }
     t.push_back({"the long pattern itself at S - L, nothing after it",
                  CaseOf(dots40k.substr(0, 7233) + std::string(32767, 'p'),
                         {std::string(32767, 'p'), "."}, {"L", ""}),

@@ -3,6 +3,7 @@
 // or in a buffer that the engine refills (its end grows, its start moves on, its bytes shift).
 #include "PatternSearch.h"
 #include "PatternTrie.h"
+#include "ProbeChoice.h"
 #include "ShortPatternSearch.h"
 #include "TrieAutomaton.h"
 
@@ -175,6 +176,108 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
         GTEST_SKIP() << "vector widths not run here (the processor lacks them or a narrower one "
                         "is forced):"
                      << leftOut;
+}
+
+// The probes are chosen from a sample of the input: the vectors then test the bytes that are
+// rare there, wherever in the pattern they sit. Whichever they are, the occurrences found stay
+// the plain scan's. For each length and each offset, a pattern whose one rare byte sits at
+// that offset, over text of its common bytes with near misses (the pattern with one byte
+// changed) and occurrences, some at the edges of the vectors' blocks, of a sweep, of the
+// passes (20000 bytes) and of the buffer the passes refill (36000), and in the data's last
+// bytes; alone, and beside patterns of other lengths (probes of the longer past the shorter's
+// end, one byte patterns).
+TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
+    std::mt19937 random(20270101);
+    const auto plant = [&](std::string& data, const std::string& pattern, std::size_t at) {
+        if (at + pattern.size() <= data.size()) data.replace(at, pattern.size(), pattern);
+    };
+    for (std::size_t length = 1; length <= ShortPatternSearch::maxLength; ++length)
+        for (std::size_t rare = 0; rare < length; ++rare) {
+            std::string pattern = randomText(random, "ab", length);
+            pattern[rare] = 'Z';
+            std::string data = randomText(random, "ab", 40000);
+            for (int i = 0; i < 300; ++i) {
+                std::string miss = pattern;
+                miss[random() % length] = "abZ"[random() % 3];
+                plant(data, miss, random() % data.size());
+            }
+            for (const std::size_t edge :
+                 {63, 64, 127, 8191, 8192, 8193, 16383, 20000, 32767, 36000})
+                plant(data, pattern, edge - random() % length);
+            for (std::size_t back = 1; back <= 100; back += 1 + random() % 9)
+                plant(data, pattern, data.size() - length - back);
+            for (int i = 0; i < 20; ++i)
+                plant(data, pattern, random() % data.size());
+            const auto* sample = reinterpret_cast<const uint8_t*>(data.data());
+            const ProbeChoice choice = ChooseProbes({pattern}, sample, 16384);
+            EXPECT_TRUE(choice.firstByte[0] == 'Z' || choice.secondByte[0] == 'Z')
+                << "the rare byte of " << pattern << " is not probed";
+            std::string other = randomText(random, "ab", 1 + (length + 3) % 8);
+            other[random() % other.size()] = 'Y';
+            const std::vector<std::vector<std::string>> tables = {
+                {pattern}, {other, pattern}, {pattern, "Y"}, {pattern, other, "aZ", "bbbbbbbb"}};
+            for (const auto& table : tables) {
+                SCOPED_TRACE("pattern " + pattern + ", table of " + std::to_string(table.size()));
+                drive(data, table, Method::ShortPatterns, static_cast<uint32_t>(length), true);
+                driveWithRefills(data, table, Method::ShortPatterns, 20000, 36000, 'Z');
+                if (HasFailure()) return;
+            }
+        }
+}
+
+// A word the text lacks that shares its first and last bytes with a word the text is full of:
+// the probes chosen from the text test bytes where the two differ, and mark no start there.
+TEST(PatternSearch, TheProbesOfAnAbsentWordPassOverTheWordsThatShareItsEnds) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += i % 3 == 0 ? "Bonjour " : "le chien ";
+    const auto* sample = reinterpret_cast<const uint8_t*>(text.data());
+    const struct {
+        std::vector<std::string> table;
+    } cases[] = {{{"Bonsoir"}}, {{"Bonsoir", "chiens", "lee"}}, {{"petite", "Bonsoir"}}};
+    for (const auto& c : cases) {
+        const ProbeChoice choice = ChooseProbes(c.table, sample, text.size());
+        for (std::size_t i = 0; i < c.table.size(); ++i) {
+            SCOPED_TRACE(c.table[i]);
+            for (std::size_t q = 0; q + 8 <= text.size(); ++q)
+                ASSERT_FALSE(
+                    text[q + choice.firstOffset] == static_cast<char>(choice.firstByte[i]) &&
+                    text[q + choice.secondOffset[i]] == static_cast<char>(choice.secondByte[i]))
+                    << "start " << q << " marked";
+        }
+    }
+    // Without a sample the bytes rarer in typical text are probed: the capital and the "j".
+    const ProbeChoice unsampled = ChooseProbes({"Bonjour"}, nullptr, 0);
+    EXPECT_EQ(unsampled.firstByte[0], 'B');
+    EXPECT_EQ(unsampled.secondByte[0], 'j');
+}
+
+// A sample unlike the rest of the input (a header of filler before the text) chooses probes
+// that mark every "Bonjour" of the text for "Bonsoir"; the sweeps that then mark many starts
+// without an occurrence make the search choose again from the text, and no start of it is
+// marked any more.
+TEST(PatternSearch, ProbesChosenFromAnUnlikeSampleAreChosenAgain) {
+    const std::string header(16384, 'x');
+    std::string text;
+    while (text.size() < (std::size_t(6) << 20))
+        text += "le Bonjour chien ";
+    const std::string data = header + text + std::string(16, '\n');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const auto size = static_cast<int64_t>(data.size());
+    ShortPatternSearch search({"Bonsoir"});
+    SearchMatch match;
+    const auto marksInText = [&] {
+        const ProbeChoice& probes = search.Probes();
+        std::size_t marked = 0;
+        for (std::size_t q = 0; q < 4096; ++q)
+            marked += text[q + probes.firstOffset] == static_cast<char>(probes.firstByte[0]) &&
+                      text[q + probes.secondOffset[0]] == static_cast<char>(probes.secondByte[0]);
+        return marked;
+    };
+    ASSERT_FALSE(search.Find(bytes, 0, size, static_cast<int64_t>(header.size()), match));
+    EXPECT_GT(marksInText(), 0u) << "the header's probes pass over the text's words";
+    ASSERT_FALSE(search.Find(bytes, 0, size, size - 7, match));
+    EXPECT_EQ(marksInText(), 0u);
 }
 
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
