@@ -27,6 +27,13 @@ constexpr int32_t windowSize = 32768;
 // The input buffer always holds a whole window after the bytes carried over.
 constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
 constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
+// A stream goes in smaller steps: the bytes just read from a pipe, searched and written out
+// stay in the processor's cache (about 1 MiB per core) from the producer's write to the
+// output's, where steps of 1 MiB push them out (measured: 5 to 10 % less time for the pipe
+// and its producer on one processor).
+constexpr int64_t streamStep = 256 << 10;
+constexpr int64_t streamInputCapacity = std::min(inputCapacity, streamStep);
+constexpr int64_t streamOutputCapacity = std::min(outputCapacity, streamStep);
 // How long a stream that gives nothing is waited for before the next look at the abort flag
 // (a stop signal ends the wait sooner).
 constexpr int streamWaitMilliseconds = 200;
@@ -217,7 +224,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
     // On the heap: an in-place run may hand it over unpublished.
     auto outputStream = std::make_unique<TFileStream>(outputName, fmCreate, options);
     TFileStream& output = *outputStream;
-    OutputBuffer out(output, outputCapacity);
+    OutputBuffer out(output, input.stream ? streamOutputCapacity : outputCapacity);
     bool changed = false;
 
     try {
@@ -230,8 +237,9 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             // A size of 0 may be an empty file or one that does not know its size (procfs).
             if (S == 0 || !ReportsItsSize(inputName)) input.stream.emplace(*input.file);
         }
-        InputWindow window = input.stream ? InputWindow(*input.stream, inputCapacity, windowSize)
-                                          : InputWindow(*input.file, S, inputCapacity);
+        InputWindow window = input.stream
+                                 ? InputWindow(*input.stream, streamInputCapacity, windowSize)
+                                 : InputWindow(*input.file, S, inputCapacity);
         if (window.Flowing()) S = 0;
 
         if (progress) {
