@@ -28,9 +28,9 @@ constexpr int32_t windowSize = 32768;
 constexpr int64_t inputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 2 * windowSize);
 constexpr int64_t outputCapacity = std::max<int64_t>(BYTEREPLACE_IO_BUFFER, 1);
 // A stream goes in smaller steps: the bytes just read from a pipe, searched and written out
-// stay in the processor's cache (about 1 MiB per core) from the producer's write to the
-// output's, where steps of 1 MiB push them out (measured: 5 to 10 % less time for the pipe
-// and its producer on one processor).
+// stay in the processor's cache (a core's own holds 1 to 2 MiB) from the producer's write to
+// the output's, where steps of 1 MiB push them out (measured: 5 to 10 % less time for the
+// pipe and its producer on one processor).
 constexpr int64_t streamStep = 256 << 10;
 constexpr int64_t streamInputCapacity = std::min(inputCapacity, streamStep);
 constexpr int64_t streamOutputCapacity = std::min(outputCapacity, streamStep);

@@ -34,9 +34,10 @@ constexpr long pseudoFileSystems[] = {
 
 // A pipe of 256 KiB instead of 64 KiB: a fast producer and this reader take turns less
 // often, and each turn is a pause that writes out what is settled. Not more: what the producer
-// writes into the pipe is still in the processor's cache when it is read, copied and searched
-// (measured with the producer on the same processor: a pipe of 1 MiB costs 4 to 8 % more). A
-// hint: the pipe works as it is without it, and one already wider stays so.
+// writes into the pipe should still be in the processor's cache when it is read, searched and
+// written out (with the engine's steps of 256 KiB for a stream, measured with the producer on
+// the same processor: 5 to 10 % less time than a pipe and steps of 1 MiB). A hint: the pipe
+// works as it is without it, and one already wider stays so.
 void widenPipe(int handle) {
 #if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
     constexpr int pipeSize = 256 << 10;
