@@ -23,9 +23,11 @@ constexpr rlim_t descriptorsKept = 64;
 // Beyond this a batch saves nothing more worth its memory.
 constexpr std::size_t largestBatch = 4096;
 // A sync of a whole file system writes every program's unwritten bytes, not only the batch's:
-// it beats a sync of each file (each a flush of the device's cache, some 50 us) while the
-// others' bytes come to less than about this much per file.
-constexpr int64_t othersBytesEach = 64 << 10;
+// it beats a sync of each file while the others' bytes come to less than about this much per
+// file (measured on 200 and 4096 new files: each file's own sync, its bytes sent on with the
+// others' first, costs 15 to 30 us more than its share of one sync of the file system, about
+// the time a disk takes to write 32 KiB).
+constexpr int64_t othersBytesEach = 32 << 10;
 
 std::size_t capacityFromLimit() {
     struct rlimit limit {};
