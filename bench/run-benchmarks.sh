@@ -5,7 +5,7 @@
 #
 #   bench/run-benchmarks.sh [--build DIR] [--runs N] [--engine-only | --window-only |
 #                           --tables-only | --log-only | --in-place-only | --streams-only |
-#                           --absent-only] [--no-dense-4g] [--quick] [--keep]
+#                           --absent-only] [--no-dense-4g] [--quick] [--keep] [--core K]
 #
 # --build DIR     the build folder holding bench/ (default: build-bench next to bench/)
 # --runs N        runs per figure, the best one counts (default 3)
@@ -17,6 +17,8 @@
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
+# --core K        the processor for the runs pinned to one (default: the last one); on a shared
+#                 machine, one that no other benchmark pins its runs to
 set -euo pipefail
 export LC_ALL=C
 
@@ -33,6 +35,12 @@ log_part=1
 in_place_part=1
 stream_part=1
 absent_part=1
+pin_core=$(($(nproc) - 1))
+# --PART-only: that part alone.
+only() {
+    engine_part=0 window_part=0 table_part=0 log_part=0 in_place_part=0 stream_part=0 absent_part=0
+    printf -v "$1_part" %s 1
+}
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2; shift ;;
@@ -41,13 +49,14 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --keep) keep=1 ;;
     --engine-only) window_part=0; in_place_part=0 ;;
-    --window-only) engine_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
-    --tables-only) engine_part=0; window_part=0; log_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
-    --log-only) engine_part=0; window_part=0; table_part=0; in_place_part=0; stream_part=0; absent_part=0 ;;
-    --in-place-only) engine_part=0; window_part=0; table_part=0; log_part=0; stream_part=0; absent_part=0 ;;
-    --streams-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0; absent_part=0 ;;
-    --absent-only) engine_part=0; window_part=0; table_part=0; log_part=0; in_place_part=0; stream_part=0 ;;
-    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --window-only) only window ;;
+    --tables-only) only table ;;
+    --log-only) only log ;;
+    --in-place-only) only in_place ;;
+    --streams-only) only stream ;;
+    --absent-only) only absent ;;
+    --core) pin_core=$2; shift ;;
+    *) sed -n '2,24s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done
@@ -92,6 +101,7 @@ if [ "$quick" = 1 ]; then
     many_lines=12500
     in_place_counts=(20 200)
     in_place_big=$((4 * MiB))
+    in_place_writer_mib=64
 else
     w1_size=$((256 * MiB))
     w2_size=$((64 * MiB))
@@ -103,6 +113,7 @@ else
     many_lines=1250000
     in_place_counts=(200 10000)
     in_place_big=$GiB
+    in_place_writer_mib=1536
 fi
 if [ "$quick" = 1 ]; then
     words_size=$MiB
@@ -218,6 +229,20 @@ spread() {
         END { printf "%.2f", hi / lo }'
 }
 declare -A bytes_of
+
+# last_seconds: the time of the last run_case.
+last_seconds() {
+    local seconds
+    read -r seconds _ <"$scratch/result"
+    echo "$seconds"
+}
+# pair_ratio A B: A / B to two places.
+pair_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# median_spread RATIO...: "median M (from LOW to HIGH)" of ratios measured run by run.
+median_spread() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+        END { printf "median %.2f (from %.2f to %.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
 
 engine_benchmarks() {
 # ---- W1: random bytes, no occurrence -------------------------------------------------
@@ -491,7 +516,7 @@ echo
 log_benchmarks() {
 local pin=() core
 if command -v taskset >/dev/null; then
-    core=$(($(nproc) - 1))
+    core=$pin_core
     pin=(taskset -c "$core")
 fi
 local two=(-p Bonjour -r 'Salut les coains' -p chien -r loup)
@@ -561,7 +586,7 @@ echo
 # Both pinned to one core, each run on fresh copies of the same files with the disk synced
 # before it, so that neither pays for the other's writing. sed -i syncs nothing; -i syncs every
 # new file and its folder before it reports.
-in_place_core=$(($(nproc) - 1))
+in_place_core=$pin_core
 # fill_files FOLDER NAME...: each NAME in FOLDER gets the seed's bytes, without a process each.
 fill_files() {
     local folder=$1 f
@@ -590,16 +615,50 @@ in_place_benchmarks() {
             run_case "ip$count.cli" /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
                 -p Bonjour -r 'Salut les coains' -p chien -r loup "${ip_files[@]}"
             read -r cli_seconds _ <"$scratch/result"
-            pairs+=("$(awk -v a="$cli_seconds" -v b="$sed_seconds" 'BEGIN { printf "%.2f", a / b }')")
+            pairs+=("$(pair_ratio "$cli_seconds" "$sed_seconds")")
         done
         bytes_of[ip$count.cli]=$((count * 4096))
         row "ip$count.sed" "sed -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
         row "ip$count.cli" "bytereplace-cli -i on $count files of 4 KiB" "${bytes_of[ip$count.cli]}"
         echo "  ratio bytereplace-cli -i / sed -i: $(ratio "ip$count.cli" "ip$count.sed") - goal <= 1.2;" \
-            "run by run, each beside the sed run just before it: ${pairs[*]}"
+            "run by run, each beside the sed run just before it: ${pairs[*]}, $(median_spread "${pairs[@]}")"
         check_true "diff -r '$s/ip' '$s/ip.sed' >/dev/null" "$count files: bytereplace-cli -i = sed -i"
         rm -rf "$s/ip" "$s/ip.sed"
     done
+
+    # The same 200 files while another program writes a lot (dd, 1.5 GiB it does not sync):
+    # a sync of the whole file system would wait for all of that; each run pair starts with
+    # the same amount waiting to be written.
+    local busy=200 writer
+    files=()
+    pairs=()
+    for ((i = 0; i < busy; i++)); do files+=("f$i"); done
+    local busy_ip=("${files[@]/#/$s/ip/}") busy_sed=("${files[@]/#/$s/ip.sed/}")
+    mkdir -p "$s/ip" "$s/ip.sed"
+    for ((r = 0; r < runs; r++)); do
+        fill_files "$s/ip.sed" "${files[@]}"
+        fill_files "$s/ip" "${files[@]}"
+        sync
+        dd if=/dev/zero of="$s/writer" bs=1M count="$in_place_writer_mib" status=none &
+        writer=$!
+        sleep 0.7
+        run_case "ipbusy.sed" /dev/null - taskset -c "$in_place_core" sed -i "${sed_args[@]}" "${busy_sed[@]}"
+        sed_seconds=$(last_seconds)
+        run_case "ipbusy.cli" /dev/null - taskset -c "$in_place_core" "$cli" -q -i \
+            -p Bonjour -r 'Salut les coains' -p chien -r loup "${busy_ip[@]}"
+        cli_seconds=$(last_seconds)
+        wait "$writer"
+        rm -f "$s/writer"
+        sync
+        pairs+=("$(pair_ratio "$cli_seconds" "$sed_seconds")")
+    done
+    bytes_of[ipbusy.cli]=$((busy * 4096))
+    row ipbusy.sed "sed -i on $busy files, another program writing" "${bytes_of[ipbusy.cli]}"
+    row ipbusy.cli "bytereplace-cli -i, the same" "${bytes_of[ipbusy.cli]}"
+    echo "  ratio bytereplace-cli -i / sed -i while another program writes, run by run:" \
+        "$(median_spread "${pairs[@]}") - goal <= 1.2"
+    check_true "diff -r '$s/ip' '$s/ip.sed' >/dev/null" "$busy files beside a writer: bytereplace-cli -i = sed -i"
+    rm -rf "$s/ip" "$s/ip.sed"
     rm -f "$s/seed4k"
 
     # One large file: -i publishes it alone, as the engine's run over an existing output does
@@ -777,18 +836,23 @@ window_benchmarks() {
 # Pinned to one processor, producer and consumer together: the pipe's cost is the same for
 # the program and its reference.
 stream_benchmarks() {
-    local core=$(($(nproc) - 1))
+    local core=$pin_core
     local pin=(taskset -c "$core")
     local table=(-q -p Bonjour -r 'Salut les coains' -p chien -r loup)
     local absent=(-q -p Xylophone -r y -p 'zebra crossing' -r z)
     "$workload" text "$stream_size" "$s/stext"
+    local dense_pairs=() absent_pairs=() file_seconds cat_seconds
     for ((r = 0; r < runs; r++)); do
         run_case st.file /dev/null - "${pin[@]}" "$cli" "${table[@]}" "$s/stext" /dev/null
+        file_seconds=$(last_seconds)
         run_case st.pipe /dev/null - "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - /dev/null' \
             - "$s/stext" "$cli" "${table[@]}"
+        dense_pairs+=("$(pair_ratio "$(last_seconds)" "$file_seconds")")
         run_case st.cat /dev/null - "${pin[@]}" bash -c 'cat "$1" | cat > /dev/null' - "$s/stext"
+        cat_seconds=$(last_seconds)
         run_case st.absent /dev/null - "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - /dev/null' \
             - "$s/stext" "$cli" "${absent[@]}"
+        absent_pairs+=("$(pair_ratio "$(last_seconds)" "$cat_seconds")")
         run_case st.absent.file /dev/null - "${pin[@]}" "$cli" "${absent[@]}" "$s/stext" /dev/null
     done
     echo "Streams: $(mib "$stream_size") of text through a pipe, on one processor (taskset -c $core)"
@@ -797,9 +861,11 @@ stream_benchmarks() {
     row st.cat "cat FILE | cat > /dev/null" "$stream_size"
     row st.absent "the same, no occurrence: cat | bytereplace-cli" "$stream_size"
     row st.absent.file "no occurrence, bytereplace-cli FILE" "$stream_size"
-    echo "  ratio pipe / file on dense text: $(ratio st.pipe st.file) - goal <= 1.1"
+    echo "  ratio pipe / file on dense text: $(ratio st.pipe st.file) - goal <= 1.1;" \
+        "run by run: $(median_spread "${dense_pairs[@]}")"
     echo "  ratio pipe / cat | cat without occurrences: $(ratio st.absent st.cat) - goal <= 1.2" \
-        "(the file run without occurrences: $(ratio st.absent.file st.cat))"
+        "(the file run without occurrences: $(ratio st.absent.file st.cat)); run by run:" \
+        "$(median_spread "${absent_pairs[@]}")"
     "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - -' - "$s/stext" "$cli" "${table[@]}" >"$s/stext.pipe"
     sed "${sed_args[@]}" "$s/stext" >"$s/stext.sed"
     check_same "$s/stext.pipe" "$s/stext.sed" "stream output = sed output"

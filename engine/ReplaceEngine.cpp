@@ -19,6 +19,8 @@
 
 // 256 KiB: the kernel's copy of each read lands in the processor's second-level cache, where
 // the search finds it again; with 1 MiB both ran 5 to 10 % slower on input without occurrences.
+// On a pipe the bytes also stay in the cache from the producer's write to the output's write
+// (measured: 5 to 10 % less time for the pipe and its producer on one processor).
 #ifndef BYTEREPLACE_IO_BUFFER
 #define BYTEREPLACE_IO_BUFFER (256 << 10)
 #endif
@@ -238,8 +240,9 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             // A size of 0 may be an empty file or one that does not know its size (procfs).
             if (S == 0 || !ReportsItsSize(inputName)) input.stream.emplace(*input.file);
         }
-        InputWindow window = input.stream ? InputWindow(*input.stream, inputCapacity, windowSize)
-                                          : InputWindow(*input.file, S, inputCapacity);
+        InputWindow window = input.stream
+                                 ? InputWindow(*input.stream, inputCapacity, windowSize)
+                                 : InputWindow(*input.file, S, inputCapacity);
         if (window.Flowing()) S = 0;
 
         if (progress) {

@@ -3,7 +3,9 @@
 //
 // Each output keeps every guarantee of TFileStream's Publish: its data is on the device before
 // it takes its file's name (the file system is synced once for all of them, then each file
-// on its own, which then finds little left to write and reports its own errors), the new
+// on its own, which then finds little left to write and reports its own errors; while other
+// programs have much data waiting to be written, each file's bytes are sent on to the device
+// with all the others' and each file synced on its own, which commits them together), the new
 // name replaces the old file in one step, and the folders are synced once after the last
 // name. A file whose sync, backup or name fails is left as it was; the others go on. An
 // output that is never published (the batch destroyed first) is discarded, its file

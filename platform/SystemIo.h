@@ -28,11 +28,15 @@ struct SystemIo {
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
-    // Starts writing a range of a file to its device without waiting for it (a hint).
+    // Starts writing a range of a file to its device without waiting for it (a hint; a count
+    // of 0: to the file's end).
     int (*writeBehind)(int file, int64_t from, int64_t count);
     // Writes every file of the file system holding `file` to its device (files rewritten in
     // place together: one call for the many, before each is synced on its own).
     int (*syncFileSystem)(int file);
+    // The bytes of every program's files that wait to be written to their devices (Linux:
+    // Dirty and Writeback of /proc/meminfo); -1 when the system does not say.
+    int64_t (*unwrittenBytes)();
 #endif
 };
 

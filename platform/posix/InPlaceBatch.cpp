@@ -22,6 +22,12 @@ constexpr std::size_t descriptorsEach = 3;
 constexpr rlim_t descriptorsKept = 64;
 // Beyond this a batch saves nothing more worth its memory.
 constexpr std::size_t largestBatch = 4096;
+// A sync of a whole file system writes every program's unwritten bytes, not only the batch's:
+// it beats a sync of each file while the others' bytes come to less than about this much per
+// file (measured on 200 and 4096 new files: each file's own sync, its bytes sent on with the
+// others' first, costs 15 to 30 us more than its share of one sync of the file system, about
+// the time a disk takes to write 32 KiB).
+constexpr int64_t othersBytesEach = 32 << 10;
 
 std::size_t capacityFromLimit() {
     struct rlimit limit {};
@@ -61,18 +67,32 @@ std::vector<InPlaceBatch::Outcome> InPlaceBatch::PublishAll() {
     // reports nothing (Linux before 5.8), each file's own sync decides.
     std::map<dev_t, std::vector<std::size_t>> byFileSystem;
     std::vector<bool> synced(pending.size(), false);
+    int64_t ownBytes = 0;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         struct stat info {};
         const FileHandle handle = pending[i].output->NewFileHandle();
-        if (handle != noFileHandle && ::fstat(handle, &info) == 0)
+        if (handle != noFileHandle && ::fstat(handle, &info) == 0) {
             byFileSystem[info.st_dev].push_back(i);
+            ownBytes += info.st_size;
+        }
     }
+    // While other programs have much waiting (one writing a lot), that sync would wait for all
+    // of it: each file is synced on its own instead, its bytes sent to the device first with
+    // every other's, so that the file system commits them together and the later syncs find
+    // little left.
+    const int64_t waiting = io.unwrittenBytes();
+    const bool othersWriting =
+        waiting < 0 || waiting - ownBytes > othersBytesEach * static_cast<int64_t>(pending.size());
     for (const auto& [device, outputs] : byFileSystem)
-        if (outputs.size() > 1 &&
+        if (outputs.size() > 1 && !othersWriting &&
             io.syncFileSystem(pending[outputs.front()].output->NewFileHandle()) == 0 &&
             syncReportsErrors())
             for (const std::size_t i : outputs)
                 synced[i] = true;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const FileHandle handle = pending[i].output->NewFileHandle();
+        if (!synced[i] && handle != noFileHandle) io.writeBehind(handle, 0, 0);
+    }
 
     std::vector<const TFileStream*> published;
     for (std::size_t i = 0; i < pending.size(); ++i) {

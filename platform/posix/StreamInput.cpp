@@ -32,14 +32,19 @@ constexpr long pseudoFileSystems[] = {
     0x63677270, // cgroup2
 };
 
-// A pipe of 1 MiB (the most an unprivileged process may ask for by default) instead of
-// 64 KiB: a fast producer and this reader take turns less often, and each turn is a pause
-// that writes out what is settled. A hint: the pipe works as it is without it.
+// A pipe of 256 KiB instead of 64 KiB: a fast producer and this reader take turns less
+// often, and each turn is a pause that writes out what is settled. Not more: what the producer
+// writes into the pipe should still be in the processor's cache when it is read, searched and
+// written out (with the engine's steps of 256 KiB for a stream, measured with the producer on
+// the same processor: 5 to 10 % less time than a pipe and steps of 1 MiB). A hint: the pipe
+// works as it is without it, and one already wider stays so.
 void widenPipe(int handle) {
-#ifdef F_SETPIPE_SZ
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
+    constexpr int pipeSize = 256 << 10;
     struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISFIFO(info.st_mode))
-        ::fcntl(handle, F_SETPIPE_SZ, 1 << 20);
+    if (::fstat(handle, &info) == 0 && S_ISFIFO(info.st_mode) &&
+        ::fcntl(handle, F_GETPIPE_SZ) < pipeSize)
+        ::fcntl(handle, F_SETPIPE_SZ, pipeSize);
 #else
     (void)handle;
 #endif

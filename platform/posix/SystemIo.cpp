@@ -31,13 +31,35 @@ int syncFileSystem([[maybe_unused]] int file) {
 #endif
 }
 
+int64_t unwrittenBytes() {
+#ifdef __linux__
+    std::FILE* info = std::fopen("/proc/meminfo", "re");
+    if (info == nullptr) return -1;
+    char line[256];
+    int64_t kib = 0;
+    int found = 0;
+    while (found < 2 && std::fgets(line, sizeof line, info) != nullptr) {
+        long long value = 0;
+        if (std::sscanf(line, "Dirty: %lld kB", &value) == 1 ||
+            std::sscanf(line, "Writeback: %lld kB", &value) == 1) {
+            kib += value;
+            ++found;
+        }
+    }
+    std::fclose(info);
+    return found == 2 ? kib * 1024 : -1;
+#else
+    return -1;
+#endif
+}
+
 SystemIo currentTable = RealSystemIo();
 
 } // namespace
 
 SystemIo RealSystemIo() {
-    return SystemIo{::read,   ::write,    ::fsync,     ::close,       openAt,
-                    ::linkat, ::renameat, writeBehind, syncFileSystem};
+    return SystemIo{::read,   ::write,    ::fsync,     ::close,        openAt,
+                    ::linkat, ::renameat, writeBehind, syncFileSystem, unwrittenBytes};
 }
 
 SystemIo& CurrentSystemIo() {

@@ -42,7 +42,10 @@ std::string quoted(const std::string& name) {
 
 TEST(Stream, StandardInputGivesTheOutputAndTheLogOfTheSameFile) {
     TempDirectory dir;
-    const std::string input = streamInput();
+    // Longer than the steps a stream is read and written in (256 KiB), and than a file's.
+    std::string input;
+    while (input.size() < (1200u << 10))
+        input += streamInput();
     const std::string in = dir.Write("in", input);
     for (const char* format : {"text", "tsv", "json"}) {
         SCOPED_TRACE(format);

@@ -238,7 +238,12 @@ int faultyRenameat(int fromFolder, const char* from, int toFolder, const char* t
 int faultyWriteBehind(int file, int64_t from, int64_t count) {
     if (active.fault.kind == FaultKind::WriteBehindError)
         return static_cast<int>(failWith(active.fault.error));
-    return real.writeBehind(file, from, count);
+    return recorded(real.writeBehind(file, from, count),
+                    IoCall{IoCall::WriteBehind, inodeOf(file), {}});
+}
+
+int64_t faultyUnwrittenBytes() {
+    return active.fault.othersWriting ? int64_t(1) << 30 : 0;
 }
 
 int faultySyncFileSystem(int file) {
@@ -268,6 +273,7 @@ FaultInjector::FaultInjector(Fault fault) {
     io.renameat = faultyRenameat;
     io.writeBehind = faultyWriteBehind;
     io.syncFileSystem = faultySyncFileSystem;
+    io.unwrittenBytes = faultyUnwrittenBytes;
 #endif
 }
 

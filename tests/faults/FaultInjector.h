@@ -35,10 +35,10 @@ enum class FaultKind {
 };
 
 // One call of the streams, as the injector saw it (POSIX): what it did and to which file, by
-// inode: the file written or synced, the file a name is given to (linked or renamed) and the
-// name it gets.
+// inode: the file written, sent on to its device or synced, the file a name is given to
+// (linked or renamed) and the name it gets.
 struct IoCall {
-    enum Kind { Write, Fsync, SyncFileSystem, Link, Rename } kind;
+    enum Kind { Write, WriteBehind, Fsync, SyncFileSystem, Link, Rename } kind;
     uint64_t inode = 0;
     std::string name; // Link and Rename: the new name's entry
 };
@@ -51,6 +51,9 @@ struct Fault {
     // Whatever the kind: the file system makes no nameless files (O_TMPFILE), so a new file
     // gets a hidden name in its folder.
     bool noUnnamedFiles = false;
+    // Whatever the kind (POSIX): the system reports a gigabyte of other programs' data waiting
+    // to be written to the devices (one writing a lot); otherwise none.
+    bool othersWriting = false;
 };
 
 class FaultInjector {

@@ -37,14 +37,21 @@ struct BatchCase {
     int error;
     bool noUnnamedFiles;
     Kept kept;
+    // Other programs have much data waiting to be written: no sync of the whole file system.
+    bool othersWriting = false;
 };
 
 const BatchCase batchCases[] = {
     {"no_fault", FaultKind::NoFault, 0, false, Kept::None},
+    {"no_fault_others_writing", FaultKind::NoFault, 0, false, Kept::None, true},
     {"no_unnamed_files", FaultKind::NoFault, 0, true, Kept::None},
+    {"no_unnamed_files_others_writing", FaultKind::NoFault, 0, true, Kept::None, true},
     // The file system's sync is a shortcut: each file's own sync then decides.
     {"file_system_sync_eio", FaultKind::SyncfsError, EIO, false, Kept::None},
+    // Sending the bytes on early is a hint: each file's own sync decides.
+    {"write_behind_eio_others_writing", FaultKind::WriteBehindError, EIO, false, Kept::None, true},
     {"every_sync_eio", FaultKind::FsyncError, EIO, false, Kept::All},
+    {"every_sync_eio_others_writing", FaultKind::FsyncError, EIO, false, Kept::All, true},
     {"every_sync_eio_no_unnamed_files", FaultKind::FsyncError, EIO, true, Kept::All},
     // Only in the subfolder: the file there stays, the others go on.
     {"close_eio_in_one_folder", FaultKind::CloseError, EIO, false, Kept::InSubfolder},
@@ -97,8 +104,8 @@ TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
     std::vector<IoCall> calls;
     std::vector<std::size_t> changed; // indexes in files, in the batch's order
     {
-        FaultInjector injector(
-            Fault{c.kind, 0, c.error, (dir.Path() / "sub").string(), c.noUnnamedFiles});
+        FaultInjector injector(Fault{c.kind, 0, c.error, (dir.Path() / "sub").string(),
+                                     c.noUnnamedFiles, c.othersWriting});
         InPlaceBatch batch;
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::unique_ptr<BackupFile> backup;
@@ -181,12 +188,27 @@ TEST_P(InPlaceBatchUnderFault, EachFileWholeOldOrNewAndNoNameBeforeItsData) {
                 folderSynced || (calls[i].kind == IoCall::Fsync && calls[i].inode == folder);
         EXPECT_TRUE(folderSynced);
     }
-    // Many files, one sync of their file system (where it works), none of their own.
+    // Many files, one sync of their file system (where it works), none of their own; while
+    // other programs write a lot, none of it, and every new file's bytes sent on to the device
+    // before the first file's sync, so that it commits them all.
     if (c.kind == FaultKind::NoFault) {
         EXPECT_EQ(
             std::count_if(calls.begin(), calls.end(),
                           [](const IoCall& call) { return call.kind == IoCall::SyncFileSystem; }),
-            1);
+            c.othersWriting ? 0 : 1);
+    }
+    if (c.kind == FaultKind::NoFault && c.othersWriting) {
+        std::set<uint64_t> newFiles, sentOn;
+        for (const std::size_t k : changed)
+            newFiles.insert(inodeOf(dir.Name(files[k].entry)));
+        std::size_t firstSync = calls.size();
+        for (std::size_t i = 0; i < calls.size() && firstSync == calls.size(); ++i) {
+            if (calls[i].kind == IoCall::WriteBehind) sentOn.insert(calls[i].inode);
+            if (calls[i].kind == IoCall::Fsync && newFiles.count(calls[i].inode) == 1)
+                firstSync = i;
+        }
+        ASSERT_LT(firstSync, calls.size());
+        EXPECT_EQ(sentOn, newFiles);
     }
 
     // The file without an occurrence is the same file; nothing else is in the folder.
