@@ -34,6 +34,10 @@ class LogOutput {
         if (static_cast<std::size_t>(FBufferEnd - FEnd) < bytes) Drain();
         return FEnd;
     }
+    // Reserve's room where the buffer has it, without writing out: else null.
+    char* Room(std::size_t bytes) const {
+        return static_cast<std::size_t>(FBufferEnd - FEnd) >= bytes ? FEnd : nullptr;
+    }
     void Commit(char* end) {
         FEnd = end;
         if (FLineByLine) Drain();

@@ -5,6 +5,7 @@
 #include "Messages.h"
 
 #include <cstring>
+#include <numeric>
 #include <string_view>
 
 namespace {
@@ -35,7 +36,9 @@ char* put(char* out, std::string_view text) {
 RunLog::RunLog(std::vector<int64_t> lengthChanges, LogFormat format, LogOutput* output)
     : FLengthChanges(std::move(lengthChanges)), FFormat(format), FOutput(output),
       FCounts(FLengthChanges.size(), 0) {
-    if (FOutput) MakeFixedTexts();
+    if (!FOutput) return;
+    MakeFixedTexts();
+    FFastPatterns = static_cast<uint32_t>(FCounts.size());
 }
 
 // A replacement's record is its offsets between texts that depend on its pattern only:
@@ -79,21 +82,72 @@ void RunLog::Clear(int64_t) {
             Write(R"({"event":"file","name":)" + JsonName(*FFileHeader) + "}");
     }
     FCounts.assign(FCounts.size(), 0);
-    FReplacements = 0;
     FShift = 0;
     FBytesRead = 0;
     FAbortedAt.reset();
+}
+
+int64_t RunLog::Replacements() const {
+    return std::accumulate(FCounts.begin(), FCounts.end(), int64_t{0});
 }
 
 void RunLog::Write(std::string_view record) {
     if (FOutput) FOutput->WriteLine(record);
 }
 
+// A replacement's record at out, its offsets between its pattern's fixed texts.
+[[gnu::always_inline]] inline char*
+RunLog::PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset) {
+    const char* const fixed =
+        FFixedTexts.data() + static_cast<std::size_t>(pattern) * fixedTextRoom;
+    const std::size_t fixedLength = FFixedLengths[pattern];
+    if (FFormat == LogFormat::Text) {
+        out = put(out, "at ");
+        out = FInputDecimal.Put(out, inputOffset);
+        std::memcpy(out, fixed, fixedTextRoom);
+        return out + fixedLength;
+    }
+    std::memcpy(out, fixed, fixedTextRoom);
+    out = FInputDecimal.Put(out + fixedLength, inputOffset);
+    if (FFormat == LogFormat::Tsv) {
+        *out++ = '\t';
+        out = FOutputDecimal.Put(out, outputOffset);
+        *out++ = '\n';
+        return out;
+    }
+    out = put(out, R"(,"output_offset":)");
+    out = FOutputDecimal.Put(out, outputOffset);
+    return put(out, "}\n");
+}
+
 void RunLog::Add(const LogEvent& event) {
-    // The one event a dense run gives per occurrence first, on its own way.
-    if (event.kind == LogEvent::Kind::Replacement && event.pattern >= 0 &&
-        event.pattern < static_cast<int32_t>(FCounts.size())) [[likely]] {
-        Replacement(event.pattern, event.position);
+    // The one event a dense run gives per occurrence, on its own way: nothing is called on
+    // it but the output's write when a terminal takes each line.
+    if (event.kind == LogEvent::Kind::Replacement &&
+        static_cast<uint32_t>(event.pattern) < FFastPatterns) [[likely]] {
+        char* const out = FOutput->Room(recordBytes);
+        if (out != nullptr) [[likely]] {
+            const int32_t pattern = event.pattern;
+            ++FCounts[pattern];
+            const int64_t outputOffset = event.position + FShift;
+            FShift += FLengthChanges[pattern];
+            FOutput->Commit(PutReplacement(out, pattern, event.position, outputOffset));
+            return;
+        }
+    }
+    AddOther(event);
+}
+
+void RunLog::AddOther(const LogEvent& event) {
+    if (event.kind == LogEvent::Kind::Replacement &&
+        static_cast<uint32_t>(event.pattern) < FCounts.size()) {
+        const int32_t pattern = event.pattern;
+        ++FCounts[pattern];
+        const int64_t outputOffset = event.position + FShift;
+        FShift += FLengthChanges[pattern];
+        if (FOutput)
+            FOutput->Commit(PutReplacement(FOutput->Reserve(recordBytes), pattern, event.position,
+                                           outputOffset));
         return;
     }
     if (FFormat == LogFormat::Text && FOutput) {
@@ -121,36 +175,6 @@ void RunLog::Add(const LogEvent& event) {
     case LogEvent::Kind::TraceSwitched:
         return;
     }
-}
-
-void RunLog::Replacement(int64_t pattern, int64_t inputOffset) {
-    ++FCounts[pattern];
-    ++FReplacements;
-    const int64_t outputOffset = inputOffset + FShift;
-    FShift += FLengthChanges[pattern];
-    if (!FOutput) return;
-    char* out = FOutput->Reserve(recordBytes);
-    const char* const fixed = FFixedTexts.data() + pattern * fixedTextRoom;
-    const std::size_t fixedLength = FFixedLengths[pattern];
-    if (FFormat == LogFormat::Text) {
-        out = put(out, "at ");
-        out = PutDecimal(out, inputOffset);
-        std::memcpy(out, fixed, fixedTextRoom);
-        out += fixedLength;
-    } else if (FFormat == LogFormat::Tsv) {
-        std::memcpy(out, fixed, fixedTextRoom);
-        out = PutDecimal(out + fixedLength, inputOffset);
-        *out++ = '\t';
-        out = PutDecimal(out, outputOffset);
-        *out++ = '\n';
-    } else {
-        std::memcpy(out, fixed, fixedTextRoom);
-        out = PutDecimal(out + fixedLength, inputOffset);
-        out = put(out, R"(,"output_offset":)");
-        out = PutDecimal(out, outputOffset);
-        out = put(out, "}\n");
-    }
-    FOutput->Commit(out);
 }
 
 void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
@@ -210,12 +234,12 @@ void RunLog::CountLine(int32_t pattern) {
         Write(FRecord);
         if (last) {
             FRecord = "total\t";
-            appendNumber(FRecord, FReplacements);
+            appendNumber(FRecord, Replacements());
             Write(FRecord);
         }
     } else if (last) {
         FRecord = R"({"event":"summary","replacements":)";
-        appendNumber(FRecord, FReplacements);
+        appendNumber(FRecord, Replacements());
         FRecord += R"(,"counts":[)";
         for (std::size_t i = 0; i < FCounts.size(); ++i) {
             if (i > 0) FRecord += ',';
