@@ -95,43 +95,50 @@ void RunLog::Write(std::string_view record) {
     if (FOutput) FOutput->WriteLine(record);
 }
 
-// A replacement's record at out, its offsets between its pattern's fixed texts.
+// A replacement's record at out, its offsets between its pattern's fixed texts; held: both
+// offsets are in their decimal's block (only the input's for a text line).
+template <bool held>
 [[gnu::always_inline]] inline char*
 RunLog::PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset) {
+    const auto putOffset = [](RisingDecimal& decimal, char* at, int64_t offset) {
+        if constexpr (held) return decimal.PutHeld(at, offset);
+        return decimal.Put(at, offset);
+    };
     const char* const fixed =
         FFixedTexts.data() + static_cast<std::size_t>(pattern) * fixedTextRoom;
     const std::size_t fixedLength = FFixedLengths[pattern];
     if (FFormat == LogFormat::Text) {
         out = put(out, "at ");
-        out = FInputDecimal.Put(out, inputOffset);
+        out = putOffset(FInputDecimal, out, inputOffset);
         std::memcpy(out, fixed, fixedTextRoom);
         return out + fixedLength;
     }
     std::memcpy(out, fixed, fixedTextRoom);
-    out = FInputDecimal.Put(out + fixedLength, inputOffset);
+    out = putOffset(FInputDecimal, out + fixedLength, inputOffset);
     if (FFormat == LogFormat::Tsv) {
         *out++ = '\t';
-        out = FOutputDecimal.Put(out, outputOffset);
+        out = putOffset(FOutputDecimal, out, outputOffset);
         *out++ = '\n';
         return out;
     }
     out = put(out, R"(,"output_offset":)");
-    out = FOutputDecimal.Put(out, outputOffset);
+    out = putOffset(FOutputDecimal, out, outputOffset);
     return put(out, "}\n");
 }
 
 void RunLog::Add(const LogEvent& event) {
-    // The one event a dense run gives per occurrence, on its own way: nothing is called on
-    // it but the output's write when a terminal takes each line.
+    // The one event a dense run gives per occurrence, on its own way, which calls nothing:
+    // room in the buffer and offsets in their decimals' blocks, as nearly every one has.
     if (event.kind == LogEvent::Kind::Replacement &&
         static_cast<uint32_t>(event.pattern) < FFastPatterns) [[likely]] {
         char* const out = FOutput->Room(recordBytes);
-        if (out != nullptr) [[likely]] {
+        const int64_t outputOffset = event.position + FShift;
+        if (out != nullptr && FInputDecimal.Holds(event.position) &&
+            (FFormat == LogFormat::Text || FOutputDecimal.Holds(outputOffset))) [[likely]] {
             const int32_t pattern = event.pattern;
             ++FCounts[pattern];
-            const int64_t outputOffset = event.position + FShift;
             FShift += FLengthChanges[pattern];
-            FOutput->Commit(PutReplacement(out, pattern, event.position, outputOffset));
+            FOutput->Fill(PutReplacement<true>(out, pattern, event.position, outputOffset));
             return;
         }
     }
@@ -146,8 +153,8 @@ void RunLog::AddOther(const LogEvent& event) {
         const int64_t outputOffset = event.position + FShift;
         FShift += FLengthChanges[pattern];
         if (FOutput)
-            FOutput->Commit(PutReplacement(FOutput->Reserve(recordBytes), pattern, event.position,
-                                           outputOffset));
+            FOutput->Commit(PutReplacement<false>(FOutput->Reserve(recordBytes), pattern,
+                                                  event.position, outputOffset));
         return;
     }
     if (FFormat == LogFormat::Text && FOutput) {

@@ -67,6 +67,7 @@ class RunLog : public LogDisplay {
 
   private:
     void Write(std::string_view record);
+    template <bool held>
     char* PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset);
     void AddOther(const LogEvent& event);
     void Position(std::string_view kind, int64_t offset, int64_t size);

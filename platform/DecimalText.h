@@ -56,8 +56,23 @@ inline void putFour(char* at, uint32_t value) {
     putPair(at + 2, value - 100 * high);
 }
 
-// Writes the digits of magnitude backwards, their last one just before end.
-inline void putDigits(char* end, uint64_t magnitude) {
+} // namespace decimal_text
+
+// Writes value in decimal at out (no grouping or padding, a '-' when negative) and returns
+// the end: the same text as std::to_chars.
+inline char* PutDecimal(char* out, int64_t value) {
+    using namespace decimal_text;
+    // The magnitude as unsigned: -INT64_MIN does not fit the signed type.
+    uint64_t magnitude = static_cast<uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {
+        *out = static_cast<char>('0' + magnitude);
+        return out + 1;
+    }
+    char* const end = out + digitsOf(magnitude);
     char* at = end;
     // Eight digits at a time in two independent halves, then what is left in 32 bits.
     while (magnitude >= 100000000) {
@@ -85,26 +100,6 @@ inline void putDigits(char* end, uint64_t magnitude) {
         putPair(at - 2, rest);
     else
         at[-1] = static_cast<char>('0' + rest);
-}
-
-} // namespace decimal_text
-
-// Writes value in decimal at out (no grouping or padding, a '-' when negative) and returns
-// the end: the same text as std::to_chars.
-inline char* PutDecimal(char* out, int64_t value) {
-    using namespace decimal_text;
-    // The magnitude as unsigned: -INT64_MIN does not fit the signed type.
-    uint64_t magnitude = static_cast<uint64_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0 - magnitude;
-    }
-    if (magnitude < 10) {
-        *out = static_cast<char>('0' + magnitude);
-        return out + 1;
-    }
-    char* const end = out + digitsOf(magnitude);
-    putDigits(end, magnitude);
     return end;
 }
 
@@ -119,101 +114,45 @@ inline std::size_t DecimalLength(int64_t value) {
     return sign + (magnitude < 10 ? 1 : decimal_text::digitsOf(magnitude));
 }
 
-namespace decimal_text {
-
-// The eight decimal digits of value (below 10^8, leading zeros included) as the characters
-// of a little-endian word, the first one in its lowest byte: both halves of four digits, then
-// their pairs, then the digits of every pair, each split in one multiplication for all
-// lanes, without a table or a division.
-inline uint64_t eightDigits(uint32_t value) {
-    const uint32_t high = value / 10000;
-    const uint64_t fours = high | static_cast<uint64_t>(value - 10000 * high) << 32;
-    // Below 10^4, v * 10486 >> 20 is v / 100; below 179, v * 103 >> 10 is v / 10.
-    const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007Full;
-    const uint64_t twos = hundreds | (fours - 100 * hundreds) << 16;
-    const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000Full;
-    return (tens | (twos - 10 * tens) << 8) | 0x3030303030303030ull;
-}
-
-// The last `count` (1 to 8) of value's eight digits at out, in one store of eight bytes.
-inline void putLastDigits(char* out, uint32_t value, unsigned count) {
-    const uint64_t digits = eightDigits(value) >> (8 * (8 - count));
-    std::memcpy(out, &digits, 8);
-}
-
-} // namespace decimal_text
-
-// The digits of magnitude at out, given their count (DecimalLength of the value): returns
-// their end. It stores whole words: up to 7 bytes past the end are overwritten, which the
-// caller's buffer must have room for and writes over next.
-inline char* PutDigitsOfLength(char* out, uint64_t magnitude, std::size_t length) {
-    using namespace decimal_text;
-    if constexpr (std::endian::native != std::endian::little) {
-        putDigits(out + length, magnitude);
-    } else if (length <= 8) {
-        putLastDigits(out, static_cast<uint32_t>(magnitude), static_cast<unsigned>(length));
-    } else {
-        // From the left: each word's store lands over the bytes the one before wrote past.
-        const uint64_t high = magnitude / 100000000;
-        const auto low = static_cast<uint32_t>(magnitude - high * 100000000);
-        if (length <= 16) {
-            putLastDigits(out, static_cast<uint32_t>(high), static_cast<unsigned>(length - 8));
-        } else {
-            const uint64_t top = high / 100000000;
-            putLastDigits(out, static_cast<uint32_t>(top), static_cast<unsigned>(length - 16));
-            putLastDigits(out + length - 16, static_cast<uint32_t>(high - top * 100000000), 8);
-        }
-        putLastDigits(out + length - 8, low, 8);
-    }
-    return out + length;
-}
-
-// PutDecimal for a series of values that mostly rises, as a run's offsets do: the length of
-// the last value's text is kept with the range of values that share it, so the next one's
-// end is known from a comparison that is predicted, not computed from its digits (a log's
-// line starts where the last one ended: it would wait on them). Any value gives its own
-// text; one outside the range measures it anew. Writes as PutDigitsOfLength does, up to 7
-// bytes past the end.
+// PutDecimal for a series of values that mostly rises in small steps, as a dense run's
+// offsets do: the text of the block of 10^4 values the last one fell in is kept, so a value
+// in the same block costs its last four digits and two copies, and its end is known without
+// waiting on its digits. Any value gives its own text (one in another block starts a new
+// block). The first digits go out as one store of 16 bytes: up to 11 bytes past the text's
+// end are overwritten, which the caller's buffer must have room for and writes over next.
 class RisingDecimal {
   public:
-    // Inline up to 16 digits (offsets below 10^16), for the log's line per replacement.
-    [[gnu::always_inline]] char* Put(char* out, int64_t value) {
-        if (static_cast<uint64_t>(value) - FLeast > FSpan) [[unlikely]]
-            return PutMeasured(out, value);
-        const auto magnitude = static_cast<uint64_t>(value);
-        if (FLength <= 8) {
-            decimal_text::putLastDigits(out, static_cast<uint32_t>(magnitude),
-                                        static_cast<unsigned>(FLength));
-        } else {
-            const uint64_t high = magnitude / 100000000;
-            decimal_text::putLastDigits(out, static_cast<uint32_t>(high),
-                                        static_cast<unsigned>(FLength - 8));
-            decimal_text::putLastDigits(out + FLength - 8,
-                                        static_cast<uint32_t>(magnitude - high * 100000000), 8);
-        }
-        return out + FLength;
+    // Whether value is in the kept block, for PutHeld. A value below the block wraps around
+    // to far above it, a negative one too.
+    bool Holds(int64_t value) const { return static_cast<uint64_t>(value) - FBlock < 10000; }
+    // A value that Holds, without a call: a caller's own way for the common case.
+    char* PutHeld(char* out, int64_t value) const {
+        std::memcpy(out, FFirstDigits, sizeof FFirstDigits);
+        char* const end = out + FLength;
+        decimal_text::putFour(end - 4,
+                              static_cast<uint32_t>(static_cast<uint64_t>(value) - FBlock));
+        return end;
+    }
+    char* Put(char* out, int64_t value) {
+        if (Holds(value)) [[likely]]
+            return PutHeld(out, value);
+        return PutOutsideBlock(out, value);
     }
 
   private:
-    [[gnu::noinline]] char* PutMeasured(char* out, int64_t value) {
-        if (value < 0) {
-            *out++ = '-';
-            return PutDigitsOfLength(out, 0 - static_cast<uint64_t>(value),
-                                     DecimalLength(value) - 1);
-        }
-        const std::size_t length = DecimalLength(value);
-        // Longer values are measured each time: Put's own way stops at 16 digits.
-        if (length <= 16) {
-            FLength = length;
-            FLeast = length == 1 ? 0 : decimal_text::powers[length - 1];
-            FSpan = decimal_text::powers[length] - 1 - FLeast;
-        }
-        return PutDigitsOfLength(out, static_cast<uint64_t>(value), length);
+    // Values of 5 to 16 digits start a block; all the values of one have the same length.
+    [[gnu::noinline]] char* PutOutsideBlock(char* out, int64_t value) {
+        if (value < 10000 || value >= 10000000000000000) return PutDecimal(out, value);
+        FBlock = static_cast<uint64_t>(value) / 10000 * 10000;
+        char first[maxDecimalLength + sizeof FFirstDigits] = {};
+        FLength = static_cast<std::size_t>(PutDecimal(first, value / 10000) - first) + 4;
+        std::memcpy(FFirstDigits, first, sizeof FFirstDigits);
+        return PutHeld(out, value);
     }
 
-    // The values of FLength digits (at most 16): FLeast to FLeast + FSpan. A negative value
-    // is outside, as an unsigned number above any span's end.
-    uint64_t FLeast = 0;
-    uint64_t FSpan = 0;
-    std::size_t FLength = 1;
+    // The block of values FBlock to FBlock + 9999, each FLength digits: FFirstDigits and four
+    // more.
+    uint64_t FBlock = 10000;
+    std::size_t FLength = 5;
+    char FFirstDigits[16] = {'1'};
 };

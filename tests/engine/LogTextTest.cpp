@@ -92,7 +92,7 @@ TEST(LogText, DecimalsAreThoseOfToChars) {
 
 // The writer of the log's offsets keeps the last length: a series that rises through every
 // change of length, falls back, jumps and turns negative gives the text of std::to_chars
-// each time, and no store reaches more than 7 bytes past the text.
+// each time, and no store reaches more than 11 bytes past the text.
 TEST(LogText, RisingDecimalsAreThoseOfToChars) {
     std::vector<int64_t> values;
     for (int64_t power = 10; power <= most / 10; power *= 10)
@@ -121,7 +121,7 @@ TEST(LogText, RisingDecimalsAreThoseOfToChars) {
         const auto length = static_cast<std::size_t>(end - written);
         ASSERT_EQ(std::string_view(written, length),
                   std::string_view(expected, static_cast<std::size_t>(expectedEnd - expected)));
-        for (std::size_t i = length + 7; i < sizeof written; ++i)
+        for (std::size_t i = length + 11; i < sizeof written; ++i)
             ASSERT_EQ(written[i], '#') << value << " wrote at " << i;
     }
 }
