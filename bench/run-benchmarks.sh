@@ -462,13 +462,13 @@ echo
 }
 
 # ---- bytereplace-cli's log: its three formats beside the same run without a log ---------
-# All on one processor (the last one; taskset, when there is one), each format in the same
-# loop as the run without a log it is divided by; the output to /dev/null, the log to a file
-# made afresh each time.
+# All on one processor (BENCH_CORE, else the last one; taskset, when there is one), each
+# format in the same loop as the run without a log it is divided by; the output to /dev/null,
+# the log to a file made afresh each time.
 log_benchmarks() {
 local pin=() core
 if command -v taskset >/dev/null; then
-    core=$(($(nproc) - 1))
+    core=${BENCH_CORE:-$(($(nproc) - 1))}
     pin=(taskset -c "$core")
 fi
 local two=(-p Bonjour -r 'Salut les coains' -p chien -r loup)

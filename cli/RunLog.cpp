@@ -16,8 +16,8 @@ void appendNumber(std::string& text, int64_t value) {
 }
 
 // The records are written straight into the output's buffer: literals of known length,
-// numbers of at most 20 bytes and a pattern's fixed text copied whole, so a record's room is
-// known before it is made.
+// numbers whose stores stay within 20 bytes of their start (RisingDecimal's too) and a
+// pattern's fixed text copied whole, so a record's room is known before it is made.
 constexpr std::size_t fixedTextRoom = 64;
 constexpr std::size_t recordBytes = 128 + fixedTextRoom;
 

@@ -90,7 +90,7 @@ class RunLog : public LogDisplay {
     // Per pattern, at a fixed stride, what its replacement records hold besides offsets.
     std::vector<char> FFixedTexts;
     std::vector<uint8_t> FFixedLengths;
-    // The replacements' offsets rise through a run: their lengths are known ahead.
+    // The replacements' offsets rise through a run, mostly a few bytes at a time.
     RisingDecimal FInputDecimal;
     RisingDecimal FOutputDecimal;
 };
