@@ -17,8 +17,8 @@
 # --no-dense-4g   leave out the 4 GiB dense text from the scaling series (it needs ~10 GiB)
 # --quick         tiny sizes and one run: checks that the script and its helpers work
 # --keep          keep the scratch folder
-# --core K        the processor for the runs pinned to one (default: the last one); on a shared
-#                 machine, one that no other benchmark pins its runs to
+# --core K        the processor for the runs pinned to one (default: $BENCH_CORE, else the
+#                 last one); on a shared machine, one that no other benchmark pins its runs to
 set -euo pipefail
 export LC_ALL=C
 
@@ -35,7 +35,7 @@ log_part=1
 in_place_part=1
 stream_part=1
 absent_part=1
-pin_core=$(($(nproc) - 1))
+pin_core=${BENCH_CORE:-$(($(nproc) - 1))}
 # --PART-only: that part alone.
 only() {
     engine_part=0 window_part=0 table_part=0 log_part=0 in_place_part=0 stream_part=0 absent_part=0
@@ -510,9 +510,9 @@ echo
 }
 
 # ---- bytereplace-cli's log: its three formats beside the same run without a log ---------
-# All on one processor (the last one; taskset, when there is one), each format in the same
-# loop as the run without a log it is divided by; the output to /dev/null, the log to a file
-# made afresh each time.
+# All on one processor (--core, taskset, when there is one), each format in the same loop as
+# the run without a log it is divided by; the output to /dev/null, the log to a file made
+# afresh each time.
 log_benchmarks() {
 local pin=() core
 if command -v taskset >/dev/null; then

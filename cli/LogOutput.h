@@ -34,6 +34,13 @@ class LogOutput {
         if (static_cast<std::size_t>(FBufferEnd - FEnd) < bytes) Drain();
         return FEnd;
     }
+    // Reserve's room where the buffer has it and its records go out together (not to a
+    // terminal), without writing anything: else null. Give the record's end to Fill.
+    char* Room(std::size_t bytes) const {
+        return !FLineByLine && static_cast<std::size_t>(FBufferEnd - FEnd) >= bytes ? FEnd
+                                                                                    : nullptr;
+    }
+    void Fill(char* end) { FEnd = end; }
     void Commit(char* end) {
         FEnd = end;
         if (FLineByLine) Drain();

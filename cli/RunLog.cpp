@@ -5,6 +5,7 @@
 #include "Messages.h"
 
 #include <cstring>
+#include <numeric>
 #include <string_view>
 
 namespace {
@@ -15,8 +16,8 @@ void appendNumber(std::string& text, int64_t value) {
 }
 
 // The records are written straight into the output's buffer: literals of known length,
-// numbers of at most 20 bytes and a pattern's fixed text copied whole, so a record's room is
-// known before it is made.
+// numbers whose stores stay within 20 bytes of their start (RisingDecimal's too) and a
+// pattern's fixed text copied whole, so a record's room is known before it is made.
 constexpr std::size_t fixedTextRoom = 64;
 constexpr std::size_t recordBytes = 128 + fixedTextRoom;
 
@@ -34,7 +35,9 @@ char* put(char* out, std::string_view text) {
 
 RunLog::RunLog(std::size_t patternCount, LogFormat format, LogOutput* output)
     : FFormat(format), FOutput(output), FCounts(patternCount, 0) {
-    if (FOutput) MakeFixedTexts();
+    if (!FOutput) return;
+    MakeFixedTexts();
+    FFastPatterns = static_cast<uint32_t>(FCounts.size());
 }
 
 // A replacement's record is its offsets between texts that depend on its pattern only:
@@ -78,21 +81,75 @@ void RunLog::Clear(int64_t) {
             Write(R"({"event":"file","name":)" + JsonName(*FFileHeader) + "}");
     }
     FCounts.assign(FCounts.size(), 0);
-    FReplacements = 0;
     FBytesRead = 0;
     FBytesWritten = 0;
     FAbortedAt.reset();
+}
+
+int64_t RunLog::Replacements() const {
+    return std::accumulate(FCounts.begin(), FCounts.end(), int64_t{0});
 }
 
 void RunLog::Write(std::string_view record) {
     if (FOutput) FOutput->WriteLine(record);
 }
 
+// A replacement's record at out, its offsets between its pattern's fixed texts; held: both
+// offsets are in their decimal's block (only the input's for a text line).
+template <bool held>
+[[gnu::always_inline]] inline char*
+RunLog::PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset) {
+    const auto putOffset = [](RisingDecimal& decimal, char* at, int64_t offset) {
+        if constexpr (held) return decimal.PutHeld(at, offset);
+        return decimal.Put(at, offset);
+    };
+    const char* const fixed =
+        FFixedTexts.data() + static_cast<std::size_t>(pattern) * fixedTextRoom;
+    const std::size_t fixedLength = FFixedLengths[pattern];
+    if (FFormat == LogFormat::Text) {
+        out = put(out, "at ");
+        out = putOffset(FInputDecimal, out, inputOffset);
+        std::memcpy(out, fixed, fixedTextRoom);
+        return out + fixedLength;
+    }
+    std::memcpy(out, fixed, fixedTextRoom);
+    out = putOffset(FInputDecimal, out + fixedLength, inputOffset);
+    if (FFormat == LogFormat::Tsv) {
+        *out++ = '\t';
+        out = putOffset(FOutputDecimal, out, outputOffset);
+        *out++ = '\n';
+        return out;
+    }
+    out = put(out, R"(,"output_offset":)");
+    out = putOffset(FOutputDecimal, out, outputOffset);
+    return put(out, "}\n");
+}
+
 void RunLog::Add(const LogEvent& event) {
-    // The one event a dense run gives per occurrence first, on its own way.
-    if (event.kind == LogEvent::Kind::Replacement && event.pattern >= 0 &&
-        event.pattern < static_cast<int32_t>(FCounts.size())) [[likely]] {
-        Replacement(event.pattern, event.position, event.outputOffset);
+    // The one event a dense run gives per occurrence, on its own way, which calls nothing:
+    // room in the buffer and offsets in their decimals' blocks, as nearly every one has.
+    if (event.kind == LogEvent::Kind::Replacement &&
+        static_cast<uint32_t>(event.pattern) < FFastPatterns) [[likely]] {
+        char* const out = FOutput->Room(recordBytes);
+        if (out != nullptr && FInputDecimal.Holds(event.position) &&
+            (FFormat == LogFormat::Text || FOutputDecimal.Holds(event.outputOffset))) [[likely]] {
+            const int32_t pattern = event.pattern;
+            ++FCounts[pattern];
+            FOutput->Fill(PutReplacement<true>(out, pattern, event.position, event.outputOffset));
+            return;
+        }
+    }
+    AddOther(event);
+}
+
+void RunLog::AddOther(const LogEvent& event) {
+    if (event.kind == LogEvent::Kind::Replacement &&
+        static_cast<uint32_t>(event.pattern) < FCounts.size()) {
+        const int32_t pattern = event.pattern;
+        ++FCounts[pattern];
+        if (FOutput)
+            FOutput->Commit(PutReplacement<false>(FOutput->Reserve(recordBytes), pattern,
+                                                  event.position, event.outputOffset));
         return;
     }
     if (FFormat == LogFormat::Text && FOutput) {
@@ -120,34 +177,6 @@ void RunLog::Add(const LogEvent& event) {
     case LogEvent::Kind::TraceSwitched:
         return;
     }
-}
-
-void RunLog::Replacement(int64_t pattern, int64_t inputOffset, int64_t outputOffset) {
-    ++FCounts[pattern];
-    ++FReplacements;
-    if (!FOutput) return;
-    char* out = FOutput->Reserve(recordBytes);
-    const char* const fixed = FFixedTexts.data() + pattern * fixedTextRoom;
-    const std::size_t fixedLength = FFixedLengths[pattern];
-    if (FFormat == LogFormat::Text) {
-        out = put(out, "at ");
-        out = PutDecimal(out, inputOffset);
-        std::memcpy(out, fixed, fixedTextRoom);
-        out += fixedLength;
-    } else if (FFormat == LogFormat::Tsv) {
-        std::memcpy(out, fixed, fixedTextRoom);
-        out = PutDecimal(out + fixedLength, inputOffset);
-        *out++ = '\t';
-        out = PutDecimal(out, outputOffset);
-        *out++ = '\n';
-    } else {
-        std::memcpy(out, fixed, fixedTextRoom);
-        out = PutDecimal(out + fixedLength, inputOffset);
-        out = put(out, R"(,"output_offset":)");
-        out = PutDecimal(out, outputOffset);
-        out = put(out, "}\n");
-    }
-    FOutput->Commit(out);
 }
 
 void RunLog::Position(std::string_view kind, int64_t offset, int64_t size) {
@@ -207,12 +236,12 @@ void RunLog::CountLine(int32_t pattern) {
         Write(FRecord);
         if (last) {
             FRecord = "total\t";
-            appendNumber(FRecord, FReplacements);
+            appendNumber(FRecord, Replacements());
             Write(FRecord);
         }
     } else if (last) {
         FRecord = R"({"event":"summary","replacements":)";
-        appendNumber(FRecord, FReplacements);
+        appendNumber(FRecord, Replacements());
         FRecord += R"(,"counts":[)";
         for (std::size_t i = 0; i < FCounts.size(); ++i) {
             if (i > 0) FRecord += ',';

@@ -21,6 +21,7 @@
 // The output offsets are the engine's: each replacement and the aborted line carry theirs.
 #pragma once
 
+#include "DecimalText.h"
 #include "LogOutput.h"
 #include "RunDisplays.h"
 
@@ -56,7 +57,7 @@ class RunLog : public LogDisplay {
     void Update() override {}
 
     const std::vector<int64_t>& Counts() const { return FCounts; }
-    int64_t Replacements() const { return FReplacements; }
+    int64_t Replacements() const;
     // The bytes of the input the run read: a file's size at the start, a stream's length.
     int64_t BytesRead() const { return FBytesRead; }
     // The bytes of the output of a run that went to its end.
@@ -66,7 +67,9 @@ class RunLog : public LogDisplay {
 
   private:
     void Write(std::string_view record);
-    void Replacement(int64_t pattern, int64_t inputOffset, int64_t outputOffset);
+    template <bool held>
+    char* PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset);
+    void AddOther(const LogEvent& event);
     void Position(std::string_view kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset, int64_t outputOffset);
     void CountLine(int32_t pattern);
@@ -75,7 +78,8 @@ class RunLog : public LogDisplay {
     LogFormat FFormat;
     LogOutput* FOutput;
     std::vector<int64_t> FCounts;
-    int64_t FReplacements = 0;
+    // The patterns whose replacements take Add's own way: all of them with an output.
+    uint32_t FFastPatterns = 0;
     int64_t FBytesRead = 0;
     int64_t FBytesWritten = 0;
     std::optional<int64_t> FAbortedAt;
@@ -85,4 +89,7 @@ class RunLog : public LogDisplay {
     // Per pattern, at a fixed stride, what its replacement records hold besides offsets.
     std::vector<char> FFixedTexts;
     std::vector<uint8_t> FFixedLengths;
+    // The replacements' offsets rise through a run, mostly a few bytes at a time.
+    RisingDecimal FInputDecimal;
+    RisingDecimal FOutputDecimal;
 };

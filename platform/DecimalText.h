@@ -113,3 +113,46 @@ inline std::size_t DecimalLength(int64_t value) {
     }
     return sign + (magnitude < 10 ? 1 : decimal_text::digitsOf(magnitude));
 }
+
+// PutDecimal for a series of values that mostly rises in small steps, as a dense run's
+// offsets do: the text of the block of 10^4 values the last one fell in is kept, so a value
+// in the same block costs its last four digits and two copies, and its end is known without
+// waiting on its digits. Any value gives its own text (one in another block starts a new
+// block). The first digits go out as one store of 16 bytes: up to 11 bytes past the text's
+// end are overwritten, which the caller's buffer must have room for and writes over next.
+class RisingDecimal {
+  public:
+    // Whether value is in the kept block, for PutHeld. A value below the block wraps around
+    // to far above it, a negative one too.
+    bool Holds(int64_t value) const { return static_cast<uint64_t>(value) - FBlock < 10000; }
+    // A value that Holds, without a call: a caller's own way for the common case.
+    char* PutHeld(char* out, int64_t value) const {
+        std::memcpy(out, FFirstDigits, sizeof FFirstDigits);
+        char* const end = out + FLength;
+        decimal_text::putFour(end - 4,
+                              static_cast<uint32_t>(static_cast<uint64_t>(value) - FBlock));
+        return end;
+    }
+    char* Put(char* out, int64_t value) {
+        if (Holds(value)) [[likely]]
+            return PutHeld(out, value);
+        return PutOutsideBlock(out, value);
+    }
+
+  private:
+    // Values of 5 to 16 digits start a block; all the values of one have the same length.
+    [[gnu::noinline]] char* PutOutsideBlock(char* out, int64_t value) {
+        if (value < 10000 || value >= 10000000000000000) return PutDecimal(out, value);
+        FBlock = static_cast<uint64_t>(value) / 10000 * 10000;
+        char first[maxDecimalLength + sizeof FFirstDigits] = {};
+        FLength = static_cast<std::size_t>(PutDecimal(first, value / 10000) - first) + 4;
+        std::memcpy(FFirstDigits, first, sizeof FFirstDigits);
+        return PutHeld(out, value);
+    }
+
+    // The block of values FBlock to FBlock + 9999, each FLength digits: FFirstDigits and four
+    // more.
+    uint64_t FBlock = 10000;
+    std::size_t FLength = 5;
+    char FFirstDigits[16] = {'1'};
+};

@@ -59,7 +59,9 @@ std::FILE* CreateLogFile(const std::string& name, const std::vector<std::string>
             ::close(handle);
             refuse(name, "It is the input or the output of the run");
         }
-    if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
+    // An empty file is left as it is: on ext4 a truncation, even to the size the file has,
+    // makes its close write out every page the log gave it, in the program's time.
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(handle, 0) != 0) {
         const int error = errno;
         ::close(handle);
         refuse(name, std::strerror(error));

@@ -160,23 +160,10 @@ LogEvent randomEvent(std::mt19937_64& random, int32_t patterns) {
     }
 }
 
-TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
-    // Small changes of both signs: the output offsets stay within 2^24 of the input's, inside
-    // 64 bits for these offsets.
-    const std::vector<int64_t> changes = {9, -1, 0, -4, -5};
-    std::mt19937_64 random(20260101);
-    // The extremes first, while the output is not yet shifted.
-    std::vector<LogEvent> events = {
-        LogEvent::Replacement(most, 0),   LogEvent::Replacement(0, 4),
-        LogEvent::BeforeRead(most, most), LogEvent::AfterPass(most, 0),
-        LogEvent::AfterPass(0, most),     LogEvent::SummaryCount(3, most)};
-    // Enough for several of the output's buffers in every format.
-    for (int i = 0; i < 200'000; ++i)
-        events.push_back(randomEvent(random, static_cast<int32_t>(changes.size())));
-    // A last summary of every pattern, so that both records formats end with their totals.
-    for (int32_t i = 0; i < static_cast<int32_t>(changes.size()); ++i)
-        events.push_back(LogEvent::SummaryCount(i, 0));
-
+// Writes events to a log in each format and compares it with the texts they have always had;
+// the events get the output offsets the engine would give them.
+void expectTheTextsOfEveryFormat(const std::vector<int64_t>& changes,
+                                 std::vector<LogEvent> events) {
     ExpectedLogs expected(changes);
     for (LogEvent& event : events)
         expected.Add(event);
@@ -205,6 +192,52 @@ TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
             << std::string(expectedAt, log.end()).substr(0, 80);
         EXPECT_EQ(runLog.Replacements(), expected.total);
     }
+}
+
+TEST(RunLog, RandomEventsGiveTheTextsOfEveryFormat) {
+    // Small changes of both signs: the output offsets stay within 2^24 of the input's, inside
+    // 64 bits for these offsets.
+    const std::vector<int64_t> changes = {9, -1, 0, -4, -5};
+    std::mt19937_64 random(20260101);
+    // The extremes first, while the output is not yet shifted.
+    std::vector<LogEvent> events = {
+        LogEvent::Replacement(most, 0),   LogEvent::Replacement(0, 4),
+        LogEvent::BeforeRead(most, most), LogEvent::AfterPass(most, 0),
+        LogEvent::AfterPass(0, most),     LogEvent::SummaryCount(3, most)};
+    // Enough for several of the output's buffers in every format.
+    for (int i = 0; i < 200'000; ++i)
+        events.push_back(randomEvent(random, static_cast<int32_t>(changes.size())));
+    // A last summary of every pattern, so that both records formats end with their totals.
+    for (int32_t i = 0; i < static_cast<int32_t>(changes.size()); ++i)
+        events.push_back(LogEvent::SummaryCount(i, 0));
+    expectTheTextsOfEveryFormat(changes, events);
+}
+
+// A run's offsets rise, and the log keeps the length of the last one: replacements that
+// climb across every change of length, through 2^31, 2^32 and up to 2^63, with the trace's
+// lines between them, then a new run from 0.
+TEST(RunLog, RisingOffsetsGiveTheTextsOfEveryFormat) {
+    // Shrinking or equal: the output offsets stay at or below the input's, inside 64 bits.
+    const std::vector<int64_t> changes = {0, -1, -3};
+    std::vector<LogEvent> events;
+    std::vector<int64_t> anchors;
+    for (int64_t power = 10; power <= most / 10; power *= 10)
+        anchors.push_back(power);
+    anchors.insert(anchors.end(), {int64_t{1} << 31, int64_t{1} << 32, most - 5});
+    std::sort(anchors.begin(), anchors.end());
+    int32_t pattern = 0;
+    for (const int64_t anchor : anchors) {
+        for (int64_t step = -5; step <= 5; ++step) {
+            events.push_back(LogEvent::Replacement(anchor + step, pattern));
+            pattern = (pattern + 1) % static_cast<int32_t>(changes.size());
+        }
+        events.push_back(LogEvent::AfterPass(anchor, most));
+    }
+    for (int64_t offset = 0; offset < 200; offset += 7)
+        events.push_back(LogEvent::Replacement(offset, 2));
+    for (int32_t i = 0; i < static_cast<int32_t>(changes.size()); ++i)
+        events.push_back(LogEvent::SummaryCount(i, 0));
+    expectTheTextsOfEveryFormat(changes, events);
 }
 
 } // namespace

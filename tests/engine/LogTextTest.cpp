@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -86,6 +87,42 @@ TEST(LogText, DecimalsAreThoseOfToChars) {
         ASSERT_EQ(std::string_view(written, static_cast<std::size_t>(end - written)),
                   std::string_view(expected, static_cast<std::size_t>(expectedEnd - expected)));
         ASSERT_EQ(DecimalLength(value), static_cast<std::size_t>(end - written)) << value;
+    }
+}
+
+// The writer of the log's offsets keeps the last length: a series that rises through every
+// change of length, falls back, jumps and turns negative gives the text of std::to_chars
+// each time, and no store reaches more than 11 bytes past the text.
+TEST(LogText, RisingDecimalsAreThoseOfToChars) {
+    std::vector<int64_t> values;
+    for (int64_t power = 10; power <= most / 10; power *= 10)
+        for (int64_t near = power - 3; near <= power + 3; ++near)
+            values.push_back(near);
+    for (const int64_t anchor : {int64_t{1} << 31, int64_t{1} << 32, most - 3})
+        for (int64_t near = anchor - 3; near <= anchor + 3 && near <= most - 3; ++near)
+            values.push_back(near);
+    values.insert(values.end(), {most - 2, most - 1, most});
+    // Back down, across lengths the other way, and every sign.
+    values.insert(values.end(), {99, 100, 9, 0, -1, 0, least, least + 1, -99999999, 100000000,
+                                 9999999999999999, 10000000000000000, 9999999999999999, 7});
+    std::mt19937_64 random(11);
+    int64_t rising = 0;
+    for (int i = 0; i < 100000; ++i) {
+        rising += static_cast<int64_t>(random() % 4096);
+        values.push_back(i % 8 == 0 ? static_cast<int64_t>(random()) >> (random() % 64) : rising);
+    }
+    RisingDecimal decimal;
+    for (const int64_t value : values) {
+        char expected[24];
+        const char* const expectedEnd = std::to_chars(expected, expected + 24, value).ptr;
+        char written[maxDecimalLength + 16];
+        std::memset(written, '#', sizeof written);
+        const char* const end = decimal.Put(written, value);
+        const auto length = static_cast<std::size_t>(end - written);
+        ASSERT_EQ(std::string_view(written, length),
+                  std::string_view(expected, static_cast<std::size_t>(expectedEnd - expected)));
+        for (std::size_t i = length + 11; i < sizeof written; ++i)
+            ASSERT_EQ(written[i], '#') << value << " wrote at " << i;
     }
 }
 
