@@ -240,9 +240,8 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             // A size of 0 may be an empty file or one that does not know its size (procfs).
             if (S == 0 || !ReportsItsSize(inputName)) input.stream.emplace(*input.file);
         }
-        InputWindow window = input.stream
-                                 ? InputWindow(*input.stream, inputCapacity, windowSize)
-                                 : InputWindow(*input.file, S, inputCapacity);
+        InputWindow window = input.stream ? InputWindow(*input.stream, inputCapacity, windowSize)
+                                          : InputWindow(*input.file, S, inputCapacity);
         if (window.Flowing()) S = 0;
 
         if (progress) {
