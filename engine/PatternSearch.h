@@ -27,8 +27,15 @@
 // and 4 a pattern, a state per node of the trie, so at most one per pattern byte; the trie, 13
 // bytes a node, is given back while the automaton is made, so the two together never hold more than
 // about 26 bytes a node) and 64 L bytes for BackwardSearch's block.
+//
+// The modes (MatchModes.h): folding case, each method searches the patterns in lower case and
+// folds the input's letters as it reads them (the automata through their byte classes, the
+// vector probes and comparisons with an or of 0x20 where the pattern has a letter): the same
+// bounds. Whole words, WholeWordSearch wraps the method chosen for the table; its own bound
+// holds then (O(n L) at worst).
 #pragma once
 
+#include "MatchModes.h"
 #include "SearchMethod.h"
 #include "ShortPatternSearch.h"
 
@@ -47,7 +54,7 @@ class PatternSearch {
 
     // Every pattern holds at least one byte.
     explicit PatternSearch(const std::vector<std::string>& patterns,
-                           Method method = Method::Automatic);
+                           Method method = Method::Automatic, MatchModes modes = {});
     ~PatternSearch();
 
     using Match = SearchMatch;
@@ -68,7 +75,10 @@ class PatternSearch {
     // false when none starts before limit; a false keeps everything learnt, so the next Find with a
     // later limit goes on from there. What a method keeps across Restart concerns only starts
     // before dataEnd - L + 1 (the engine relies on it where a stream pauses, with bytes past
-    // those it has standing in for bytes not read yet).
+    // those it has standing in for bytes not read yet). Whole words: data also holds the byte
+    // after every occurrence before dataEnd (one that ends at dataEnd counts as ending at the
+    // input's end), and the byte before the position unless an earlier Find stopped there or
+    // found an occurrence that ends there (see WholeWordSearch.h).
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               Match& match) {
         if (FShort) return FShort->FindNext(data, dataStart, dataEnd, limit, match);
@@ -80,6 +90,8 @@ class PatternSearch {
     std::size_t MemoryBytes() const { return FMemory; }
 
   private:
+    void Choose(const std::vector<std::string>& patterns, Method method, bool foldCase);
+
     std::unique_ptr<SearchMethod> FMethod;
     // The method again when it is ShortPatternSearch: the window's own table uses it, and a
     // dense file makes a pass per occurrence, so it is called without the virtual call.

@@ -183,7 +183,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                            const std::string& outputName, TByteArray& patterns,
                            TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                            const bool* traceFlag, bool inPlace,
-                           std::unique_ptr<TFileStream>* written) {
+                           std::unique_ptr<TFileStream>* written, const MatchModes& modes) {
     std::optional<Tables> tables;
     std::optional<PatternSearch> search;
     std::vector<int64_t> counters;
@@ -196,7 +196,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
         // occurrences.
         counters.assign(count, 0);
-        search.emplace(tables->patterns);
+        search.emplace(tables->patterns, PatternSearch::Method::Automatic, modes);
     } catch (const std::bad_alloc&) {
         tables.reset();
         search.reset();
@@ -260,6 +260,13 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             if (heldCount > 0) out.AppendStretch(held, heldCount);
             heldCount = 0;
         };
+        // Whole words look at the byte before the input's last bytes: kept here before the
+        // window moves on past it.
+        uint8_t byteBeforeP = 0;
+        auto keepByteBefore = [&] {
+            if (P > window.Start() && P <= window.End())
+                byteBeforeP = window.Data()[P - 1 - window.Start()];
+        };
         auto refreshWindow = [&] {
             windowData = window.Data();
             windowStart = window.Start();
@@ -315,6 +322,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             // that, what can no longer change is written out, and the stream waited for.
             if (!ended && !paused && windowEnd - P < windowSize) {
                 handOverHeld();
+                keepByteBefore();
                 window.ReadReady(P);
                 refreshWindow();
                 ended = window.Ended();
@@ -325,7 +333,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 paused = false;
                 handOverHeld();
                 if (P < S) {
-                    if (!pending) pending.emplace(tables->patterns);
+                    if (!pending) pending.emplace(tables->patterns, modes);
                     P = settlePending(P);
                 }
                 out.WriteOut();
@@ -348,6 +356,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 // than it reported flows on from here.
                 if (window.Flowing()) break;
                 handOverHeld();
+                keepByteBefore();
                 if (!window.MoreThanMeasured(P, windowSize)) break;
                 refreshWindow();
                 ended = window.Ended();
@@ -369,6 +378,7 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t tested = read - L;
             if (P + read > windowEnd) {
                 handOverHeld();
+                keepByteBefore();
                 window.Ensure(P, P + read);
                 refreshWindow();
             }
@@ -415,11 +425,13 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // replaced like the others, but without a pass of their own (no trace line, no
         // dispatch, no progress step).
         if (P < S) {
+            keepByteBefore();
             window.Ensure(P, S);
             const uint8_t* const tail = window.Data() + (P - window.Start());
             const int64_t T = S - P;
             std::vector<int32_t> winner;
-            TailSearch(tables->patterns, tail, T).Winners(winner);
+            TailSearch(tables->patterns, tail, T, modes, P > 0 && IsWordByte(byteBeforeP))
+                .Winners(winner);
             int64_t done = 0; // tail[0, done) is in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];
@@ -473,7 +485,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
                      const bool* traceFlag) {
     return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
-                          traceFlag, false, nullptr);
+                          traceFlag, false, nullptr, MatchModes{});
+}
+
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag, const MatchModes& modes) {
+    return runReplacement(progress, inputName, outputName, patterns, replacements, log, abortFlag,
+                          traceFlag, false, nullptr, modes);
 }
 
 bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
@@ -494,7 +514,15 @@ bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileNa
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag,
                             std::unique_ptr<TFileStream>& written) {
+    return ReplacePatternsInPlace(progress, fileName, patterns, replacements, log, abortFlag,
+                                  traceFlag, written, MatchModes{});
+}
+
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag,
+                            std::unique_ptr<TFileStream>& written, const MatchModes& modes) {
     written.reset();
     return runReplacement(progress, fileName, fileName, patterns, replacements, log, abortFlag,
-                          traceFlag, true, &written);
+                          traceFlag, true, &written, modes);
 }

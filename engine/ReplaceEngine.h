@@ -46,6 +46,7 @@
 #pragma once
 
 #include "ArrayObject.h"
+#include "MatchModes.h"
 #include "RunDisplays.h"
 
 #include <memory>
@@ -77,3 +78,15 @@ bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileNa
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag,
                             std::unique_ptr<TFileStream>& written);
+
+// The runs above in a matching mode (MatchModes.h: letters in either case, whole words only);
+// without it they run the exact mode. The rules stay those above, occurrences being those the
+// mode allows; the replacements are written as they stand.
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag, const MatchModes& modes);
+bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileName,
+                            TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
+                            const bool* abortFlag, const bool* traceFlag,
+                            std::unique_ptr<TFileStream>& written, const MatchModes& modes);

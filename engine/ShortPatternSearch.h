@@ -5,7 +5,9 @@
 // starts of a sweep are listed, then each is compared with every pattern, one masked 8-byte
 // comparison each, and the lowest-indexed pattern that holds at the first such start is the
 // leftmost-first occurrence. At most 8 comparisons per start, and no branch on their outcome.
-// The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
+// The vector test is VectorProbes.h's; VectorWidth.h chooses its width. Folding case, the
+// patterns' letters are lower case, and both the probes and the comparisons first or 0x20 into
+// the input bytes that face a letter: one more operation each.
 #pragma once
 
 #include "SearchMethod.h"
@@ -21,7 +23,7 @@ class ShortPatternSearch final : public SearchMethod {
     static constexpr std::size_t maxLength = 8;
     static bool Fits(const std::vector<std::string>& patterns);
 
-    explicit ShortPatternSearch(const std::vector<std::string>& patterns);
+    explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
     // tests reach the narrower ones on any processor. Whether they now use exactly that width:
     // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
@@ -65,8 +67,9 @@ class ShortPatternSearch final : public SearchMethod {
     // over the patterns is unrolled.
     // Width: the bytes of the widest vectors used, as the processor has them (chosen at run
     // time); 16-byte vectors finish what wider ones leave.
-    // Shared: every pattern's second probe lies at the same distance.
-    template <std::size_t Count, int Width, bool Shared>
+    // Shared: every pattern's second probe lies at the same distance. Fold: letters in either
+    // case.
+    template <std::size_t Count, int Width, bool Shared, bool Fold>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
 
@@ -79,10 +82,14 @@ class ShortPatternSearch final : public SearchMethod {
     // A start holds pattern i when the 8 bytes there, masked with FMask[i], equal FValue[i].
     uint64_t FValue[maxPatterns] = {};
     uint64_t FMask[maxPatterns] = {};
+    // Folding case: 0x20 at each byte of pattern i that is a letter, or-ed into the input first.
+    uint64_t FFold[maxPatterns] = {};
     // Each pattern's first byte, and its second probe's byte at FLastOffset.
     uint8_t FFirstByte[maxPatterns] = {};
     uint8_t FLastByte[maxPatterns] = {};
     int32_t FLastOffset[maxPatterns] = {};
+    uint8_t FFirstFold[maxPatterns] = {};
+    uint8_t FLastFold[maxPatterns] = {};
     int64_t FCursor = 0;
     // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
     // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.
