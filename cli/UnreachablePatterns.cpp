@@ -1,6 +1,7 @@
 #include "UnreachablePatterns.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -16,14 +17,17 @@ struct TrieNode {
 
 } // namespace
 
-std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& patterns) {
+std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& patterns,
+                                                        const MatchModes& modes) {
     std::vector<UnreachablePattern> found;
     std::vector<TrieNode> nodes(1);
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         uint32_t node = 0;
         bool shadowed = false;
-        for (const char c : patterns.View(index)) {
-            const auto byte = static_cast<unsigned char>(c);
+        const std::string_view pattern = patterns.View(index);
+        for (std::size_t at = 0; at < pattern.size(); ++at) {
+            const auto given = static_cast<unsigned char>(pattern[at]);
+            const unsigned char byte = modes.ignoreCase ? FoldedByte(given) : given;
             uint32_t child = nodes[node].firstChild;
             while (child != none && nodes[child].byte != byte)
                 child = nodes[child].nextSibling;
@@ -36,7 +40,8 @@ std::vector<UnreachablePattern> FindUnreachablePatterns(const PackedStrings& pat
                 nodes[node].firstChild = child;
             }
             node = child;
-            if (nodes[node].pattern != none) {
+            const bool whole = at + 1 == pattern.size();
+            if (nodes[node].pattern != none && (whole || !modes.wholeWords)) {
                 // The rest need not go in: whatever it starts, the earlier pattern starts too.
                 found.push_back({index, nodes[node].pattern});
                 shadowed = true;

@@ -96,14 +96,16 @@ bool isStopStatus(int status) {
 
 // Before the run: the patterns an earlier one hides. Shown with -q too: the table is not
 // what its author meant.
-void warnUnreachablePatterns(const RunTables& tables) {
-    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns)) {
+void warnUnreachablePatterns(const RunTables& tables, const MatchModes& modes) {
+    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns, modes)) {
         const std::string& pattern = tables.patterns[hidden.index];
         const std::string& earlier = tables.patterns[hidden.shadowedBy];
+        const bool sameBytes = pattern.compare(0, earlier.size(), earlier) == 0;
         PrintMessage("pattern " + std::to_string(hidden.index) + " " + patternShown(pattern) +
                      " can never match: pattern " + std::to_string(hidden.shadowedBy) + " " +
                      patternShown(earlier) + " comes first and " +
-                     (earlier.size() == pattern.size() ? "is the same" : "starts it"));
+                     (earlier.size() == pattern.size() ? "is the same" : "starts it") +
+                     (sameBytes ? "" : " ignoring case"));
     }
 }
 
@@ -152,6 +154,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
 
     RunLog log(session.lengthChanges, settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
+    log.SetModes(settings.modes);
     if (inPlace && session.severalFiles) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
 
@@ -177,10 +180,11 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     try {
         done = rewrite ? ReplacePatternsInPlace(showProgress ? &progress : nullptr, inputName,
                                                 patternTable, replacementTable, engineLog,
-                                                &session.abortFlag, &traceFlag, *written)
+                                                &session.abortFlag, &traceFlag, *written,
+                                                settings.modes)
                        : ReplacePatterns(showProgress ? &progress : nullptr, inputName, outputName,
                                          patternTable, replacementTable, engineLog,
-                                         &session.abortFlag, &traceFlag);
+                                         &session.abortFlag, &traceFlag, settings.modes);
     } catch (const EWriteError& error) {
         progress.Finish();
         // A reader that closed the output's pipe (| head) has what it wanted: the run ends
@@ -481,7 +485,7 @@ int run(const CommandLine& settings) {
         PrintMessage("the tables do not fit: " + problem);
         return exitTablesDoNotFit;
     }
-    warnUnreachablePatterns(tables);
+    warnUnreachablePatterns(tables, settings.modes);
 
     std::unique_ptr<LogOutput> logOutput;
     if (settings.log) logOutput = std::make_unique<LogOutput>(*settings.log);
