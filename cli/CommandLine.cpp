@@ -30,9 +30,9 @@ const char* description =
     "first pattern; occurrences never overlap, replacements are not searched again,\n"
     "and every occurrence is replaced, to the input's last byte (as perl's\n"
     "s/(?:p0|p1|...)/.../g does; with -I as s/.../.../gi, with -w only occurrences\n"
-    "between non-word bytes count). '-' as INPUT is standard input, as OUTPUT standard\n"
-    "output; with INPUT '-' and no OUTPUT the result goes to standard output. Pipes,\n"
-    "FIFOs and devices are read to their end.\n";
+    "between non-word bytes count). '-' as INPUT is standard input, as OUTPUT\n"
+    "standard output; with INPUT '-' and no OUTPUT the result goes to standard\n"
+    "output. Pipes, FIFOs and devices are read to their end.\n";
 
 // The statuses of the stops, one a line, by their names on this system.
 std::string stopStatusLines() {

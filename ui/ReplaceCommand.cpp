@@ -173,7 +173,8 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     {
         RunningScope scope(targets.running);
         finished = ReplacePatterns(&progress, request.inputName, outputName, patterns, replacements,
-                                   targets.log, targets.abortFlag, targets.traceFlag);
+                                   targets.log, targets.abortFlag, targets.traceFlag,
+                                   request.modes);
     }
     if (targets.closing && targets.closing()) return;
     if (finished)

@@ -44,7 +44,7 @@ void AccessibilityTests::everyControlHasANameAndADescription() {
         window->Button1,      window->InputFile,   window->OutputFile,      window->Button2,
         window->ProgressBar1, window->Memo1,       window->Button3,         window->Button4,
         window->OldMemo,      window->NewMemo,     window->LoadTableButton, window->SaveTableButton,
-        window->EscapesBox,   window->CountOnlyBox};
+        window->EscapesBox,   window->IgnoreCaseBox, window->WholeWordsBox, window->CountOnlyBox};
     QStringList names;
     for (QWidget* control : controls) {
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(control);
