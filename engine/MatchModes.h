@@ -2,6 +2,7 @@
 // only. Plain flags the engine's run and every search take; the default is the exact mode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ struct MatchModes {
     bool wholeWords = false;
 };
 
-inline bool IsAsciiLetter(uint8_t byte) {
+constexpr bool IsAsciiLetter(uint8_t byte) {
     return static_cast<uint8_t>((byte | 0x20) - 'a') < 26;
 }
 
@@ -22,9 +23,16 @@ inline uint8_t FoldedByte(uint8_t byte) {
     return IsAsciiLetter(byte) ? static_cast<uint8_t>(byte | 0x20) : byte;
 }
 
-// ASCII letters, digits and '_'.
+// ASCII letters, digits and '_': one load, as the search asks at every occurrence.
+inline constexpr auto wordByteTable = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = IsAsciiLetter(static_cast<uint8_t>(byte)) ||
+                      (byte >= '0' && byte <= '9') || byte == '_';
+    return table;
+}();
 inline bool IsWordByte(uint8_t byte) {
-    return IsAsciiLetter(byte) || static_cast<uint8_t>(byte - '0') < 10 || byte == '_';
+    return wordByteTable[byte];
 }
 
 // The patterns with every letter in lower case: what the searches match folded input with.

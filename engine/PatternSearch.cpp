@@ -4,7 +4,6 @@
 #include "BackwardSearch.h"
 #include "PatternTrie.h"
 #include "TrieAutomaton.h"
-#include "WholeWordSearch.h"
 
 #include <utility>
 
@@ -19,10 +18,11 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
     const std::vector<std::string>& searched = modes.ignoreCase ? folded : patterns;
     Choose(searched, method, modes.ignoreCase);
     if (modes.wholeWords) {
-        auto words =
-            std::make_unique<WholeWordSearch>(std::move(FMethod), searched, modes.ignoreCase);
+        auto words = std::make_unique<WholeWordSearch>(std::move(FMethod), FShort, searched,
+                                                       modes.ignoreCase);
         FMemory += words->MemoryBytes();
         FShort = nullptr;
+        FWords = words.get();
         FMethod = std::move(words);
     }
 }

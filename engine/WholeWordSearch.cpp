@@ -7,8 +7,9 @@
 #include <utility>
 
 WholeWordSearch::WholeWordSearch(std::unique_ptr<SearchMethod> inner,
+                                 ShortPatternSearch* shortInner,
                                  const std::vector<std::string>& patterns, bool foldCase)
-    : FInner(std::move(inner)), FFoldCase(foldCase) {
+    : FInner(std::move(inner)), FShortInner(shortInner), FFoldCase(foldCase) {
     FLength.reserve(patterns.size());
     for (const std::string& pattern : patterns)
         FLength.push_back(static_cast<int32_t>(pattern.size()));
@@ -47,7 +48,7 @@ bool WholeWordSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
                            SearchMatch& match) {
     const uint8_t* bytes = data - dataStart; // indexed by absolute position
     SearchMatch candidate;
-    while (FInner->Find(data, dataStart, dataEnd, limit, candidate)) {
+    while (FindInner(data, dataStart, dataEnd, limit, candidate)) {
         const int64_t start = candidate.start;
         const bool wordBefore =
             start > 0 &&
@@ -67,7 +68,7 @@ bool WholeWordSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
                 return true;
             }
         }
-        FInner->Restart(start + 1);
+        Restart(start + 1);
     }
     if (limit - 1 >= dataStart && limit - 1 < dataEnd) {
         FBeforeAt = limit - 1;

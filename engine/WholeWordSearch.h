@@ -17,6 +17,7 @@
 
 #include "PatternTrie.h"
 #include "SearchMethod.h"
+#include "ShortPatternSearch.h"
 
 #include <memory>
 #include <optional>
@@ -25,10 +26,16 @@
 
 class WholeWordSearch final : public SearchMethod {
   public:
-    // patterns: as the search inside was given them (lower case when folding case).
-    WholeWordSearch(std::unique_ptr<SearchMethod> inner, const std::vector<std::string>& patterns,
-                    bool foldCase);
-    void Restart(int64_t position) override { FInner->Restart(position); }
+    // patterns: as the search inside was given them (lower case when folding case); shortInner:
+    // the search inside again when it is a ShortPatternSearch, called without the virtual call.
+    WholeWordSearch(std::unique_ptr<SearchMethod> inner, ShortPatternSearch* shortInner,
+                    const std::vector<std::string>& patterns, bool foldCase);
+    void Restart(int64_t position) override {
+        if (FShortInner)
+            FShortInner->Restart(position);
+        else
+            FInner->Restart(position);
+    }
     // As PatternSearch::Find; an occurrence that ends at dataEnd counts as ending at the
     // input's end, and the byte before a start is taken from data or, at dataStart, from what
     // an earlier Find saw there (the byte before where it stopped or what it found ended).
@@ -46,7 +53,14 @@ class WholeWordSearch final : public SearchMethod {
                                                std::vector<int32_t> indexes);
 
   private:
+    bool FindInner(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
+                   SearchMatch& match) {
+        if (FShortInner) return FShortInner->FindNext(data, dataStart, dataEnd, limit, match);
+        return FInner->Find(data, dataStart, dataEnd, limit, match);
+    }
+
     std::unique_ptr<SearchMethod> FInner;
+    ShortPatternSearch* FShortInner;
     std::vector<int32_t> FLength;
     std::optional<PatternTrie> FEvery;
     bool FFoldCase;
