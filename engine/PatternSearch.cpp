@@ -4,6 +4,7 @@
 #include "BackwardSearch.h"
 #include "PatternTrie.h"
 #include "TrieAutomaton.h"
+#include "WholeWordSearch.h"
 
 #include <utility>
 
@@ -22,7 +23,6 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
                                                        modes.ignoreCase);
         FMemory += words->MemoryBytes();
         FShort = nullptr;
-        FWords = words.get();
         FMethod = std::move(words);
     }
 }

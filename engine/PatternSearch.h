@@ -38,7 +38,6 @@
 #include "MatchModes.h"
 #include "SearchMethod.h"
 #include "ShortPatternSearch.h"
-#include "WholeWordSearch.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,8 +63,6 @@ class PatternSearch {
     void Restart(int64_t position) {
         if (FShort)
             FShort->Restart(position);
-        else if (FWords)
-            FWords->Restart(position);
         else
             FMethod->Restart(position);
     }
@@ -85,7 +82,6 @@ class PatternSearch {
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               Match& match) {
         if (FShort) return FShort->FindNext(data, dataStart, dataEnd, limit, match);
-        if (FWords) return FWords->Find(data, dataStart, dataEnd, limit, match);
         return FMethod->Find(data, dataStart, dataEnd, limit, match);
     }
 
@@ -100,8 +96,6 @@ class PatternSearch {
     // The method again when it is ShortPatternSearch: the window's own table uses it, and a
     // dense file makes a pass per occurrence, so it is called without the virtual call.
     ShortPatternSearch* FShort = nullptr;
-    // The method again when it is WholeWordSearch, called without the virtual call too.
-    WholeWordSearch* FWords = nullptr;
     Method FChosen = Method::Automatic;
     std::size_t FMemory = 0;
 };
