@@ -18,8 +18,7 @@ constexpr int chains = 8;
 BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,
                                const std::vector<int32_t>& kept, bool foldCase)
     : FFilter(patterns, foldCase),
-      FReversed(PatternTrie::Reversed(patterns, kept), TrieAutomaton::Kind::AllSuffixes,
-                foldCase) {
+      FReversed(PatternTrie::Reversed(patterns, kept), TrieAutomaton::Kind::AllSuffixes, foldCase) {
     FReversed.BuildTransitions(TrieAutomaton::Layout::Rows);
     for (const auto& pattern : patterns)
         FLongest = std::max<int64_t>(FLongest, static_cast<int64_t>(pattern.size()));

@@ -27,8 +27,8 @@ inline uint8_t FoldedByte(uint8_t byte) {
 inline constexpr auto wordByteTable = [] {
     std::array<bool, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
-        table[byte] = IsAsciiLetter(static_cast<uint8_t>(byte)) ||
-                      (byte >= '0' && byte <= '9') || byte == '_';
+        table[byte] = IsAsciiLetter(static_cast<uint8_t>(byte)) || (byte >= '0' && byte <= '9') ||
+                      byte == '_';
     return table;
 }();
 inline bool IsWordByte(uint8_t byte) {

@@ -22,7 +22,8 @@ constexpr int64_t sweepLength = 8192;
 } // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase)
-    : FFilter(patterns, foldCase), FCount(patterns.size()), FAhead(static_cast<std::size_t>(sweepLength)),
+    : FFilter(patterns, foldCase), FCount(patterns.size()),
+      FAhead(static_cast<std::size_t>(sweepLength)),
       FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
@@ -30,7 +31,8 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns,
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
         FFirstByte[i] = static_cast<uint8_t>(pattern.front());
         for (std::size_t j = 0; foldCase && j < pattern.size(); ++j)
-            if (IsAsciiLetter(static_cast<uint8_t>(pattern[j]))) FFold[i] |= uint64_t(0x20) << (8 * j);
+            if (IsAsciiLetter(static_cast<uint8_t>(pattern[j])))
+                FFold[i] |= uint64_t(0x20) << (8 * j);
         FFirstFold[i] = static_cast<uint8_t>(FFold[i]);
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
@@ -295,8 +297,8 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     for (; q < state.to; ++q) {
         q = FFilter.Next(data, dataStart, dataEnd, q, state.to);
         if (q < state.to)
-            testStart<Count, Fold>(state.bytes, q, state.value, state.mask, state.fold,
-                                   state.ahead, state.found);
+            testStart<Count, Fold>(state.bytes, q, state.value, state.mask, state.fold, state.ahead,
+                                   state.found);
     }
     FAheadCount = state.found;
     FNext = 0;

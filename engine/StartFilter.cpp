@@ -19,7 +19,8 @@ StartFilter::StartFilter(const std::vector<std::string>& patterns, bool foldCase
     for (const auto& pattern : patterns) {
         if (pattern.empty()) continue;
         FStartByte[static_cast<uint8_t>(pattern.front())] = true;
-        if (fold(pattern.front()) != 0) FStartByte[static_cast<uint8_t>(pattern.front()) & 0xDF] = true;
+        if (fold(pattern.front()) != 0)
+            FStartByte[static_cast<uint8_t>(pattern.front()) & 0xDF] = true;
         const auto last = static_cast<int32_t>(pattern.size() - 1);
         if (count < maxProbes) {
             FFirstByte[count] = static_cast<uint8_t>(pattern.front());
@@ -80,8 +81,8 @@ int64_t StartFilter::Next(const uint8_t* data, int64_t dataStart, int64_t dataEn
     }
     (std::make_index_sequence<maxProbes>());
     if (FProbeCount != 0)
-        return (this->*(FFoldCase ? foldedSkips : skips)[FProbeCount - 1])(data, dataStart,
-                                                                          dataEnd, from, limit);
+        return (this->*(FFoldCase ? foldedSkips : skips)[FProbeCount - 1])(data, dataStart, dataEnd,
+                                                                           from, limit);
     const uint8_t* bytes = data - dataStart;
     int64_t q = from;
     while (q < limit && !FStartByte[bytes[q]])

@@ -44,9 +44,9 @@ template <std::size_t Count, bool Shared, bool Fold> struct VectorProbes<16, Cou
         __m128i hits = _mm_setzero_si128();
         const __m128i common = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]));
         for (std::size_t i = 0; i < Count; ++i) {
-            __m128i there =
-                Shared || i == 0 ? common
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
+            __m128i there = Shared || i == 0
+                                ? common
+                                : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[i]));
             __m128i at = here;
             if constexpr (Fold) {
                 at = _mm_or_si128(at, firstFold[i]);

@@ -104,8 +104,8 @@ std::vector<std::string> expectedLines(const std::vector<ModeOccurrence>& found,
     std::vector<std::string> lines;
     std::vector<int> counts(patterns, 0);
     for (const ModeOccurrence& o : found) {
-        lines.push_back("at " + std::to_string(o.start) + ": pattern " +
-                        std::to_string(o.pattern) + " replaced");
+        lines.push_back("at " + std::to_string(o.start) + ": pattern " + std::to_string(o.pattern) +
+                        " replaced");
         ++counts[o.pattern];
     }
     lines.push_back(" ");
@@ -150,8 +150,8 @@ TEST(MatchModesRuns, RandomInputsAroundTheWindowsEdgesFollowTheRuleAndPerl) {
     const std::string alphabet = "aAbB _.1\xC1\xE1";
     std::mt19937 random(2026);
     const std::size_t window = 32768;
-    const std::size_t sizes[] = {0, 1, 5, 11, 300, window - 7, window + 3, 2 * window - 1,
-                                 3 * window + 17};
+    const std::size_t sizes[] = {
+        0, 1, 5, 11, 300, window - 7, window + 3, 2 * window - 1, 3 * window + 17};
     int perlChecks = 0;
     for (const Table& table : tables) {
         std::vector<std::string> replacements;
@@ -192,14 +192,26 @@ TEST(MatchModesRuns, TheLastBytesAndTheByteBeforeThem) {
     };
     const std::string fill(40000, '.');
     const Case cases[] = {
-        {"a word at the very end", fill + " CAT", {"cat", "concatenate"}, {true, true},
+        {"a word at the very end",
+         fill + " CAT",
+         {"cat", "concatenate"},
+         {true, true},
          fill + " <0>"},
-        {"a word byte just before the last bytes", fill + "xcat", {"cat", "concatenate"},
-         {false, true}, fill + "xcat"},
-        {"a longer pattern after a shorter one followed by a word byte", fill + "foobar",
-         {"foo", "foobar", "concatenation"}, {false, true}, fill + "<1>"},
-        {"a pattern that does not fit leaves the start to the next", fill + " aB",
-         {"abc", "ab"}, {true, false}, fill + " <1>"},
+        {"a word byte just before the last bytes",
+         fill + "xcat",
+         {"cat", "concatenate"},
+         {false, true},
+         fill + "xcat"},
+        {"a longer pattern after a shorter one followed by a word byte",
+         fill + "foobar",
+         {"foo", "foobar", "concatenation"},
+         {false, true},
+         fill + "<1>"},
+        {"a pattern that does not fit leaves the start to the next",
+         fill + " aB",
+         {"abc", "ab"},
+         {true, false},
+         fill + " <1>"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> replacements;
@@ -207,8 +219,7 @@ TEST(MatchModesRuns, TheLastBytesAndTheByteBeforeThem) {
             replacements.push_back(marker(i));
         EXPECT_EQ(ModeReplace(c.input, c.patterns, replacements, c.modes).second, c.output)
             << "model: " << c.name;
-        EXPECT_EQ(runEngine(c.input, c.patterns, replacements, c.modes).output, c.output)
-            << c.name;
+        EXPECT_EQ(runEngine(c.input, c.patterns, replacements, c.modes).output, c.output) << c.name;
     }
 }
 

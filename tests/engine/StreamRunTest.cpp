@@ -192,8 +192,8 @@ TEST(StreamRuns, PausesInTheMatchingModesGiveTheOutputOfTheSameBytes) {
     std::string input;
     while (input.size() < 1200)
         input += random() % 3 == 0 ? std::string(" ") : std::string(1, "aAbBcC_."[random() % 8]);
-    for (const MatchModes modes : {MatchModes{true, false}, MatchModes{false, true},
-                                   MatchModes{true, true}}) {
+    for (const MatchModes modes :
+         {MatchModes{true, false}, MatchModes{false, true}, MatchModes{true, true}}) {
         for (const std::size_t most : {std::size_t{1}, std::size_t{5}}) {
             SCOPED_TRACE(std::to_string(modes.ignoreCase) + std::to_string(modes.wholeWords) +
                          ", pieces of up to " + std::to_string(most));

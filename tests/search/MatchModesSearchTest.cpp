@@ -105,9 +105,12 @@ void checkAgainstModel(const std::vector<std::string>& patterns, const std::stri
 TEST(MatchModesSearch, EveryMethodAndTableShapeFollowsTheRule) {
     const std::string alphabet = "aAbBc_1 .@`[{\xC1\xE1";
     const Shape shapes[] = {
-        {"one byte", 1, 1, 1},           {"a few short", 3, 1, 4},
-        {"eight of two to eight", 8, 2, 8}, {"nine short (first-byte table)", 9, 1, 3},
-        {"long ones", 4, 9, 30},         {"many mixed", 40, 1, 12},
+        {"one byte", 1, 1, 1},
+        {"a few short", 3, 1, 4},
+        {"eight of two to eight", 8, 2, 8},
+        {"nine short (first-byte table)", 9, 1, 3},
+        {"long ones", 4, 9, 30},
+        {"many mixed", 40, 1, 12},
     };
     std::mt19937 random(31);
     for (const Shape& shape : shapes) {
@@ -127,8 +130,8 @@ TEST(MatchModesSearch, EveryMethodAndTableShapeFollowsTheRule) {
                     patterns.push_back(randomText(random, narrow, length));
                 }
             }
-            const std::string text = randomText(random, round % 3 ? "aAbB _.c1" : alphabet,
-                                                200 + random() % 3000);
+            const std::string text =
+                randomText(random, round % 3 ? "aAbB _.c1" : alphabet, 200 + random() % 3000);
             checkAgainstModel(patterns, text, static_cast<uint32_t>(random()),
                               std::string(shape.name) + " round " + std::to_string(round));
         }
@@ -145,21 +148,42 @@ TEST(MatchModesSearch, HandPickedCases) {
     };
     const Case cases[] = {
         {"case folds letters only", {"a@["}, "A@[ a`[ A@{ a@[", {true, false}, {{0, 0}, {12, 0}}},
-        {"bytes past 0x7F compare exactly", {"\xE1x"}, "\xC1x \xE1X \xE1x", {true, false},
+        {"bytes past 0x7F compare exactly",
+         {"\xE1x"},
+         "\xC1x \xE1X \xE1x",
+         {true, false},
          {{3, 0}, {6, 0}}},
-        {"a word byte before or after rules out", {"cat"}, "cat cats bobcat cat_ (cat)",
-         {false, true}, {{0, 0}, {22, 0}}},
-        {"a failing candidate leaves the start to a later pattern", {"foo", "foobar", "fo"},
-         "foobar foo fox fo", {false, true}, {{0, 1}, {7, 0}, {15, 2}}},
+        {"a word byte before or after rules out",
+         {"cat"},
+         "cat cats bobcat cat_ (cat)",
+         {false, true},
+         {{0, 0}, {22, 0}}},
+        {"a failing candidate leaves the start to a later pattern",
+         {"foo", "foobar", "fo"},
+         "foobar foo fox fo",
+         {false, true},
+         {{0, 1}, {7, 0}, {15, 2}}},
         {"both modes", {"Foo", "FOOBAR"}, "fOObAr FOO xfoo", {true, true}, {{0, 1}, {7, 0}}},
-        {"a pattern that begins with a non-word byte still needs one before it", {".x"},
-         "a.x .x", {false, true}, {{4, 0}}},
-        {"a pattern that ends with a non-word byte still needs one after it", {"x-"},
-         "x-y x- ", {false, true}, {{4, 0}}},
-        {"a non-word pattern between word bytes never counts", {"-"}, "a-b - -a", {false, true},
+        {"a pattern that begins with a non-word byte still needs one before it",
+         {".x"},
+         "a.x .x",
+         {false, true},
          {{4, 0}}},
-        {"after a replacement the next start sees the input's byte before it", {"ab", "-x"},
-         "ab-x ab -x", {false, true}, {{0, 0}, {5, 0}, {8, 1}}},
+        {"a pattern that ends with a non-word byte still needs one after it",
+         {"x-"},
+         "x-y x- ",
+         {false, true},
+         {{4, 0}}},
+        {"a non-word pattern between word bytes never counts",
+         {"-"},
+         "a-b - -a",
+         {false, true},
+         {{4, 0}}},
+        {"after a replacement the next start sees the input's byte before it",
+         {"ab", "-x"},
+         "ab-x ab -x",
+         {false, true},
+         {{0, 0}, {5, 0}, {8, 1}}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(ModeReplace(c.text, c.patterns, c.patterns, c.modes).first, c.expected)
@@ -218,8 +242,8 @@ TEST(MatchModesSearch, PendingStartsFollowTheModes) {
         .Find(reinterpret_cast<const uint8_t*>(readAbc.data()), 0, 5, starts);
     EXPECT_EQ(starts, std::vector<int64_t>{2});
     // A pattern of L bytes ending with the last byte: its start lies L before the end.
-    PendingStarts({"xxab"}, {false, true}).Find(reinterpret_cast<const uint8_t*>("xxab"), 0, 4,
-                                                starts);
+    PendingStarts({"xxab"}, {false, true})
+        .Find(reinterpret_cast<const uint8_t*>("xxab"), 0, 4, starts);
     EXPECT_EQ(starts, std::vector<int64_t>{0});
 }
 

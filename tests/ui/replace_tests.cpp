@@ -539,11 +539,10 @@ void ReplaceTests::matchingModesReachTheRun_data() {
                            << QStringList{"at 4: pattern 0 replaced", "at 14: pattern 0 replaced",
                                           "at 18: pattern 0 replaced"};
     QTest::newRow("ignore case") << true << false << QByteArray("dog dogs, the dog dogma dog")
-                                 << QStringList{"at 0: pattern 0 replaced",
-                                                "at 4: pattern 0 replaced",
-                                                "at 14: pattern 0 replaced",
-                                                "at 18: pattern 0 replaced",
-                                                "at 24: pattern 0 replaced"};
+                                 << QStringList{
+                                        "at 0: pattern 0 replaced", "at 4: pattern 0 replaced",
+                                        "at 14: pattern 0 replaced", "at 18: pattern 0 replaced",
+                                        "at 24: pattern 0 replaced"};
     QTest::newRow("whole words") << false << true << QByteArray("Cat cats, the dog catma CAT")
                                  << QStringList{"at 14: pattern 0 replaced"};
     QTest::newRow("both") << true << true << QByteArray("dog cats, the dog catma dog")

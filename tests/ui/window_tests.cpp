@@ -102,10 +102,10 @@ void WindowTests::tabOrderFollowsTheDesign() {
     auto window = ShowFreshWindow();
     // The designed order, then the table's buttons and the two boxes beside the memos.
     const QList<QWidget*> expected{
-        window->Button1,     window->InputFile,       window->OutputFile,      window->Button2,
-        window->Memo1,       window->Button3,         window->Button4,         window->OldMemo,
-        window->NewMemo,     window->LoadTableButton, window->SaveTableButton, window->EscapesBox,
-        window->IgnoreCaseBox, window->WholeWordsBox, window->CountOnlyBox};
+        window->Button1,       window->InputFile,       window->OutputFile,      window->Button2,
+        window->Memo1,         window->Button3,         window->Button4,         window->OldMemo,
+        window->NewMemo,       window->LoadTableButton, window->SaveTableButton, window->EscapesBox,
+        window->IgnoreCaseBox, window->WholeWordsBox,   window->CountOnlyBox};
     QList<QWidget*> order;
     QWidget* widget = window->Button1;
     do {
