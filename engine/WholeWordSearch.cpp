@@ -46,9 +46,26 @@ int32_t WholeWordSearch::LowestWholeWord(const PatternTrie& trie, const uint8_t*
 
 bool WholeWordSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                            SearchMatch& match) {
+    // Most occurrences hold as they are found: that path makes no call but the search's.
+    if (!FindInner(data, dataStart, dataEnd, limit, match))
+        return Stopped(data, dataStart, dataEnd, limit);
     const uint8_t* bytes = data - dataStart; // indexed by absolute position
-    SearchMatch candidate;
-    while (FindInner(data, dataStart, dataEnd, limit, candidate)) {
+    const int64_t start = match.start;
+    const int64_t end = start + FLength[match.pattern];
+    if (start - 1 >= dataStart && !IsWordByte(bytes[start - 1]) && end < dataEnd &&
+        !IsWordByte(bytes[end])) {
+        FBeforeAt = end - 1;
+        FBeforeByte = bytes[end - 1];
+        return true;
+    }
+    return FindFrom(data, dataStart, dataEnd, limit, match);
+}
+
+bool WholeWordSearch::FindFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                               int64_t limit, SearchMatch& match) {
+    const uint8_t* bytes = data - dataStart;
+    SearchMatch candidate = match;
+    do {
         const int64_t start = candidate.start;
         const bool wordBefore =
             start > 0 &&
@@ -69,10 +86,15 @@ bool WholeWordSearch::Find(const uint8_t* data, int64_t dataStart, int64_t dataE
             }
         }
         Restart(start + 1);
-    }
+    } while (FindInner(data, dataStart, dataEnd, limit, candidate));
+    return Stopped(data, dataStart, dataEnd, limit);
+}
+
+bool WholeWordSearch::Stopped(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                              int64_t limit) {
     if (limit - 1 >= dataStart && limit - 1 < dataEnd) {
         FBeforeAt = limit - 1;
-        FBeforeByte = bytes[FBeforeAt];
+        FBeforeByte = data[limit - 1 - dataStart];
     }
     return false;
 }

@@ -53,6 +53,12 @@ class WholeWordSearch final : public SearchMethod {
                                                std::vector<int32_t> indexes);
 
   private:
+    // Find past a first candidate that does not hold as it stands, and where a Find that found
+    // nothing stopped.
+    [[gnu::noinline]] bool FindFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                    int64_t limit, SearchMatch& match);
+    [[gnu::noinline]] bool Stopped(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
+                                   int64_t limit);
     bool FindInner(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                    SearchMatch& match) {
         if (FShortInner) return FShortInner->FindNext(data, dataStart, dataEnd, limit, match);
