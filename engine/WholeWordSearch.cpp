@@ -15,11 +15,11 @@ WholeWordSearch::WholeWordSearch(std::unique_ptr<SearchMethod> inner,
         FLength.push_back(static_cast<int32_t>(pattern.size()));
     std::vector<int32_t> all(patterns.size());
     std::iota(all.begin(), all.end(), 0);
-    FEvery = WalkTrie(patterns, std::move(all));
+    FEvery = WalkTrie(patterns, all);
 }
 
 std::optional<PatternTrie> WholeWordSearch::WalkTrie(const std::vector<std::string>& patterns,
-                                                     std::vector<int32_t> indexes) {
+                                                     const std::vector<int32_t>& indexes) {
     PatternTrie trie = PatternTrie::Every(patterns, indexes);
     if (!trie.PatternHasChildren()) return std::nullopt;
     return trie;

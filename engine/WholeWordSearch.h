@@ -50,7 +50,7 @@ class WholeWordSearch final : public SearchMethod {
                                    int64_t end, bool foldCase);
     // Whether a table needs the walk: some pattern begins another, longer one.
     static std::optional<PatternTrie> WalkTrie(const std::vector<std::string>& patterns,
-                                               std::vector<int32_t> indexes);
+                                               const std::vector<int32_t>& indexes);
 
   private:
     // Find past a first candidate that does not hold as it stands, and where a Find that found
