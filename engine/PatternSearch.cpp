@@ -63,3 +63,7 @@ void PatternSearch::Choose(const std::vector<std::string>& patterns, Method meth
 }
 
 PatternSearch::~PatternSearch() = default;
+
+uint8_t PatternSearch::ByteBefore(int64_t position) const {
+    return FMethod->ByteBefore(position);
+}

@@ -85,6 +85,10 @@ class PatternSearch {
         return FMethod->Find(data, dataStart, dataEnd, limit, match);
     }
 
+    // Whole words: the byte before position, where the last Find stopped at position or found
+    // an occurrence that ends there (the engine's position after each pass); 0 otherwise.
+    uint8_t ByteBefore(int64_t position) const;
+
     // The method in use (never Automatic), and the bytes its tables hold.
     Method Chosen() const { return FChosen; }
     std::size_t MemoryBytes() const { return FMemory; }

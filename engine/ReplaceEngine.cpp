@@ -260,13 +260,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             if (heldCount > 0) out.AppendStretch(held, heldCount);
             heldCount = 0;
         };
-        // Whole words look at the byte before the input's last bytes: kept here before the
-        // window moves on past it.
-        uint8_t byteBeforeP = 0;
-        auto keepByteBefore = [&] {
-            if (P > window.Start() && P <= window.End())
-                byteBeforeP = window.Data()[P - 1 - window.Start()];
-        };
         auto refreshWindow = [&] {
             windowData = window.Data();
             windowStart = window.Start();
@@ -322,7 +315,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             // that, what can no longer change is written out, and the stream waited for.
             if (!ended && !paused && windowEnd - P < windowSize) {
                 handOverHeld();
-                keepByteBefore();
                 window.ReadReady(P);
                 refreshWindow();
                 ended = window.Ended();
@@ -356,7 +348,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
                 // than it reported flows on from here.
                 if (window.Flowing()) break;
                 handOverHeld();
-                keepByteBefore();
                 if (!window.MoreThanMeasured(P, windowSize)) break;
                 refreshWindow();
                 ended = window.Ended();
@@ -378,7 +369,6 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
             const int64_t tested = read - L;
             if (P + read > windowEnd) {
                 handOverHeld();
-                keepByteBefore();
                 window.Ensure(P, P + read);
                 refreshWindow();
             }
@@ -425,13 +415,16 @@ static bool runReplacement(ProgressDisplay* progress, const std::string& inputNa
         // replaced like the others, but without a pass of their own (no trace line, no
         // dispatch, no progress step).
         if (P < S) {
-            keepByteBefore();
             window.Ensure(P, S);
             const uint8_t* const tail = window.Data() + (P - window.Start());
             const int64_t T = S - P;
+            // Whole words: the byte before the last bytes, from the window or, where it has
+            // moved on, from the search, which saw it last.
+            bool wordBefore = false;
+            if (modes.wholeWords && P > 0)
+                wordBefore = IsWordByte(P - 1 >= window.Start() ? tail[-1] : search->ByteBefore(P));
             std::vector<int32_t> winner;
-            TailSearch(tables->patterns, tail, T, modes, P > 0 && IsWordByte(byteBeforeP))
-                .Winners(winner);
+            TailSearch(tables->patterns, tail, T, modes, wordBefore).Winners(winner);
             int64_t done = 0; // tail[0, done) is in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];

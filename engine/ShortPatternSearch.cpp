@@ -268,13 +268,13 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     for (std::size_t i = 0; i < Count; ++i) {
         state.value[i] = FValue[i];
         state.mask[i] = FMask[i];
-        state.fold[i] = FFold[i];
+        if constexpr (Fold) state.fold[i] = FFold[i];
     }
     state.firstBytes = FFirstByte;
     state.lastBytes = FLastByte;
     state.lastOffset = FLastOffset;
-    state.firstFolds = FFirstFold;
-    state.lastFolds = FLastFold;
+    state.firstFolds = Fold ? FFirstFold : nullptr;
+    state.lastFolds = Fold ? FLastFold : nullptr;
     state.ahead = FAhead.data();
     state.found = 0;
     state.marked = FMarked.data();

@@ -41,6 +41,9 @@ class WholeWordSearch final : public SearchMethod {
     // an earlier Find saw there (the byte before where it stopped or what it found ended).
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override;
+    uint8_t ByteBefore(int64_t position) const override {
+        return position - 1 == FBeforeAt ? FBeforeByte : 0;
+    }
     std::size_t MemoryBytes() const;
 
     // The lowest-indexed pattern of the trie that occurs at start (bytes indexed by the input's
