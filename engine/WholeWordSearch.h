@@ -8,11 +8,13 @@
 // longer pattern that the search inside leaves out (it can never win there in the exact mode).
 // Tables where no pattern begins another one need no walk and no trie.
 //
-// Bound: the search inside, restarted one byte after each start passed over, plus at most L
-// steps of the walk (each a binary search among at most 256 children) at each start where a
-// pattern occurs, the byte before is not a word byte and the byte after the first pattern is:
-// O(n L) at worst (patterns with non-word bytes inside them, say "a a a b" in "a a a a ..."),
-// O(n + k) on tables whose patterns hold word bytes only.
+// Bound, for n bytes searched and L the longest pattern: at most L steps of the walk (each a
+// binary search among at most 256 children) at each start where a pattern occurs, the byte
+// before is not a word byte and the byte after the first pattern is; and a restart of the
+// search inside one byte after each start passed over, which costs the short-pattern and the
+// backward search nothing (their answers stay) and the forward automaton up to L bytes read
+// again. O(n L) at worst: L times "a" in a run of "a" (the automaton), or patterns with
+// non-word bytes inside them, "a a a b" in "a a a a ..." (the walk).
 #pragma once
 
 #include "PatternTrie.h"
