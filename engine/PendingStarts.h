@@ -18,8 +18,8 @@
 //
 // Whole words: every pattern matters (one may win over a lower-indexed one that a word byte
 // follows), and a start where a pattern ends with the last byte read is pending too (the byte
-// after it decides); starts from L before the end are looked at. Folding case: the patterns in
-// lower case, the bytes folded.
+// after it decides); starts from L before the end are looked at, so L bytes are fed, and the
+// bound above holds with T at most L. Folding case: the patterns in lower case, the bytes folded.
 #pragma once
 
 #include "MatchModes.h"
