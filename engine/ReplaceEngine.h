@@ -27,11 +27,11 @@
 // for the end; when the stream pauses short of that, passes run over the bytes read so far
 // (their trace and aborted lines show that count as the size), every byte whose result can no
 // longer change is written out and the output's collected bytes go to its file (PendingStarts.h
-// says which bytes still wait: at most L - 1), and the stream is waited for in turns of at most
-// 200 ms, each followed by a progress step, a dispatch and an abort test. Its replacements, their
-// offsets and its summary are those of a file of the same bytes; its memory is the buffers',
-// whatever its length. A file read by its size at the start is read on when it yields more
-// without having grown (bytes appended during the run are not part of it).
+// says which bytes still wait: at most L - 1, L for whole words), and the stream is waited for in
+// turns of at most 200 ms, each followed by a progress step, a dispatch and an abort test. Its
+// replacements, their offsets and its summary are those of a file of the same bytes; its memory is
+// the buffers', whatever its length. A file read by its size at the start is read on when it yields
+// more without having grown (bytes appended during the run are not part of it).
 //
 // Result: true when every byte was handled and the output was flushed and closed; false when
 // the tables do not fit (no pattern, a replacement count that differs, an empty pattern, or a
