@@ -1,6 +1,7 @@
 // replace-file: the engine without the window, for benchmarks, scripts and tests.
 //
-//   replace-file [--log] [--trace] [--hex] [--pattern P --replacement R]... INPUT OUTPUT
+//   replace-file [--log] [--trace] [--hex] [--ignore-case] [--word]
+//                [--pattern P --replacement R]... INPUT OUTPUT
 //
 // Exit status: 0 when the run returned true, 1 when it returned false, 2 when an error left
 // it (its message on standard error) or the command line is wrong.
@@ -76,8 +77,8 @@ std::optional<std::string> fromHex(const std::string& text) {
 }
 
 int usage() {
-    std::cerr << "usage: replace-file [--log] [--trace] [--hex] [--pattern P --replacement R]... "
-                 "INPUT OUTPUT\n";
+    std::cerr << "usage: replace-file [--log] [--trace] [--hex] [--ignore-case] [--word] "
+                 "[--pattern P --replacement R]... INPUT OUTPUT\n";
     return 2;
 }
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
     SetBinaryStandardStreams();
     bool withLog = false, trace = false, hex = false;
+    MatchModes modes;
     std::vector<std::string> patterns, replacements, names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
             trace = true;
         else if (arg == "--hex")
             hex = true;
+        else if (arg == "--ignore-case")
+            modes.ignoreCase = true;
+        else if (arg == "--word")
+            modes.wholeWords = true;
         else if (arg == "--pattern" || arg == "--replacement") {
             if (++i >= argc) return usage();
             (arg == "--pattern" ? patterns : replacements).push_back(argv[i]);
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
     // After an error the log's lines so far still go out, but its message is the one shown.
     try {
         const bool ok = ReplacePatterns(nullptr, names[0], names[1], patternTable, replacementTable,
-                                        withLog ? &log : nullptr, &abortFlag, &traceFlag);
+                                        withLog ? &log : nullptr, &abortFlag, &traceFlag, modes);
         flushStdout();
         return ok ? 0 : 1;
     } catch (const Exception& error) {

@@ -317,6 +317,38 @@ check_true "tail -n 2 '$s/w2.log' | paste -sd'|' | grep -qx '$occurrences0 patte
 rm -f "$s/w2.sed" "$s/w2.rf" "$s/w2.rflog" "$s/w2.log"
 echo
 
+# ---- Matching modes: W1 and W2 ignoring case, whole words, both ------------------------
+# Each beside the exact run of the same input, in turns, to /dev/null: the goal is at most
+# 1.3 x the exact mode's time for each.
+mode_flags=("" "--ignore-case" "--word" "--ignore-case --word")
+mode_names=(exact ignore-case word both)
+for ((r = 0; r < runs; r++)); do
+    for w in w1 w2; do
+        for ((m = 0; m < ${#mode_flags[@]}; m++)); do
+            # shellcheck disable=SC2086 # the flags are words
+            run_case "$w.mode.${mode_names[m]}" /dev/null - "$replace" ${mode_flags[m]} "$s/$w" /dev/null
+        done
+    done
+done
+echo "Matching modes (replace-file -> /dev/null)"
+for w in w1 w2; do
+    size=$w1_size
+    [ "$w" = w2 ] && size=$w2_size
+    for name in "${mode_names[@]}"; do
+        row "$w.mode.$name" "$(echo "$w" | tr a-z A-Z) $name" "$size"
+    done
+    echo "  $(echo "$w" | tr a-z A-Z) ratio to the exact mode: ignore case $(ratio "$w.mode.ignore-case" "$w.mode.exact")," \
+        "whole words $(ratio "$w.mode.word" "$w.mode.exact"), both $(ratio "$w.mode.both" "$w.mode.exact") - goal <= 1.3"
+done
+"$replace" --ignore-case "$s/w2" "$s/w2.rf"
+sed -e 's/Bonjour/Salut les coains/gI' -e 's/chien/loup/gI' "$s/w2" >"$s/w2.sed"
+check_same "$s/w2.rf" "$s/w2.sed" "W2 --ignore-case output = sed's with the I flag"
+"$replace" --word "$s/w2" "$s/w2.rf"
+perl -pe 's/\b(?:Bonjour|chien)\b/$& eq "Bonjour" ? "Salut les coains" : "loup"/ge' "$s/w2" >"$s/w2.sed"
+check_same "$s/w2.rf" "$s/w2.sed" "W2 --word output = perl's with \\b"
+rm -f "$s/w2.sed" "$s/w2.rf"
+echo
+
 # ---- Scaling --------------------------------------------------------------------------
 echo "Scaling: time per MiB and peak memory (to file; the /dev/null figure beside it)"
 scale_keys=()

@@ -30,9 +30,10 @@ const char* description =
     "pairs with replacement i. The earliest occurrence wins, at an equal start the\n"
     "first pattern; occurrences never overlap, replacements are not searched again,\n"
     "and every occurrence is replaced, to the input's last byte (as perl's\n"
-    "s/(?:p0|p1|...)/.../g does). '-' as INPUT is standard input, as OUTPUT standard\n"
-    "output; with INPUT '-' and no OUTPUT the result goes to standard output. Pipes,\n"
-    "FIFOs and devices are read to their end.\n";
+    "s/(?:p0|p1|...)/.../g does; with -I as s/.../.../gi, with -w only occurrences\n"
+    "between non-word bytes count). '-' as INPUT is standard input, as OUTPUT\n"
+    "standard output; with INPUT '-' and no OUTPUT the result goes to standard\n"
+    "output. Pipes, FIFOs and devices are read to their end.\n";
 
 // The statuses of the stops, one a line, by their names on this system.
 std::string stopStatusLines() {
@@ -121,7 +122,8 @@ const ValueOption* shortValueOption(char letter) {
 
 // The short options that take no value, which may stand together (-nq).
 bool isFlagLetter(char letter) {
-    return letter == 'n' || letter == 'q' || letter == 'y' || letter == 'h' || letter == 'R';
+    return letter == 'n' || letter == 'q' || letter == 'y' || letter == 'h' || letter == 'R' ||
+           letter == 'I' || letter == 'w';
 }
 
 // A separate argument after -i that reads as a backup suffix (".bak", "~", ".orig").
@@ -140,7 +142,7 @@ bool isKnownOption(std::string_view argument) {
         for (const char* known :
              {"--pattern", "--replacement", "--patterns", "--log-format", "--hex", "--log",
               "--trace", "--dry-run", "--progress", "--no-progress", "--quiet", "--yes", "--help",
-              "--version", "--recursive", "--hidden", "--glob"})
+              "--version", "--recursive", "--hidden", "--glob", "--ignore-case", "--word"})
             if (name == known) return true;
         return false;
     }
@@ -325,6 +327,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         ->take_all()
         ->allow_extra_args(false);
     app.add_flag("--hex", settings.hex, "Every value is hexadecimal");
+    app.add_flag("-I,--ignore-case", settings.modes.ignoreCase,
+                 "ASCII letters match in either case (A-Z as a-z; other\n"
+                 "bytes only themselves); replacements go in as written");
+    app.add_flag("-w,--word", settings.modes.wholeWords,
+                 "Whole words: an occurrence counts only where the bytes\n"
+                 "just before and after it are not word bytes (letters,\n"
+                 "digits, _) or are the input's edges, whatever the\n"
+                 "pattern's own first and last bytes are");
     // Taken out of the arguments before CLI11 parses them; here for the help only.
     bool inPlaceForHelp = false;
     app.add_flag("-i,--in-place", inPlaceForHelp,

@@ -5,6 +5,7 @@
 // spelling that was meant (--pattern=-x), and an attached value may be empty (--replacement=).
 #pragma once
 
+#include "MatchModes.h"
 #include "RunLog.h"
 
 #include <optional>
@@ -34,6 +35,8 @@ struct CommandLine {
     std::vector<std::string> replacements;
     std::vector<std::string> patternFiles;
     bool hex = false;
+    // -I and -w.
+    MatchModes modes;
     // "-" for standard output; nullopt for no log.
     std::optional<std::string> log;
     LogFormat logFormat = LogFormat::Text;

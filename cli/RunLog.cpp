@@ -72,6 +72,15 @@ void RunLog::MakeFixedTexts() {
 
 void RunLog::Clear(int64_t) {
     if (FOutput) FOutput->Open(FRunFiles);
+    if (FFormat != LogFormat::Text && (FModes.ignoreCase || FModes.wholeWords)) {
+        if (FFormat == LogFormat::Tsv)
+            Write(std::string("mode") + (FModes.ignoreCase ? "\tignore-case" : "") +
+                  (FModes.wholeWords ? "\twhole-words" : ""));
+        else
+            Write(std::string(R"({"event":"mode","ignore_case":)") +
+                  (FModes.ignoreCase ? "true" : "false") + R"(,"whole_words":)" +
+                  (FModes.wholeWords ? "true" : "false") + "}");
+    }
     if (FFileHeader) {
         if (FFormat == LogFormat::Text)
             Write("==> " + EscapeControlBytes(*FFileHeader) + " <==");

@@ -13,6 +13,11 @@
 //   json  the same records, one object a line, with "event" naming the kind; the end is one
 //         "summary" object with the total and the list of counts.
 //
+// With -I or -w each run's tsv or json records (each file's, before its header, with several)
+// begin with a record of the modes that ran:
+// "mode<TAB>ignore-case<TAB>whole-words" (the ones given), {"event":"mode","ignore_case":true,
+// "whole_words":false}; the text log and the exact mode's logs have none.
+//
 // With several files (-i) each file's records follow a header that names it: "==> FILE <=="
 // in text (as head and tail write it), "file<TAB>FILE" in tsv, {"event":"file","name":...}
 // in json. The tsv and json names read back to the name's bytes, whatever they are
@@ -23,6 +28,7 @@
 
 #include "DecimalText.h"
 #include "LogOutput.h"
+#include "MatchModes.h"
 #include "RunDisplays.h"
 
 #include <cstdint>
@@ -42,6 +48,9 @@ class RunLog : public LogDisplay {
     // The run's files, which the log file must not be; it is opened when the engine starts
     // the run, after every check has passed.
     void SetRunFiles(std::vector<std::string> files) { FRunFiles = std::move(files); }
+
+    // The matching modes, recorded at the head of the log (above).
+    void SetModes(const MatchModes& modes) { FModes = modes; }
 
     // The header of one file's records, written when the engine starts its run.
     void SetFileHeader(const std::string& name) { FFileHeader = name; }
@@ -86,6 +95,7 @@ class RunLog : public LogDisplay {
     std::string FRecord;
     std::vector<std::string> FRunFiles;
     std::optional<std::string> FFileHeader;
+    MatchModes FModes;
     // Per pattern, at a fixed stride, what its replacement records hold besides offsets.
     std::vector<char> FFixedTexts;
     std::vector<uint8_t> FFixedLengths;

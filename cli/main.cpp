@@ -97,14 +97,16 @@ bool isStopStatus(int status) {
 
 // Before the run: the patterns an earlier one hides. Shown with -q too: the table is not
 // what its author meant.
-void warnUnreachablePatterns(const RunTables& tables) {
-    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns)) {
+void warnUnreachablePatterns(const RunTables& tables, const MatchModes& modes) {
+    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns, modes)) {
         const std::string& pattern = tables.patterns[hidden.index];
         const std::string& earlier = tables.patterns[hidden.shadowedBy];
+        const bool sameBytes = pattern.compare(0, earlier.size(), earlier) == 0;
         PrintMessage("pattern " + std::to_string(hidden.index) + " " + patternShown(pattern) +
                      " can never match: pattern " + std::to_string(hidden.shadowedBy) + " " +
                      patternShown(earlier) + " comes first and " +
-                     (earlier.size() == pattern.size() ? "is the same" : "starts it"));
+                     (earlier.size() == pattern.size() ? "is the same" : "starts it") +
+                     (sameBytes ? "" : " ignoring case"));
     }
 }
 
@@ -153,6 +155,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
 
     RunLog log(session.tables.patterns.size(), settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
+    log.SetModes(settings.modes);
     if (inPlace && session.severalFiles) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
 
@@ -170,7 +173,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     }
     const bool traceFlag = settings.trace;
     StopSignalDispatch dispatch(session.abortFlag);
-    const RunControl control{&session.abortFlag, &traceFlag, &dispatch};
+    const RunControl control{&session.abortFlag, &traceFlag, &dispatch, settings.modes};
 
     // Quiet and without a log nothing reads the lines: the engine is spared building them.
     RunLog* const engineLog = session.logOutput || !settings.quiet ? &log : nullptr;
@@ -481,7 +484,7 @@ int run(const CommandLine& settings) {
         PrintMessage("the tables do not fit: " + refusal->Text());
         return exitTablesDoNotFit;
     }
-    warnUnreachablePatterns(tables);
+    warnUnreachablePatterns(tables, settings.modes);
 
     std::unique_ptr<LogOutput> logOutput;
     if (settings.log) logOutput = std::make_unique<LogOutput>(*settings.log);

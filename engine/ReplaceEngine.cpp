@@ -190,6 +190,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                                      std::unique_ptr<TFileStream>* written) {
     const bool* const abortFlag = control.stop;
     const bool* const traceFlag = control.trace;
+    const MatchModes& modes = control.modes;
     std::optional<Tables> tables;
     std::optional<PatternSearch> search;
     std::vector<int64_t> counters;
@@ -203,7 +204,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
         // occurrences.
         counters.assign(count, 0);
-        search.emplace(tables->patterns);
+        search.emplace(tables->patterns, PatternSearch::Method::Automatic, modes);
     } catch (const std::bad_alloc&) {
         tables.reset();
         search.reset();
@@ -338,7 +339,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 paused = false;
                 handOverHeld();
                 if (P < S) {
-                    if (!pending) pending.emplace(tables->patterns);
+                    if (!pending) pending.emplace(tables->patterns, modes);
                     P = settlePending(P);
                 }
                 out.WriteOut();
@@ -427,8 +428,13 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             window.Ensure(P, S);
             const uint8_t* const tail = window.Data() + (P - window.Start());
             const int64_t T = S - P;
+            // Whole words: the byte before the last bytes, from the window or, where it has
+            // moved on, from the search, which saw it last.
+            bool wordBefore = false;
+            if (modes.wholeWords && P > 0)
+                wordBefore = IsWordByte(P - 1 >= window.Start() ? tail[-1] : search->ByteBefore(P));
             std::vector<int32_t> winner;
-            TailSearch(tables->patterns, tail, T).Winners(winner);
+            TailSearch(tables->patterns, tail, T, modes, wordBefore).Winners(winner);
             int64_t done = 0; // tail[0, done) is in the output
             for (int64_t j = 0; j < T;) {
                 const int32_t b = winner[static_cast<std::size_t>(j)];
@@ -497,6 +503,15 @@ bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
                      const bool* traceFlag) {
     return RunReplacement({abortFlag, traceFlag, Application()}, progress, inputName, outputName,
                           patterns, replacements, log)
+               .kind == ReplaceOutcome::Kind::Completed;
+}
+
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag, const MatchModes& modes) {
+    return RunReplacement({abortFlag, traceFlag, Application(), modes}, progress, inputName,
+                          outputName, patterns, replacements, log)
                .kind == ReplaceOutcome::Kind::Completed;
 }
 

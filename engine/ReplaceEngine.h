@@ -28,11 +28,11 @@
 // for the end; when the stream pauses short of that, passes run over the bytes read so far
 // (their trace and aborted lines show that count as the size), every byte whose result can no
 // longer change is written out and the output's collected bytes go to its file (PendingStarts.h
-// says which bytes still wait: at most L - 1), and the stream is waited for in turns of at most
-// 200 ms, each followed by a progress step, a dispatch and an abort test. Its replacements, their
-// offsets and its summary are those of a file of the same bytes; its memory is the buffers',
-// whatever its length. A file read by its size at the start is read on when it yields more
-// without having grown (bytes appended during the run are not part of it).
+// says which bytes still wait: at most L - 1, L for whole words), and the stream is waited for in
+// turns of at most 200 ms, each followed by a progress step, a dispatch and an abort test. Its
+// replacements, their offsets and its summary are those of a file of the same bytes; its memory is
+// the buffers', whatever its length. A file read by its size at the start is read on when it yields
+// more without having grown (bytes appended during the run are not part of it).
 //
 // Outcome: Completed when every byte was handled and the output was flushed and closed;
 // Refused, with the reason (TableChecks.h), when the tables do not fit (no pattern, a
@@ -48,6 +48,7 @@
 #pragma once
 
 #include "ArrayObject.h"
+#include "MatchModes.h"
 #include "RunDisplays.h"
 #include "TableChecks.h"
 
@@ -70,7 +71,10 @@ struct RunControl {
     // and shows the completion window while the output is flushed: ShowCompletionWindow
     // begins it, the window's destruction ends it. Null: no dispatch, no window.
     ApplicationHost* host = nullptr;
-    // The match modes (ignore case, whole words) go here, beside what steers the run.
+    // How patterns match (MatchModes.h: letters in either case, whole words only); the
+    // default is the exact mode. The rules stay those above, occurrences being those the mode
+    // allows; the replacements are written as they stand.
+    MatchModes modes = {};
 };
 
 // How a run ended. A run that raises ends with its exception instead.
@@ -119,3 +123,9 @@ bool ReplacePatternsInPlace(ProgressDisplay* progress, const std::string& fileNa
                             TByteArray& patterns, TStringArray& replacements, LogDisplay* log,
                             const bool* abortFlag, const bool* traceFlag,
                             std::unique_ptr<TFileStream>& written);
+
+// The window's call in a matching mode (RunControl::modes).
+bool ReplacePatterns(ProgressDisplay* progress, const std::string& inputName,
+                     const std::string& outputName, TByteArray& patterns,
+                     TStringArray& replacements, LogDisplay* log, const bool* abortFlag,
+                     const bool* traceFlag, const MatchModes& modes);

@@ -76,6 +76,7 @@ FuzzCase DecodeFuzzCase(const uint8_t* data, std::size_t size) {
     c.trueByte = oddTrue ? 0x80 : 1;
     c.traceByte = (header & 1) ? c.trueByte : 0;
     const bool smallAlphabet = header & 16;
+    c.modes = {(header & 32) != 0, (header & 64) != 0};
 
     const int n = in.Byte() % 7;
     for (int i = 0; i < n; ++i) {
@@ -87,9 +88,11 @@ FuzzCase DecodeFuzzCase(const uint8_t* data, std::size_t size) {
             continue;
         }
         if (seed.empty()) seed.push_back('a'); // not = "a": GCC 12 warns wrongly there (-Wrestrict)
+        // The modes' runs meet letters in both cases.
+        const char* const letters = c.modes.ignoreCase || c.modes.wholeWords ? "aBc" : "abc";
         if (smallAlphabet)
             for (char& ch : seed)
-                ch = static_cast<char>('a' + static_cast<uint8_t>(ch) % 3);
+                ch = letters[static_cast<uint8_t>(ch) % 3];
         c.patterns.push_back(cycled(seed, length));
     }
     int replacements = n;

@@ -4,7 +4,8 @@
 // The input is read front to back (missing bytes read as 0), so seeds can be written by hand:
 //   header   bit 0: trace on from the start; bit 1: flags stored as bytes other than 1;
 //            bit 2: one replacement too many or too few (bit 3: too many); bit 4: patterns
-//            from the small alphabet "abc"
+//            from the small alphabet "abc" ("aBc" with bit 5 or 6); bit 5: a second run
+//            ignoring case, bit 6: a second run of whole words (both: one run in both modes)
 //   count    number of patterns: count % 7 (0 fails the count test)
 //   pattern  length code (below 200: 1-5 bytes; 200-249: 6-55 bytes; 250-254: 100, 1000,
 //            32767, 32768 or 40000 bytes), then up to 8 bytes that are cycled to the length;
@@ -17,6 +18,8 @@
 //            starts no pattern, so long files stay cheap for the literal model
 //   content  the remaining bytes, raw
 #pragma once
+
+#include "MatchModes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,8 @@ struct FuzzCase {
     int abortAt = 0;       // dispatch number, 0 for none
     int traceAt[2] = {0, 0};
     std::string content;
+    // The modes of the second run, which only the output is compared for; none: no second run.
+    MatchModes modes;
 };
 
 FuzzCase DecodeFuzzCase(const uint8_t* data, std::size_t size);

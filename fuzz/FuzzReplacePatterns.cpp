@@ -4,6 +4,7 @@
 // or the dispatches and completion window.
 #include "ArrayObject.h"
 #include "FuzzCase.h"
+#include "ModeModel.h"
 #include "RecordingDisplays.h"
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
@@ -190,6 +191,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 detail += " [" + (*events)[i] + "]";
         }
         mismatch("dispatches and completion window", detail);
+    }
+
+    // The matching modes: a second run, headless, whose output is held against the plain rule
+    // of the modes (when the tables fit and nothing stops the run).
+    if ((c.modes.ignoreCase || c.modes.wholeWords) && model.result && c.abortAt == 0) {
+        TByteArray patterns;
+        TStringArray replacements;
+        fillTables(c, patterns, replacements);
+        const bool off = false;
+        try {
+            if (!ReplacePatterns(nullptr, inputName, outputName, patterns, replacements, nullptr,
+                                 &off, &off, c.modes))
+                mismatch("modes: result");
+        } catch (const std::exception& e) {
+            mismatch("modes: engine raised", e.what());
+        }
+        std::ifstream output(outputName, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(output), {}};
+        if (bytes != ModeReplace(c.content, c.patterns, c.replacements, c.modes).second)
+            mismatch("modes: output bytes");
     }
     return 0;
 }

@@ -8,8 +8,10 @@ LONG = {100: 250, 1000: 251, 32767: 252, 32768: 253, 40000: 254, 256: 255}
 
 
 def case(patterns, replacements, content=b"", *, trace=False, odd_true=False, small=False,
-         abort=0, trace_at=(0, 0), segments=(), replacement_delta=0):
+         abort=0, trace_at=(0, 0), segments=(), replacement_delta=0, ignore_case=False,
+         whole_words=False):
     header = (1 if trace else 0) | (2 if odd_true else 0) | (16 if small else 0)
+    header |= (32 if ignore_case else 0) | (64 if whole_words else 0)
     if replacement_delta:
         header |= 4 | (8 if replacement_delta > 0 else 0)
     out = bytes([header, len(patterns)])
@@ -81,6 +83,18 @@ SEEDS = {
                                      segments=[(2000, b"")]),
     "medium_patterns": case([(b"0123456789", 100), b"0123456789ab"], [b"#", b"@"],
                             b"0123456789" * 40),
+    # The matching modes' second run: words in both cases at the input's ends, a longer
+    # pattern after a shorter one that a word byte follows, patterns with non-word ends.
+    "modes_words_and_case": case([b"cat", b"catalog", b"Dog"], [b"1", b"22", b"333"],
+                                 b"Cat catalog CATALOGUE dog_ (dog) concat cat" + b" x" * 40000
+                                 + b" CAT", ignore_case=True, whole_words=True),
+    "modes_words_non_word_ends": case([b"-a", b"a b ", b"a"], [b"X", b"", b"Y"],
+                                      b"a-a -a a b a b  a_a a" + b".a" * 20000 + b"a",
+                                      whole_words=True),
+    "modes_ignore_case_small_alphabet": case([b"\x00\x01\x02\x00\x01", b"\x01\x02"],
+                                             [b"!", b"?"],
+                                             bytes(b"aAbBcC"[i * 7 % 6] for i in range(70000)),
+                                             small=True, ignore_case=True),
 }
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")

@@ -182,8 +182,9 @@ void ReplaceCommand(const ReplaceRequest& request, const ReplaceTargets& targets
     ProgressWatch progress(targets.progress);
     {
         RunningScope scope(targets.running);
-        finished = ReplacePatterns(&progress, request.inputName, outputName, patterns, replacements,
-                                   targets.log, targets.abortFlag, targets.traceFlag);
+        finished =
+            ReplacePatterns(&progress, request.inputName, outputName, patterns, replacements,
+                            targets.log, targets.abortFlag, targets.traceFlag, request.modes);
     }
     if (targets.closing && targets.closing()) return;
     if (finished)

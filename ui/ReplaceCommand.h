@@ -4,6 +4,8 @@
 // A count-only run is the same run, its checks included, with an output that keeps nothing.
 #pragma once
 
+#include "MatchModes.h"
+
 #include "RunDisplays.h"
 
 #include <functional>
@@ -17,6 +19,7 @@ struct ReplaceRequest {
     std::vector<std::string> replacementLines; // one replacement per line
     bool escapes = false;                      // the lines hold bytereplace-cli's escapes
     bool countOnly = false;                    // log and count the replacements, write no output
+    MatchModes modes;                          // letters in either case, whole words only
 };
 
 struct ReplaceTargets {

@@ -88,6 +88,8 @@ TForm1::TForm1(QWidget* parent)
     NewMemo = form->NewMemo;
     EscapesBox = form->EscapesBox;
     CountOnlyBox = form->CountOnlyBox;
+    IgnoreCaseBox = form->IgnoreCaseBox;
+    WholeWordsBox = form->WholeWordsBox;
     LoadTableButton = form->LoadTableButton;
     SaveTableButton = form->SaveTableButton;
     progressDisplay = std::make_unique<ProgressBarDisplay>(ProgressBar1);
@@ -169,9 +171,13 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    const ReplaceRequest request{fileName(InputFile),     fileName(OutputFile),
-                                 MemoLines(OldMemo),      MemoLines(NewMemo),
-                                 EscapesBox->isChecked(), CountOnlyBox->isChecked()};
+    const ReplaceRequest request{fileName(InputFile),
+                                 fileName(OutputFile),
+                                 MemoLines(OldMemo),
+                                 MemoLines(NewMemo),
+                                 EscapesBox->isChecked(),
+                                 CountOnlyBox->isChecked(),
+                                 {IgnoreCaseBox->isChecked(), WholeWordsBox->isChecked()}};
     ReplaceTargets targets;
     targets.progress = progressDisplay.get();
     targets.log = logDisplay.get();

@@ -56,6 +56,9 @@ class TForm1 : public QWidget {
 
     // Beside the pattern memos: whether both take escapes, and the table in a file.
     QCheckBox* EscapesBox;
+    // How the patterns match: ASCII letters in either case, whole words only.
+    QCheckBox* IgnoreCaseBox;
+    QCheckBox* WholeWordsBox;
     // Replace counts and logs the replacements and writes no output.
     QCheckBox* CountOnlyBox;
     QPushButton* LoadTableButton;

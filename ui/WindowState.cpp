@@ -46,6 +46,10 @@ void RestoreWindowState(TForm1& window, QSettings& settings) {
         window.EscapesBox->setChecked(settings.value("escapes").toBool());
     if (settings.contains("countOnly"))
         window.CountOnlyBox->setChecked(settings.value("countOnly").toBool());
+    if (settings.contains("ignoreCase"))
+        window.IgnoreCaseBox->setChecked(settings.value("ignoreCase").toBool());
+    if (settings.contains("wholeWords"))
+        window.WholeWordsBox->setChecked(settings.value("wholeWords").toBool());
     restoreText(settings, "inputFile", window.InputFile);
     restoreText(settings, "outputFile", window.OutputFile);
     if (settings.contains("folder"))
@@ -63,6 +67,8 @@ void SaveWindowState(const TForm1& window, QSettings& settings) {
     settings.setValue("newPatterns", window.NewMemo->toPlainText());
     settings.setValue("escapes", window.EscapesBox->isChecked());
     settings.setValue("countOnly", window.CountOnlyBox->isChecked());
+    settings.setValue("ignoreCase", window.IgnoreCaseBox->isChecked());
+    settings.setValue("wholeWords", window.WholeWordsBox->isChecked());
     settings.setValue("inputFile", window.InputFile->text());
     settings.setValue("outputFile", window.OutputFile->text());
     settings.setValue("folder", window.OpenDialog1->Folder());

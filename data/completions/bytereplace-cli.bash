@@ -46,7 +46,7 @@ _bytereplace_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--version -h --help -p --pattern -r --replacement
-            -f --patterns --hex -i --in-place --in-place= --log --log= --log-format
+            -f --patterns --hex -I --ignore-case -w --word -i --in-place --in-place= --log --log= --log-format
             --trace -n --dry-run -y --yes --progress --no-progress -q --quiet
             -R --recursive --hidden -g --glob' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

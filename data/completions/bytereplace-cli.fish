@@ -18,6 +18,8 @@ complete -c bytereplace-cli -s p -l pattern -x -d 'A pattern to search (repeatab
 complete -c bytereplace-cli -s r -l replacement -x -d 'The replacement of the pattern of the same rank'
 complete -c bytereplace-cli -s f -l patterns -r -F -d 'A file of pattern-replacement pairs'
 complete -c bytereplace-cli -l hex -d 'Every value is hexadecimal'
+complete -c bytereplace-cli -s I -l ignore-case -d 'ASCII letters match in either case'
+complete -c bytereplace-cli -s w -l word -d 'Whole words: only occurrences between non-word bytes'
 # -o: -i takes its suffix attached, so it never stands in a group of flags (-ni).
 complete -c bytereplace-cli -o i -l in-place -d 'Rewrite in place; -iSUFFIX keeps the originals'
 complete -c bytereplace-cli -s R -l recursive -d 'With -i, walk each folder given and rewrite its files'

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-AutomatonSearch::AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton)
-    : FFilter(patterns), FAutomaton(std::move(automaton)) {
+AutomatonSearch::AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton,
+                                 bool foldCase)
+    : FFilter(patterns, foldCase), FAutomaton(std::move(automaton)) {
     FAutomaton.BuildTransitions();
 }
 

@@ -19,7 +19,9 @@
 
 class AutomatonSearch final : public SearchMethod {
   public:
-    AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton);
+    // foldCase: the automaton folds case (and the patterns are lower case).
+    AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton,
+                    bool foldCase = false);
     void Restart(int64_t position) override;
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override;

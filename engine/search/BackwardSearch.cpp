@@ -16,10 +16,10 @@ constexpr int chains = 8;
 } // namespace
 
 BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,
-                               const std::vector<int32_t>& kept)
-    : FFilter(patterns),
+                               const std::vector<int32_t>& kept, bool foldCase)
+    : FFilter(patterns, foldCase),
       FReversed(PatternTrie::Reversed(patterns, kept, PatternTrie::Tails::WhenLarge),
-                TrieAutomaton::Kind::AllSuffixes) {
+                TrieAutomaton::Kind::AllSuffixes, foldCase) {
     FReversed.BuildTransitions(TrieAutomaton::Layout::Rows);
     for (const auto& pattern : patterns)
         FLongest = std::max<int64_t>(FLongest, static_cast<int64_t>(pattern.size()));

@@ -28,8 +28,9 @@
 
 class BackwardSearch final : public SearchMethod {
   public:
-    explicit BackwardSearch(const std::vector<std::string>& patterns,
-                            const std::vector<int32_t>& kept);
+    // foldCase: letters in either case (the patterns' are lower case).
+    BackwardSearch(const std::vector<std::string>& patterns, const std::vector<int32_t>& kept,
+                   bool foldCase = false);
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override;

@@ -4,13 +4,33 @@
 #include "BackwardSearch.h"
 #include "PatternTrie.h"
 #include "TrieAutomaton.h"
+#include "WholeWordSearch.h"
 
 #include <utility>
 
-PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method) {
+PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method,
+                             MatchModes modes) {
+    if (!modes.ignoreCase && !modes.wholeWords) {
+        Choose(patterns, method, false);
+        return;
+    }
+    std::vector<std::string> folded;
+    if (modes.ignoreCase) folded = FoldedPatterns(patterns);
+    const std::vector<std::string>& searched = modes.ignoreCase ? folded : patterns;
+    Choose(searched, method, modes.ignoreCase);
+    if (modes.wholeWords) {
+        auto words = std::make_unique<WholeWordSearch>(std::move(FMethod), FShort, searched,
+                                                       modes.ignoreCase);
+        FMemory += words->MemoryBytes();
+        FShort = nullptr;
+        FMethod = std::move(words);
+    }
+}
+
+void PatternSearch::Choose(const std::vector<std::string>& patterns, Method method, bool foldCase) {
     if (method == Method::ShortPatterns || method == Method::Automatic) {
         if (ShortPatternSearch::Fits(patterns)) {
-            auto search = std::make_unique<ShortPatternSearch>(patterns);
+            auto search = std::make_unique<ShortPatternSearch>(patterns, foldCase);
             FMemory = search->MemoryBytes();
             FShort = search.get();
             FMethod = std::move(search);
@@ -23,9 +43,9 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
     // A pattern that extends another settles it without the automaton's links.
     const bool extends = trie.PatternHasChildren();
     if (method == Method::Automaton || (method == Method::Automatic && !extends)) {
-        TrieAutomaton forward(std::move(trie), TrieAutomaton::Kind::LeftmostFirst);
+        TrieAutomaton forward(std::move(trie), TrieAutomaton::Kind::LeftmostFirst, foldCase);
         if (method == Method::Automaton || !forward.MatchCanGrow()) {
-            auto search = std::make_unique<AutomatonSearch>(patterns, std::move(forward));
+            auto search = std::make_unique<AutomatonSearch>(patterns, std::move(forward), foldCase);
             FMemory = search->MemoryBytes();
             FMethod = std::move(search);
             FChosen = Method::Automaton;
@@ -36,10 +56,14 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
     // An automaton built above took the nodes and edges only; Kept() stays.
     trie.ReleaseNodes(); // NOLINT(bugprone-use-after-move)
     trie.ReleaseEdges();
-    auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept());
+    auto search = std::make_unique<BackwardSearch>(patterns, trie.Kept(), foldCase);
     FMemory = search->MemoryBytes();
     FMethod = std::move(search);
     FChosen = Method::Backward;
 }
 
 PatternSearch::~PatternSearch() = default;
+
+uint8_t PatternSearch::ByteBefore(int64_t position) const {
+    return FMethod->ByteBefore(position);
+}

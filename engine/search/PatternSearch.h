@@ -37,8 +37,15 @@
 // table of long patterns costs about 5 bytes a pattern byte (100 000 random patterns of 1000 bytes,
 // bench/table-memory.sh), one of short patterns that share most of their bytes up to 26 bytes a
 // node.
+//
+// The modes (MatchModes.h): folding case, each method searches the patterns in lower case and
+// folds the input's letters as it reads them (the automata through their byte classes, the
+// vector probes and comparisons with an or of 0x20 where the pattern has a letter): the same
+// bounds. Whole words, WholeWordSearch wraps the method chosen for the table; its own bound
+// holds then (O(n L) at worst).
 #pragma once
 
+#include "MatchModes.h"
 #include "SearchMethod.h"
 #include "ShortPatternSearch.h"
 
@@ -57,7 +64,7 @@ class PatternSearch {
 
     // Every pattern holds at least one byte.
     explicit PatternSearch(const std::vector<std::string>& patterns,
-                           Method method = Method::Automatic);
+                           Method method = Method::Automatic, MatchModes modes = {});
     ~PatternSearch();
 
     using Match = SearchMatch;
@@ -78,18 +85,27 @@ class PatternSearch {
     // false when none starts before limit; a false keeps everything learnt, so the next Find with a
     // later limit goes on from there. What a method keeps across Restart concerns only starts
     // before dataEnd - L + 1 (the engine relies on it where a stream pauses, with bytes past
-    // those it has standing in for bytes not read yet).
+    // those it has standing in for bytes not read yet). Whole words: data also holds the byte
+    // after every occurrence before dataEnd (one that ends at dataEnd counts as ending at the
+    // input's end), and the byte before the position unless an earlier Find stopped there or
+    // found an occurrence that ends there (see WholeWordSearch.h).
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               Match& match) {
         if (FShort) return FShort->FindNext(data, dataStart, dataEnd, limit, match);
         return FMethod->Find(data, dataStart, dataEnd, limit, match);
     }
 
+    // Whole words: the byte before position, where the last Find stopped at position or found
+    // an occurrence that ends there (the engine's position after each pass); 0 otherwise.
+    uint8_t ByteBefore(int64_t position) const;
+
     // The method in use (never Automatic), and the bytes its tables hold.
     Method Chosen() const { return FChosen; }
     std::size_t MemoryBytes() const { return FMemory; }
 
   private:
+    void Choose(const std::vector<std::string>& patterns, Method method, bool foldCase);
+
     std::unique_ptr<SearchMethod> FMethod;
     // The method again when it is ShortPatternSearch: the window's own table uses it, and a
     // dense file makes a pass per occurrence, so it is called without the virtual call.

@@ -45,6 +45,13 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
     return kept;
 }
 
+PatternTrie PatternTrie::Every(const std::vector<std::string>& patterns,
+                               const std::vector<int32_t>& indexes) {
+    PatternTrie trie;
+    trie.Build(patterns, indexes, Tails::Never);
+    return trie;
+}
+
 PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
                                   const std::vector<int32_t>& indexes, Tails tails) {
     // Only the given patterns are copied (a few of a large table, for the input's last bytes),

@@ -27,11 +27,16 @@ class PatternTrie {
     // earlier pattern among them as a prefix, nor a repeat. Ascending.
     static std::vector<int32_t> CanWin(const std::vector<std::string>& patterns,
                                        std::vector<int32_t> indexes);
+    // The given patterns, every one kept (a repeated one once, with its lowest index): whole
+    // words may pass over a pattern for a longer one of higher index at the same start.
+    static PatternTrie Every(const std::vector<std::string>& patterns,
+                             const std::vector<int32_t>& indexes);
     // The given patterns (indexes ascending) written backwards, every one kept (a repeated
     // one once).
     static PatternTrie Reversed(const std::vector<std::string>& patterns,
                                 const std::vector<int32_t>& indexes, Tails tails = Tails::Never);
 
+    static constexpr int32_t rootNode = 1;
     // Two words per node: a node's depth is its place in a walk from the root.
     int32_t NodeCount() const { return static_cast<int32_t>(FNodes.size()) - 1; }
     // The pattern that ends at the node, or -1.

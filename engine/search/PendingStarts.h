@@ -15,8 +15,14 @@
 // search among at most 256 children, plus one step per suffix on the failure links (at most
 // T). Building, once, is the trie and links of PatternTrie and TrieAutomaton: O(P log m) for
 // m patterns of P bytes, memory O(P).
+//
+// Whole words: every pattern matters (one may win over a lower-indexed one that a word byte
+// follows), and a start where a pattern ends with the last byte read is pending too (the byte
+// after it decides); starts from L before the end are looked at, so L bytes are fed, and the
+// bound above holds with T at most L. Folding case: the patterns in lower case, the bytes folded.
 #pragma once
 
+#include "MatchModes.h"
 #include "TrieAutomaton.h"
 
 #include <cstdint>
@@ -25,7 +31,7 @@
 
 class PendingStarts {
   public:
-    explicit PendingStarts(const std::vector<std::string>& patterns);
+    explicit PendingStarts(const std::vector<std::string>& patterns, MatchModes modes = {});
 
     // The pending starts in [from, end), ascending, of the bytes data[from, end) (data is
     // indexed by the input's position).
@@ -34,4 +40,5 @@ class PendingStarts {
   private:
     TrieAutomaton FAutomaton;
     int64_t FLongest = 0;
+    bool FWholeWords = false;
 };

@@ -17,4 +17,10 @@ class SearchMethod {
     // The leftmost-first occurrence that starts in [cursor, limit); see PatternSearch::Find.
     virtual bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
                       SearchMatch& match) = 0;
+    // The byte before position as the last Find saw it, where that Find stopped at position or
+    // found an occurrence that ends there; 0 where it knows none (only whole words keep it).
+    virtual uint8_t ByteBefore(int64_t position) const {
+        (void)position;
+        return 0;
+    }
 };

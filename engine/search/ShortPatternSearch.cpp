@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "MatchModes.h"
 #include "VectorProbes.h"
 #include "VectorWidth.h"
 
@@ -20,14 +21,17 @@ namespace {
 constexpr int64_t sweepLength = 8192;
 } // namespace
 
-ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
-    : FFilter(patterns), FCount(patterns.size()), FPatterns(patterns),
-      FAhead(static_cast<std::size_t>(sweepLength)),
+ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase)
+    : FFilter(patterns, foldCase), FCount(patterns.size()), FPatterns(patterns),
+      FFoldCase(foldCase), FAhead(static_cast<std::size_t>(sweepLength)),
       FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::string& pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
+        for (std::size_t j = 0; foldCase && j < pattern.size(); ++j)
+            if (IsAsciiLetter(static_cast<uint8_t>(pattern[j])))
+                FFold[i] |= uint64_t(0x20) << (8 * j);
         FLongest = std::max(FLongest, static_cast<int64_t>(pattern.size()));
     }
     // Until the input is at hand, the probes the rarer bytes decide.
@@ -37,19 +41,30 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns)
 }
 
 void ShortPatternSearch::PickSweep() {
-    // One instance per pattern count and vector width, chosen for this processor.
+    // Folding case, each probe's input byte gets 0x20 or-ed in where its pattern byte is a letter.
+    for (std::size_t i = 0; i < FCount; ++i) {
+        FFirstFold[i] = static_cast<uint8_t>(FFold[i] >> (8 * FProbes.firstOffset));
+        FLastFold[i] = static_cast<uint8_t>(FFold[i] >> (8 * FProbes.secondOffset[i]));
+    }
+    // One instance per pattern count, vector width and mode, chosen for this processor.
     const auto pick = [this]<int Width>() {
-        static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-            return std::array<SweepFunction, sizeof...(I)>{
-                &ShortPatternSearch::Sweep<I + 1, Width, false>...};
-        }
-        (std::make_index_sequence<maxPatterns>());
-        static constexpr auto sharedSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-            return std::array<SweepFunction, sizeof...(I)>{
-                &ShortPatternSearch::Sweep<I + 1, Width, true>...};
-        }
-        (std::make_index_sequence<maxPatterns>());
-        FSweep = FProbes.shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
+        const auto chosen = [this]<bool Fold>() {
+            static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
+                return std::array<SweepFunction, sizeof...(I)>{
+                    &ShortPatternSearch::Sweep<I + 1, Width, false, Fold>...};
+            }
+            (std::make_index_sequence<maxPatterns>());
+            static constexpr auto sharedSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
+                return std::array<SweepFunction, sizeof...(I)>{
+                    &ShortPatternSearch::Sweep<I + 1, Width, true, Fold>...};
+            }
+            (std::make_index_sequence<maxPatterns>());
+            FSweep = FProbes.shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
+        };
+        if (FFoldCase)
+            chosen.template operator()<true>();
+        else
+            chosen.template operator()<false>();
     };
     switch (FWidth) {
     case 64:
@@ -72,7 +87,16 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
     constexpr int64_t leastSample = 2048;
     const int64_t length = std::min(sampleLength, dataEnd - from);
     if (length < leastSample) return;
-    FProbes = ChooseProbes(FPatterns, data + (from - dataStart), static_cast<std::size_t>(length));
+    const uint8_t* sample = data + (from - dataStart);
+    // Folding case the patterns are in lower case: so is the sample they are counted in.
+    std::vector<uint8_t> folded;
+    if (FFoldCase) {
+        folded.assign(sample, sample + length);
+        for (uint8_t& byte : folded)
+            byte = FoldedByte(byte);
+        sample = folded.data();
+    }
+    FProbes = ChooseProbes(FPatterns, sample, static_cast<std::size_t>(length));
     FProbesFromInput = true;
     FProbesChosenAt = from;
     PickSweep();
@@ -111,16 +135,19 @@ namespace {
 // Tests the start q against every pattern and notes the lowest-indexed one that holds. No
 // branch on the outcome: which pattern, if any, holds at a marked start is as good as random
 // on dense text, and a mispredicted branch would cost more than the stores.
-template <std::size_t Count>
+template <std::size_t Count, bool Fold>
 inline void testStart(const uint8_t* bytes, int64_t q, const uint64_t* value, const uint64_t* mask,
-                      SearchMatch* ahead, std::size_t& found) {
+                      const uint64_t* fold, SearchMatch* ahead, std::size_t& found) {
     uint64_t word;
     std::memcpy(&word, bytes + q, sizeof word);
     // Bit i: pattern i holds. The lowest set bit is the winner; the bit past the patterns keeps
     // the count of trailing zeros defined (and the compiler from branching) when none holds.
     uint32_t holds = uint32_t(1) << Count;
-    for (std::size_t i = 0; i < Count; ++i)
-        holds |= static_cast<uint32_t>((word & mask[i]) == value[i]) << i;
+    for (std::size_t i = 0; i < Count; ++i) {
+        uint64_t at = word;
+        if constexpr (Fold) at |= fold[i];
+        holds |= static_cast<uint32_t>((at & mask[i]) == value[i]) << i;
+    }
     ahead[found] = {q, static_cast<int32_t>(std::countr_zero(holds))};
     found += holds != (uint32_t(1) << Count) ? 1 : 0;
 }
@@ -132,9 +159,12 @@ template <std::size_t Count> struct SweepState {
     uint64_t value[Count];
     uint64_t mask[Count];
     int32_t firstOffset;
+    uint64_t fold[Count];
     const uint8_t* firstBytes;
     const uint8_t* lastBytes;
     const int32_t* lastOffset;
+    const uint8_t* firstFolds;
+    const uint8_t* lastFolds;
     SearchMatch* ahead;
     std::size_t found;
     // The marked starts, as offsets from the sweep's first start, before they are tested.
@@ -183,10 +213,10 @@ inline __attribute__((always_inline)) void noteMarks(SweepState<Count>& state, i
 }
 
 // Tests every start noted so far, in order.
-template <std::size_t Count> inline void testMarked(SweepState<Count>& state) {
+template <std::size_t Count, bool Fold> inline void testMarked(SweepState<Count>& state) {
     for (std::size_t j = 0; j < state.markedCount; ++j)
-        testStart<Count>(state.bytes, state.first + state.marked[j], state.value, state.mask,
-                         state.ahead, state.found);
+        testStart<Count, Fold>(state.bytes, state.first + state.marked[j], state.value, state.mask,
+                               state.fold, state.ahead, state.found);
     state.markedCount = 0;
 }
 
@@ -212,7 +242,8 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
     // A copy the compiler may keep in registers: the stores of the marks could alias the
     // caller's state as far as it knows.
     SweepState<Count> state = sweep;
-    const Probes probes(state.firstOffset, state.firstBytes, state.lastBytes, state.lastOffset);
+    const Probes probes(state.firstOffset, state.firstBytes, state.lastBytes, state.lastOffset,
+                        state.firstFolds, state.lastFolds);
     // An unaligned load costs more than the few starts before q tested again, which the
     // marks leave out.
     if (const int64_t aligned = alignedStart<Count, Width>(state, q);
@@ -233,30 +264,30 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
 }
 
 // The one loop, one function per instruction set (their target attributes differ).
-template <std::size_t Count, bool Shared>
+template <std::size_t Count, bool Shared, bool Fold>
 __attribute__((flatten)) int64_t sweepBlocks16(SweepState<Count>& sweep, int64_t q,
                                                int64_t vectorEnd) {
-    return sweepWith<Count, 16, VectorProbes<16, Count, Shared>>(sweep, q, vectorEnd);
+    return sweepWith<Count, 16, VectorProbes<16, Count, Shared, Fold>>(sweep, q, vectorEnd);
 }
 #endif
 
 #if defined(BYTEREPLACE_WIDE_VECTORS)
-template <std::size_t Count, bool Shared>
+template <std::size_t Count, bool Shared, bool Fold>
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepBlocks32(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 32, VectorProbes<32, Count, Shared>>(sweep, q, vectorEnd);
+    return sweepWith<Count, 32, VectorProbes<32, Count, Shared, Fold>>(sweep, q, vectorEnd);
 }
 
-template <std::size_t Count, bool Shared>
+template <std::size_t Count, bool Shared, bool Fold>
 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepBlocks64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 64, VectorProbes<64, Count, Shared>>(sweep, q, vectorEnd);
+    return sweepWith<Count, 64, VectorProbes<64, Count, Shared, Fold>>(sweep, q, vectorEnd);
 }
 #endif
 
 } // namespace
 
-template <std::size_t Count, int Width, bool Shared>
+template <std::size_t Count, int Width, bool Shared, bool Fold>
 void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                int64_t from) {
     SweepState<Count> state;
@@ -266,11 +297,14 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     for (std::size_t i = 0; i < Count; ++i) {
         state.value[i] = FValue[i];
         state.mask[i] = FMask[i];
+        if constexpr (Fold) state.fold[i] = FFold[i];
     }
     state.firstBytes = FProbes.firstByte;
     state.firstOffset = FProbes.firstOffset;
     state.lastBytes = FProbes.secondByte;
     state.lastOffset = FProbes.secondOffset;
+    state.firstFolds = Fold ? FFirstFold : nullptr;
+    state.lastFolds = Fold ? FLastFold : nullptr;
     state.ahead = FAhead.data();
     state.found = 0;
     state.marked = FMarked.data();
@@ -281,20 +315,21 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
 #if defined(BYTEREPLACE_WIDE_VECTORS)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
     if constexpr (Width >= 64)
-        q = sweepBlocks64<Count, Shared>(state, q, std::min(state.to, dataEnd - 70));
+        q = sweepBlocks64<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 32)
-        q = sweepBlocks32<Count, Shared>(state, q, std::min(state.to, dataEnd - 38));
+        q = sweepBlocks32<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 38));
 #endif
 #if defined(__SSE2__)
-    q = sweepBlocks16<Count, Shared>(state, q, std::min(state.to, dataEnd - 22));
+    q = sweepBlocks16<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 22));
 #endif
     FSweepMarked = state.markedCount;
-    testMarked<Count>(state);
+    testMarked<Count, Fold>(state);
     // Near the end of the data, or without vectors: one start at a time.
     for (; q < state.to; ++q) {
         q = FFilter.Next(data, dataStart, dataEnd, q, state.to);
         if (q < state.to)
-            testStart<Count>(state.bytes, q, state.value, state.mask, state.ahead, state.found);
+            testStart<Count, Fold>(state.bytes, q, state.value, state.mask, state.fold, state.ahead,
+                                   state.found);
     }
     FAheadCount = state.found;
     FNext = 0;

@@ -7,7 +7,9 @@
 // comparisons per start, and no branch on their outcome; the choice of the probes looks at
 // most 28 pairs of bytes of each pattern at each start of one sample of 8 KiB, once, and again
 // at most once every 4 MiB where a sweep marks many starts that hold no pattern.
-// The vector test is VectorProbes.h's; VectorWidth.h chooses its width.
+// The vector test is VectorProbes.h's; VectorWidth.h chooses its width. Folding case, the
+// patterns' letters are lower case, and both the probes and the comparisons first or 0x20 into
+// the input bytes that face a letter: one more operation each.
 #pragma once
 
 #include "ProbeChoice.h"
@@ -24,7 +26,7 @@ class ShortPatternSearch final : public SearchMethod {
     static constexpr std::size_t maxLength = 8;
     static bool Fits(const std::vector<std::string>& patterns);
 
-    explicit ShortPatternSearch(const std::vector<std::string>& patterns);
+    explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
     // tests reach the narrower ones on any processor. Whether they now use exactly that width:
     // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
@@ -70,8 +72,9 @@ class ShortPatternSearch final : public SearchMethod {
     // over the patterns is unrolled.
     // Width: the bytes of the widest vectors used, as the processor has them (chosen at run
     // time); 16-byte vectors finish what wider ones leave.
-    // Shared: every pattern's second probe lies at the same distance.
-    template <std::size_t Count, int Width, bool Shared>
+    // Shared: every pattern's second probe lies at the same distance. Fold: letters in either
+    // case.
+    template <std::size_t Count, int Width, bool Shared, bool Fold>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
     // The sweep for the probes in FProbes, at the width in FWidth.
@@ -96,6 +99,12 @@ class ShortPatternSearch final : public SearchMethod {
     int64_t FProbesChosenAt = 0;
     // The starts the last sweep marked.
     std::size_t FSweepMarked = 0;
+    bool FFoldCase = false;
+    // Folding case: 0x20 at each byte of pattern i that is a letter, or-ed into the input first;
+    // the same for the bytes its probes test.
+    uint64_t FFold[maxPatterns] = {};
+    uint8_t FFirstFold[maxPatterns] = {};
+    uint8_t FLastFold[maxPatterns] = {};
     int64_t FCursor = 0;
     // The occurrences found ahead, in start order: every start in [.., FAheadTo) at which a
     // pattern occurs, with the lowest-indexed one there; those before FCursor no longer count.

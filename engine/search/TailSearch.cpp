@@ -1,6 +1,7 @@
 #include "TailSearch.h"
 
 #include "PatternTrie.h"
+#include "WholeWordSearch.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +27,8 @@ uint64_t extended(uint64_t h, uint8_t byte) {
 // false positives: one bit per hash of each prefix length some pattern needs.
 class PrefixFilter {
   public:
-    PrefixFilter(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t room) {
+    PrefixFilter(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t room,
+                 bool foldCase) {
         uint64_t lengths = 0; // bit l: some pattern is told apart by its first l bytes
         for (const auto& p : patterns)
             lengths |= uint64_t(1)
@@ -42,7 +44,8 @@ class PrefixFilter {
             uint64_t h = 0xcbf29ce484222325ULL;
             const int64_t most = std::min(prefixBytes, room - j);
             for (int64_t l = 1; l <= most; ++l) {
-                h = extended(h, tail[j + l - 1]);
+                const uint8_t byte = tail[j + l - 1];
+                h = extended(h, foldCase ? FoldedByte(byte) : byte);
                 if ((lengths >> l) & 1) Set(mixed(h + static_cast<uint64_t>(l)));
             }
         }
@@ -67,18 +70,28 @@ class PrefixFilter {
 
 } // namespace
 
-TailSearch::TailSearch(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t count)
-    : FTail(tail), FCount(count) {
-    const PrefixFilter filter(patterns, tail, count);
+TailSearch::TailSearch(const std::vector<std::string>& given, const uint8_t* tail, int64_t count,
+                       MatchModes modes, bool wordBefore)
+    : FTail(tail), FCount(count), FModes(modes), FWordBefore(wordBefore) {
+    std::vector<std::string> folded;
+    if (modes.ignoreCase) folded = FoldedPatterns(given);
+    const std::vector<std::string>& patterns = modes.ignoreCase ? folded : given;
+    const PrefixFilter filter(patterns, tail, count, modes.ignoreCase);
     std::vector<int32_t> candidates;
     for (std::size_t i = 0; i < patterns.size(); ++i)
         if (static_cast<int64_t>(patterns[i].size()) <= count && filter.MayOccur(patterns[i]))
             candidates.push_back(static_cast<int32_t>(i));
     if (candidates.empty()) return;
+    if (modes.wholeWords) {
+        FLength.reserve(patterns.size());
+        for (const std::string& pattern : patterns)
+            FLength.push_back(static_cast<int32_t>(pattern.size()));
+        FEvery = WholeWordSearch::WalkTrie(patterns, candidates);
+    }
     // A pattern that occurs in the tail has all its prefixes occurring there too, so choosing
     // among the candidates alone leaves out no pattern that could win.
     FReversed.emplace(PatternTrie::Reversed(patterns, PatternTrie::CanWin(patterns, candidates)),
-                      TrieAutomaton::Kind::AllSuffixes);
+                      TrieAutomaton::Kind::AllSuffixes, modes.ignoreCase);
 }
 
 void TailSearch::Winners(std::vector<int32_t>& winner) const {
@@ -92,5 +105,19 @@ void TailSearch::Winners(std::vector<int32_t>& winner) const {
     for (int64_t j = count - 1; j >= 0; --j) {
         state = automaton.NfaNext(state, bytes[j]);
         winner[static_cast<std::size_t>(j)] = pattern[state];
+    }
+    if (!FModes.wholeWords) return;
+    for (int64_t j = 0; j < count; ++j) {
+        int32_t& won = winner[static_cast<std::size_t>(j)];
+        if (won < 0) continue;
+        if (j == 0 ? FWordBefore : IsWordByte(bytes[j - 1])) {
+            won = -1;
+            continue;
+        }
+        const int64_t end = j + FLength[won];
+        if (end < count && IsWordByte(bytes[end]))
+            won = FEvery ? WholeWordSearch::LowestWholeWord(*FEvery, bytes, j, count,
+                                                            FModes.ignoreCase)
+                         : -1;
     }
 }

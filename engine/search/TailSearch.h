@@ -20,8 +20,16 @@
 // O(P' log m'), the trie and its links O(P') lookups, memory O(P') while the search lives. On
 // tables whose patterns all begin like the tail, P' is the whole table's size: measured at
 // 0.7 to 1.6 times the building of the passes' search (bench/tail_cost.cpp).
+//
+// The modes (MatchModes.h): folding case, the patterns are searched in lower case and the tail's
+// letters folded. Whole words, a winner counts only between non-word bytes (wordBefore: the
+// byte before the tail is a word byte); where the byte after it is a word byte, the walk of
+// WholeWordSearch from that start looks for a longer pattern, over a trie of the candidates:
+// at most L steps per start, so O(T L) at worst.
 #pragma once
 
+#include "MatchModes.h"
+#include "PatternTrie.h"
 #include "TrieAutomaton.h"
 
 #include <cstdint>
@@ -33,7 +41,8 @@ class TailSearch {
   public:
     // The tail: count bytes at tail, the input's last ones; it must stay readable while the
     // search lives.
-    TailSearch(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t count);
+    TailSearch(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t count,
+               MatchModes modes = {}, bool wordBefore = false);
 
     // For each start j of the tail, the pattern that wins at j among those that end within
     // the tail, or -1.
@@ -43,4 +52,9 @@ class TailSearch {
     const uint8_t* FTail;
     int64_t FCount;
     std::optional<TrieAutomaton> FReversed; // none when no pattern can occur
+    MatchModes FModes;
+    bool FWordBefore = false;
+    // Whole words: every pattern's length, and the candidates' trie when one begins another.
+    std::vector<int32_t> FLength;
+    std::optional<PatternTrie> FEvery;
 };

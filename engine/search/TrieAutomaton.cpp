@@ -1,6 +1,7 @@
 #include "TrieAutomaton.h"
 
 #include "LargeTable.h"
+#include "MatchModes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void TrieAutomaton::FreeTable::operator()(int32_t* table) const {
     FreeLargeTable(table);
 }
 
-TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind) {
+TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFoldCase(foldCase) {
     const int32_t count = trie.NodeCount();
     const bool leftmost = kind == Kind::LeftmostFirst;
 
@@ -274,6 +275,9 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     for (const std::vector<uint8_t>* bytes : {&FChildByte, &FTailByte})
         for (const uint8_t byte : *bytes)
             if (FClassOf[byte] == 0) FClassOf[byte] = static_cast<uint16_t>(FClassCount++);
+    if (FFoldCase)
+        for (int letter = 'a'; letter <= 'z'; ++letter)
+            FClassOf[letter - 0x20] = FClassOf[letter];
     const bool rows = layout == Layout::Rows;
     const auto k = static_cast<std::size_t>(FClassCount);
     FRowWidth = rows ? (k + 2) / 2 * 2 : k;
@@ -323,6 +327,7 @@ int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
 }
 
 int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
+    if (FFoldCase) byte = FoldedByte(byte);
     int32_t state = ~entry >> 1;
     while (state >= FRowStates) {
         const int32_t child = Child(state, byte);
@@ -333,6 +338,7 @@ int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
 }
 
 int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
+    if (FFoldCase) byte = FoldedByte(byte);
     for (;;) {
         if (state == deadState) return deadState;
         if (state == startState) {

@@ -29,8 +29,9 @@ class TrieAutomaton {
 
     // Links and matches only; the transitions come with BuildTransitions. The trie's nodes
     // are given back as soon as they are copied (its Kept() stays), so the two are never
-    // held whole at once.
-    TrieAutomaton(PatternTrie&& trie, Kind kind);
+    // held whole at once. foldCase: the trie's letters are all lower case, and an upper-case
+    // input byte steps as its lower-case letter (the same byte class: free in the table).
+    TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase = false);
     // True when some state that reports a match can still go on to a deeper state.
     bool MatchCanGrow() const;
     // The dense table, when it fits. ByState: Table()[state * ClassCount() + class] is the
@@ -180,4 +181,5 @@ class TrieAutomaton {
     std::size_t FRowWidth = 1;
     int32_t FRowStates = 0; // the states with a row in Rows
     bool FDense = false;
+    bool FFoldCase = false;
 };

@@ -4,6 +4,7 @@
 // same bytes, whatever the pauses, for tables of each kind of search.
 #include "ArrayObject.h"
 #include "EngineRuns.h"
+#include "ModeModel.h"
 #include "RecordingDisplays.h"
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
@@ -133,7 +134,7 @@ struct StreamRun {
 // The engine on a FIFO that the feeder writes; with abortWhenFed the feeder keeps the FIFO
 // open after the last piece, and the first dispatch after that raises the abort flag.
 void runStream(const std::vector<std::string>& pieces, const Table& table, StreamRun& run,
-               bool abortWhenFed = false) {
+               bool abortWhenFed = false, const MatchModes& modes = {}) {
     TempDirectory dir;
     const std::string fifo = dir.Name("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -151,7 +152,7 @@ void runStream(const std::vector<std::string>& pieces, const Table& table, Strea
                     if (feeder.Fed()) run.abortFlag = true;
                 });
         run.seen.result = ReplacePatterns(nullptr, fifo, dir.Name("out"), patterns, replacements,
-                                          &log, &run.abortFlag, &trace);
+                                          &log, &run.abortFlag, &trace, modes);
         feeder.Release();
     }
     run.seen.output = ReadWholeFile(dir.Name("out"));
@@ -179,6 +180,28 @@ TEST(StreamRuns, PausesAtEveryCutGiveTheOutputAndLogOfTheSameBytes) {
             EXPECT_EQ(run.seen.result, expected.result);
             EXPECT_EQ(run.seen.output, expected.output);
             EXPECT_EQ(run.seen.lines, expected.lines);
+        }
+    }
+}
+
+// In the matching modes a pause may fall where the byte after an occurrence is still to come
+// (whole words), or where a pattern may still begin in another letter case.
+TEST(StreamRuns, PausesInTheMatchingModesGiveTheOutputOfTheSameBytes) {
+    const Table table{"whole words", {"ab", "abcab", "c a", "Bonjour"}, {"1", "22", "333", "4"}};
+    std::mt19937 random(9);
+    std::string input;
+    while (input.size() < 1200)
+        input += random() % 3 == 0 ? std::string(" ") : std::string(1, "aAbBcC_."[random() % 8]);
+    for (const MatchModes modes :
+         {MatchModes{true, false}, MatchModes{false, true}, MatchModes{true, true}}) {
+        for (const std::size_t most : {std::size_t{1}, std::size_t{5}}) {
+            SCOPED_TRACE(std::to_string(modes.ignoreCase) + std::to_string(modes.wholeWords) +
+                         ", pieces of up to " + std::to_string(most));
+            StreamRun run;
+            runStream(cut(input, most), table, run, false, modes);
+            EXPECT_EQ(run.seen.result, std::optional<bool>(true));
+            EXPECT_EQ(run.seen.output,
+                      ModeReplace(input, table.patterns, table.replacements, modes).second);
         }
     }
 }

@@ -5,6 +5,7 @@
 // against perl's leftmost-first alternation of the same patterns, the rule users know from
 // perl -pe 's/(?:p0|p1|...)/.../g'.
 #include "EngineRuns.h"
+#include "PerlAlternation.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -20,54 +21,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Leftmost-first alternation in perl, each pattern written as \xHH escapes so any byte is
-// safe, and a lookup of the replacement of the first pattern with the matched bytes.
-const char* const perlScript = R"(
-use strict; use warnings;
-my ($table, $in, $out) = @ARGV;
-open my $t, '<', $table or die "$table: $!";
-my (@patterns, %replacement);
-while (my $line = <$t>) {
-    chomp $line;
-    my ($p, $r) = map { pack 'H*', $_ } split /,/, $line, -1;
-    push @patterns, $p;
-    $replacement{$p} //= $r;
-}
-my $any = join '|', map { join '', map { sprintf '\\x%02x', ord } split //, $_ } @patterns;
-open my $i, '<:raw', $in or die "$in: $!";
-my $text = do { local $/; <$i> } // '';
-$text =~ s/(?:$any)/$replacement{$&}/g;
-open my $o, '>:raw', $out or die "$out: $!";
-print $o $text;
-close $o or die "$out: $!";
-)";
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
-bool perlRuns() {
-    static const bool runs = std::system("perl -e 1") == 0;
-    return runs;
-}
-
 // perl's output for the case, or nullopt when perl failed.
 std::optional<std::string> perlOutput(const RunCase& run) {
-    const TempDirectory dir;
-    std::string table;
-    for (std::size_t i = 0; i < run.patterns.size(); ++i)
-        table += hex(run.patterns[i]) + "," + hex(run.replacements[i]) + "\n";
-    const std::string command = "perl \"" + dir.Write("script.pl", perlScript) + "\" \"" +
-                                dir.Write("table", table) + "\" \"" +
-                                dir.Write("input", run.input) + "\" \"" + dir.Name("output") + "\"";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-    return ReadWholeFile(dir.Name("output"));
+    return PerlAlternationOutput(run.input, run.patterns, run.replacements);
 }
 
 struct Tail {
@@ -198,11 +154,11 @@ TEST(EngineTail, Table) {
             EXPECT_EQ(last, *tail.lastStep);
         }
         EXPECT_EQ(FirstDifference(engine, RunReference(tail.run)), "") << "reference model";
-        if (perlRuns()) {
+        if (PerlRuns()) {
             EXPECT_EQ(perlOutput(tail.run), std::optional<std::string>(tail.output)) << "perl";
         }
     }
-    if (!perlRuns()) GTEST_SKIP() << "perl did not run: the outputs were not held against it";
+    if (!PerlRuns()) GTEST_SKIP() << "perl did not run: the outputs were not held against it";
 }
 
 // Trace lines belong to passes: the last bytes' replacement follows the last pass's line.
@@ -219,7 +175,7 @@ TEST(EngineTail, NoTraceLineAfterThePasses) {
 // with patterns longer and shorter than the input, prefixes of each other and repeats:
 // the output against perl's.
 TEST(EngineTail, RandomShortInputsAgainstPerl) {
-    if (!perlRuns()) GTEST_SKIP() << "perl did not run";
+    if (!PerlRuns()) GTEST_SKIP() << "perl did not run";
     std::mt19937 random(13);
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const std::string alphabet = std::string("ab\x00\xff", 4);

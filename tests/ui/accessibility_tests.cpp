@@ -41,10 +41,12 @@ class AccessibilityTests : public QObject {
 void AccessibilityTests::everyControlHasANameAndADescription() {
     auto window = ShowFreshWindow();
     const QList<QWidget*> controls{
-        window->Button1,      window->InputFile,   window->OutputFile,      window->Button2,
-        window->ProgressBar1, window->Memo1,       window->Button3,         window->Button4,
-        window->OldMemo,      window->NewMemo,     window->LoadTableButton, window->SaveTableButton,
-        window->EscapesBox,   window->CountOnlyBox};
+        window->Button1,     window->InputFile,       window->OutputFile,
+        window->Button2,     window->ProgressBar1,    window->Memo1,
+        window->Button3,     window->Button4,         window->OldMemo,
+        window->NewMemo,     window->LoadTableButton, window->SaveTableButton,
+        window->EscapesBox,  window->IgnoreCaseBox,   window->WholeWordsBox,
+        window->CountOnlyBox};
     QStringList names;
     for (QWidget* control : controls) {
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(control);

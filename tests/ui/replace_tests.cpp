@@ -68,6 +68,8 @@ class ReplaceTests : public QObject {
     void theSameFileUnderAnotherNameIsRefusedBeforeAnyQuestion();
     void countOnlyLogsAsARunAndWritesNothing_data();
     void countOnlyLogsAsARunAndWritesNothing();
+    void matchingModesReachTheRun_data();
+    void matchingModesReachTheRun();
     void traceDuringARunLogsTraceLines();
     void traceBeforeReplaceIsSwitchedOff();
     void outputThatCannotBeCreatedShowsTheErrorBox_data();
@@ -526,6 +528,48 @@ void ReplaceTests::countOnlyLogsAsARunAndWritesNothing() {
     ModalAnswerer boxes;
     clickReplace();
     QCOMPARE(boxes.SeenTexts(), QStringList{"Unput and output files CANNOT be identical !"});
+}
+
+void ReplaceTests::matchingModesReachTheRun_data() {
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("exact") << false << false << QByteArray("Cat dogs, the dog dogma CAT")
+                           << QStringList{"at 4: pattern 0 replaced", "at 14: pattern 0 replaced",
+                                          "at 18: pattern 0 replaced"};
+    QTest::newRow("ignore case") << true << false << QByteArray("dog dogs, the dog dogma dog")
+                                 << QStringList{
+                                        "at 0: pattern 0 replaced", "at 4: pattern 0 replaced",
+                                        "at 14: pattern 0 replaced", "at 18: pattern 0 replaced",
+                                        "at 24: pattern 0 replaced"};
+    QTest::newRow("whole words") << false << true << QByteArray("Cat cats, the dog catma CAT")
+                                 << QStringList{"at 14: pattern 0 replaced"};
+    QTest::newRow("both") << true << true << QByteArray("dog cats, the dog catma dog")
+                          << QStringList{"at 0: pattern 0 replaced", "at 14: pattern 0 replaced",
+                                         "at 24: pattern 0 replaced"};
+}
+
+// The two boxes choose how the patterns match; the replacement goes in as written.
+void ReplaceTests::matchingModesReachTheRun() {
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, wholeWords);
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, log);
+    WriteFile(path("in"), "Cat cats, the cat catma CAT");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(path("out"));
+    window->OldMemo->setPlainText("cat");
+    window->NewMemo->setPlainText("dog");
+    window->IgnoreCaseBox->setChecked(ignoreCase);
+    window->WholeWordsBox->setChecked(wholeWords);
+    {
+        ModalAnswerer boxes;
+        clickReplace();
+        QCOMPARE(boxes.SeenTexts(), QStringList{correctlyFinished});
+    }
+    QCOMPARE(ReadFile(path("out")), output);
+    QCOMPARE(LogLinesOf(*window).mid(0, log.size()), log);
 }
 
 void ReplaceTests::traceDuringARunLogsTraceLines() {

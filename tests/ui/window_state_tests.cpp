@@ -110,6 +110,7 @@ void WindowStateTests::stateSurvivesARestart() {
         window->NewMemo->setPlainText("tea\n\\n\n\n");
         window->EscapesBox->setChecked(true);
         window->CountOnlyBox->setChecked(true);
+        window->IgnoreCaseBox->setChecked(true);
         window->InputFile->setText("/data/in put.bin");
         window->OutputFile->setText("/data/in put_converted.bin");
         window->OpenDialog1->SetFolder(dir.path());
@@ -125,6 +126,8 @@ void WindowStateTests::stateSurvivesARestart() {
     QCOMPARE(window->OutputFile->text(), QStringLiteral("/data/in put_converted.bin"));
     QCOMPARE(window->OpenDialog1->Folder(), dir.path());
     QVERIFY(window->CountOnlyBox->isChecked());
+    QVERIFY(window->IgnoreCaseBox->isChecked());
+    QVERIFY(!window->WholeWordsBox->isChecked());
 }
 
 // What another process reads from the file while the run goes on: the state as the run
@@ -466,8 +469,8 @@ void WindowStateTests::enlargedWindowGrowsTheLogBarAndNames() {
     QVERIFY2(window->OldMemo->viewport()->height() >= 30 * lineHeight,
              qPrintable(QString::number(window->OldMemo->viewport()->height())));
     // The table's buttons stay beside the memos' tops.
-    QCOMPARE(window->LoadTableButton->geometry(), QRect(312, 184, 105, 25));
-    QCOMPARE(window->EscapesBox->geometry(), QRect(312, 248, 105, 21));
+    QCOMPARE(window->LoadTableButton->geometry(), QRect(312, 173, 105, 24));
+    QCOMPARE(window->EscapesBox->geometry(), QRect(312, 224, 105, 16));
     // Back at the designed size, and smaller: every control where it was designed.
     const QSize frame = window->frameGeometry().size() - window->size();
     for (const QSize outer : {QSize(928, 480), QSize(700, 300)}) {

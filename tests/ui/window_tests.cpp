@@ -79,8 +79,12 @@ void WindowTests::controlsSitWhereDesigned_data() {
     QTest::newRow("Button4") << "Button4" << QRect(480, 288, 75, 25) << "Trace";
     QTest::newRow("OldMemo") << "OldMemo" << QRect(112, 152, 185, 121) << "";
     QTest::newRow("NewMemo") << "NewMemo" << QRect(432, 152, 185, 121) << "";
-    QTest::newRow("CountOnlyBox, beside Escapes")
-        << "CountOnlyBox" << QRect(312, 269, 105, 19) << "";
+    QTest::newRow("EscapesBox") << "EscapesBox" << QRect(312, 224, 105, 16) << "";
+    QTest::newRow("IgnoreCaseBox, below Escapes")
+        << "IgnoreCaseBox" << QRect(312, 240, 105, 16) << "";
+    QTest::newRow("WholeWordsBox, below Ignore case")
+        << "WholeWordsBox" << QRect(312, 256, 105, 16) << "";
+    QTest::newRow("CountOnlyBox, below them") << "CountOnlyBox" << QRect(312, 272, 105, 16) << "";
 }
 
 void WindowTests::controlsSitWhereDesigned() {
@@ -98,10 +102,10 @@ void WindowTests::tabOrderFollowsTheDesign() {
     auto window = ShowFreshWindow();
     // The designed order, then the table's buttons and the two boxes beside the memos.
     const QList<QWidget*> expected{
-        window->Button1,     window->InputFile,       window->OutputFile,      window->Button2,
-        window->Memo1,       window->Button3,         window->Button4,         window->OldMemo,
-        window->NewMemo,     window->LoadTableButton, window->SaveTableButton, window->EscapesBox,
-        window->CountOnlyBox};
+        window->Button1,       window->InputFile,       window->OutputFile,      window->Button2,
+        window->Memo1,         window->Button3,         window->Button4,         window->OldMemo,
+        window->NewMemo,       window->LoadTableButton, window->SaveTableButton, window->EscapesBox,
+        window->IgnoreCaseBox, window->WholeWordsBox,   window->CountOnlyBox};
     QList<QWidget*> order;
     QWidget* widget = window->Button1;
     do {
@@ -124,6 +128,8 @@ QStringList holdings(const TForm1& window) {
             QStringLiteral("AbortFlag=%1").arg(AbortFlag),
             QStringLiteral("TraceFlag=%1").arg(TraceFlag),
             QStringLiteral("EscapesBox=%1").arg(window.EscapesBox->isChecked()),
+            QStringLiteral("IgnoreCaseBox=%1").arg(window.IgnoreCaseBox->isChecked()),
+            QStringLiteral("WholeWordsBox=%1").arg(window.WholeWordsBox->isChecked()),
             QStringLiteral("CountOnlyBox=%1").arg(window.CountOnlyBox->isChecked())};
 }
 
@@ -153,23 +159,28 @@ void WindowTests::keysGoWhereTheDesignSends_data() {
     QTest::addColumn<QStringList>("changed");    // holdings that differ from a fresh window's
     QTest::addColumn<QStringList>("boxes");      // the message boxes met, in order
     const QStringList none;
-    const QStringList tabs(13, "Tab");
-    const QStringList backtabs(13, "Backtab");
+    const QStringList tabs(15, "Tab");
+    const QStringList backtabs(15, "Backtab");
     // clang-format off
     QTest::newRow("Tab walks the tab order, the memos included, then the table's controls")
         << "Button1" << tabs
         << QStringList{"InputFile", "OutputFile", "Button2", "Memo1", "Button3", "Button4",
                        "OldMemo", "NewMemo", "LoadTableButton", "SaveTableButton", "EscapesBox",
-                       "CountOnlyBox", "Button1"} << none << none;
+                       "IgnoreCaseBox", "WholeWordsBox", "CountOnlyBox", "Button1"} << none << none;
     QTest::newRow("Shift+Tab walks it backwards")
         << "Button1" << backtabs
-        << QStringList{"CountOnlyBox", "EscapesBox", "SaveTableButton", "LoadTableButton",
+        << QStringList{"CountOnlyBox", "WholeWordsBox", "IgnoreCaseBox", "EscapesBox",
+                       "SaveTableButton", "LoadTableButton",
                        "NewMemo", "OldMemo", "Button4", "Button3", "Memo1", "Button2",
                        "OutputFile", "InputFile", "Button1"} << none << none;
     QTest::newRow("Space on the focused Escapes switches it")
         << "NewMemo" << QStringList{"Tab", "Tab", "Tab", "Space"}
         << QStringList{"LoadTableButton", "SaveTableButton", "EscapesBox", "EscapesBox"}
         << QStringList{"EscapesBox=1"} << none;
+    QTest::newRow("Space on the focused Ignore case and Whole words switches them")
+        << "EscapesBox" << QStringList{"Tab", "Space", "Tab", "Space"}
+        << QStringList{"IgnoreCaseBox", "IgnoreCaseBox", "WholeWordsBox", "WholeWordsBox"}
+        << QStringList{"IgnoreCaseBox=1", "WholeWordsBox=1"} << none;
     QTest::newRow("Tab leaves a pattern memo after typing in it")
         << "OldMemo" << QStringList{"x", "Tab", "y", "Tab"}
         << QStringList{"OldMemo", "NewMemo", "NewMemo", "LoadTableButton"}
