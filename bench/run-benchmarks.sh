@@ -347,6 +347,19 @@ check_same "$s/w2.rf" "$s/w2.sed" "W2 --ignore-case output = sed's with the I fl
 perl -pe 's/\b(?:Bonjour|chien)\b/$& eq "Bonjour" ? "Salut les coains" : "loup"/ge' "$s/w2" >"$s/w2.sed"
 check_same "$s/w2.rf" "$s/w2.sed" "W2 --word output = perl's with \\b"
 rm -f "$s/w2.sed" "$s/w2.rf"
+# Whole words where every start is an occurrence that fails: 512 times "a" in a run of "a"
+# (restarting one byte later would cost the automaton the pattern's length at each start).
+run_bytes=$((quick == 1 ? MiB : 16 * MiB))
+head -c "$run_bytes" /dev/zero | tr '\0' a >"$s/arun"
+long_a=$(head -c 512 /dev/zero | tr '\0' a)
+for ((r = 0; r < runs; r++)); do
+    run_case arun.exact /dev/null - "$replace" --pattern "$long_a" --replacement X "$s/arun" /dev/null
+    run_case arun.word /dev/null - "$replace" --word --pattern "$long_a" --replacement X "$s/arun" /dev/null
+done
+row arun.exact "a run of \"a\", 512 x \"a\", exact" "$run_bytes"
+row arun.word "a run of \"a\", 512 x \"a\", whole words" "$run_bytes"
+echo "  ratio whole words / exact: $(ratio arun.word arun.exact) - goal <= 1.3"
+rm -f "$s/arun"
 echo
 
 # ---- Scaling --------------------------------------------------------------------------

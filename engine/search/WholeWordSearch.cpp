@@ -85,7 +85,14 @@ bool WholeWordSearch::FindFrom(const uint8_t* data, int64_t dataStart, int64_t d
                 return true;
             }
         }
-        Restart(start + 1);
+        // No occurrence starts right after a word byte: the search goes on at the first start
+        // after one that is not (a run of word bytes is passed over once, not re-read from
+        // each of its bytes).
+        int64_t next = start + 1;
+        const int64_t seen = std::min(limit, dataEnd);
+        while (next < seen && IsWordByte(bytes[next - 1]))
+            ++next;
+        Restart(next);
     } while (FindInner(data, dataStart, dataEnd, limit, candidate));
     return Stopped(data, dataStart, dataEnd, limit);
 }

@@ -11,10 +11,11 @@
 // Bound, for n bytes searched and L the longest pattern: at most L steps of the walk (each a
 // binary search among at most 256 children) at each start where a pattern occurs, the byte
 // before is not a word byte and the byte after the first pattern is; and a restart of the
-// search inside one byte after each start passed over, which costs the short-pattern and the
-// backward search nothing (their answers stay) and the forward automaton up to L bytes read
-// again. O(n L) at worst: L times "a" in a run of "a" (the automaton), or patterns with
-// non-word bytes inside them, "a a a b" in "a a a a ..." (the walk).
+// search inside at the first start after each one passed over whose byte before is not a word
+// byte, which costs the short-pattern and the backward search nothing (their answers stay) and
+// the forward automaton up to L bytes read again. O(n L) at worst: patterns with non-word
+// bytes inside them, "a a a b" in "a a a a ..." (the walk); a run of word bytes is passed over
+// once (L times "a" in a run of "a" costs what the exact mode does; bench/run-benchmarks.sh).
 #pragma once
 
 #include "PatternTrie.h"

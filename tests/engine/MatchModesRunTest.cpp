@@ -92,7 +92,10 @@ const Table tables[] = {
 };
 
 TEST(MatchModesRuns, RandomInputsAroundTheWindowsEdgesFollowTheRuleAndPerl) {
-    const std::string alphabet = "aAbB _.1\xC1\xE1";
+    // Mixed bytes, and long runs of word bytes (passed over at once where a candidate fails)
+    // that cross the windows' and the buffers' edges.
+    const std::string alphabets[] = {"aAbB _.1\xC1\xE1",
+                                     std::string(40, 'a') + std::string(40, 'A') + "bB_1 ."};
     std::mt19937 random(2026);
     const std::size_t window = 32768;
     const std::size_t sizes[] = {
@@ -102,25 +105,26 @@ TEST(MatchModesRuns, RandomInputsAroundTheWindowsEdgesFollowTheRuleAndPerl) {
         std::vector<std::string> replacements;
         for (std::size_t i = 0; i < table.patterns.size(); ++i)
             replacements.push_back(marker(i));
-        for (const std::size_t size : sizes) {
-            const std::string input = randomText(random, alphabet, size);
-            for (const MatchModes& modes : allModes) {
-                SCOPED_TRACE(std::string(table.name) + ", " + std::to_string(size) + " bytes, " +
-                             (modes.ignoreCase ? "ignore case " : "") +
-                             (modes.wholeWords ? "whole words" : ""));
-                const auto [found, output] =
-                    ModeReplace(input, table.patterns, replacements, modes);
-                const EngineRun run = runEngine(input, table.patterns, replacements, modes);
-                EXPECT_TRUE(run.result);
-                EXPECT_EQ(run.output, output);
-                EXPECT_EQ(run.lines, expectedLines(found, table.patterns.size()));
-                if (PerlRuns() && size < 2 * window) {
-                    EXPECT_EQ(PerlAlternationOutput(input, table.patterns, replacements, modes),
-                              output);
-                    ++perlChecks;
+        for (const std::size_t size : sizes)
+            for (const std::string& alphabet : alphabets) {
+                const std::string input = randomText(random, alphabet, size);
+                for (const MatchModes& modes : allModes) {
+                    SCOPED_TRACE(std::string(table.name) + ", " + std::to_string(size) +
+                                 " bytes, " + (modes.ignoreCase ? "ignore case " : "") +
+                                 (modes.wholeWords ? "whole words" : ""));
+                    const auto [found, output] =
+                        ModeReplace(input, table.patterns, replacements, modes);
+                    const EngineRun run = runEngine(input, table.patterns, replacements, modes);
+                    EXPECT_TRUE(run.result);
+                    EXPECT_EQ(run.output, output);
+                    EXPECT_EQ(run.lines, expectedLines(found, table.patterns.size()));
+                    if (PerlRuns() && size < 2 * window) {
+                        EXPECT_EQ(PerlAlternationOutput(input, table.patterns, replacements, modes),
+                                  output);
+                        ++perlChecks;
+                    }
                 }
             }
-        }
     }
     if (!PerlRuns()) GTEST_SKIP() << "perl is missing: the rule was checked against the model only";
     EXPECT_GT(perlChecks, 0);
