@@ -6,6 +6,7 @@
 #include "ArrayObject.h"
 #include "ModeModel.h"
 #include "PerlAlternation.h"
+#include "RandomText.h"
 #include "RecordingDisplays.h"
 #include "ReplaceEngine.h"
 #include "TempDirectory.h"
@@ -60,13 +61,6 @@ std::vector<std::string> expectedLines(const std::vector<ModeOccurrence>& found,
     return lines;
 }
 
-std::string randomText(std::mt19937& random, const std::string& alphabet, std::size_t length) {
-    std::string text(length, ' ');
-    for (char& c : text)
-        c = alphabet[random() % alphabet.size()];
-    return text;
-}
-
 // "<i>", the replacement of pattern i.
 std::string marker(std::size_t i) {
     std::string text(1, '<');
@@ -107,7 +101,7 @@ TEST(MatchModesRuns, RandomInputsAroundTheWindowsEdgesFollowTheRuleAndPerl) {
             replacements.push_back(marker(i));
         for (const std::size_t size : sizes)
             for (const std::string& alphabet : alphabets) {
-                const std::string input = randomText(random, alphabet, size);
+                const std::string input = RandomText(random, alphabet, size);
                 for (const MatchModes& modes : allModes) {
                     SCOPED_TRACE(std::string(table.name) + ", " + std::to_string(size) +
                                  " bytes, " + (modes.ignoreCase ? "ignore case " : "") +

@@ -7,6 +7,7 @@
 #include "ModeModel.h"
 #include "PatternSearch.h"
 #include "PendingStarts.h"
+#include "RandomText.h"
 #include "ShortPatternSearch.h"
 #include "TailSearch.h"
 
@@ -76,13 +77,6 @@ std::vector<ModeOccurrence> drive(const std::string& data, const std::vector<std
     return found;
 }
 
-std::string randomText(std::mt19937& random, const std::string& alphabet, std::size_t length) {
-    std::string text(length, ' ');
-    for (char& c : text)
-        c = alphabet[random() % alphabet.size()];
-    return text;
-}
-
 struct Shape {
     const char* name;
     std::size_t patterns;
@@ -124,14 +118,14 @@ TEST(MatchModesSearch, EveryMethodAndTableShapeFollowsTheRule) {
                     shape.shortest + random() % (shape.longest - shape.shortest + 1);
                 if (i > 0 && random() % 3 == 0) {
                     std::string extended = patterns[random() % i];
-                    extended += randomText(random, narrow, 1 + random() % 3);
+                    extended += RandomText(random, narrow, 1 + random() % 3);
                     patterns.push_back(extended.substr(0, std::max(length, std::size_t(1))));
                 } else {
-                    patterns.push_back(randomText(random, narrow, length));
+                    patterns.push_back(RandomText(random, narrow, length));
                 }
             }
             const std::string text =
-                randomText(random, round % 3 ? "aAbB _.c1" : alphabet, 200 + random() % 3000);
+                RandomText(random, round % 3 ? "aAbB _.c1" : alphabet, 200 + random() % 3000);
             checkAgainstModel(patterns, text, static_cast<uint32_t>(random()),
                               std::string(shape.name) + " round " + std::to_string(round));
         }
@@ -200,11 +194,11 @@ TEST(MatchModesSearch, TablesTooLargeForTheDenseTable) {
     std::mt19937 random(7);
     std::vector<std::string> patterns;
     for (int i = 0; i < 30000; ++i)
-        patterns.push_back(randomText(random, "abcdefghijklmn", 20));
+        patterns.push_back(RandomText(random, "abcdefghijklmn", 20));
     // A few that extend others, so the backward search is chosen.
     for (int i = 0; i < 100; ++i)
         patterns.push_back(patterns[random() % 30000] + "OPQ");
-    std::string text = randomText(random, "aBcDeFgHiJkLmN ", 6000);
+    std::string text = RandomText(random, "aBcDeFgHiJkLmN ", 6000);
     for (int i = 0; i < 60; ++i) {
         std::string word = " " + patterns[random() % patterns.size()] + " ";
         for (char& c : word)

@@ -4,6 +4,7 @@
 #include "PatternSearch.h"
 #include "PatternTrie.h"
 #include "ProbeChoice.h"
+#include "RandomText.h"
 #include "ShortPatternSearch.h"
 #include "TrieAutomaton.h"
 
@@ -118,13 +119,6 @@ std::vector<Found> driveWithRefills(const std::string& data,
     return decisions;
 }
 
-std::string randomText(std::mt19937& random, const std::string& alphabet, std::size_t size) {
-    std::string text(size, '\0');
-    for (auto& c : text)
-        c = alphabet[random() % alphabet.size()];
-    return text;
-}
-
 TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3), "aab"};
     const Method methods[] = {Method::Automatic, Method::Automaton, Method::Backward,
@@ -136,8 +130,8 @@ TEST(PatternSearch, EveryMethodFindsWhatAPlainScanFinds) {
         const std::size_t maxLength = round % 4 == 0 ? 12 : 5;
         std::vector<std::string> patterns;
         for (std::size_t i = 0; i < count; ++i)
-            patterns.push_back(randomText(random, alphabet, 1 + random() % maxLength));
-        const std::string data = randomText(random, alphabet, random() % 3000);
+            patterns.push_back(RandomText(random, alphabet, 1 + random() % maxLength));
+        const std::string data = RandomText(random, alphabet, random() % 3000);
         for (const Method method : methods) {
             SCOPED_TRACE("round " + std::to_string(round) + ", method " +
                          std::to_string(static_cast<int>(method)));
@@ -164,8 +158,8 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
             const std::string& alphabet = alphabets[random() % alphabets.size()];
             std::vector<std::string> patterns;
             for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i)
-                patterns.push_back(randomText(random, alphabet, 1 + random() % 8));
-            const std::string data = randomText(random, alphabet, 10000 + random() % 10000);
+                patterns.push_back(RandomText(random, alphabet, 1 + random() % 8));
+            const std::string data = RandomText(random, alphabet, 10000 + random() % 10000);
             SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
             drive(data, patterns, Method::ShortPatterns, round, true);
             if (HasFailure()) break;
@@ -193,9 +187,9 @@ TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
     };
     for (std::size_t length = 1; length <= ShortPatternSearch::maxLength; ++length)
         for (std::size_t rare = 0; rare < length; ++rare) {
-            std::string pattern = randomText(random, "ab", length);
+            std::string pattern = RandomText(random, "ab", length);
             pattern[rare] = 'Z';
-            std::string data = randomText(random, "ab", 40000);
+            std::string data = RandomText(random, "ab", 40000);
             for (int i = 0; i < 300; ++i) {
                 std::string miss = pattern;
                 miss[random() % length] = "abZ"[random() % 3];
@@ -212,7 +206,7 @@ TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
             const ProbeChoice choice = ChooseProbes({pattern}, sample, 16384);
             EXPECT_TRUE(choice.firstByte[0] == 'Z' || choice.secondByte[0] == 'Z')
                 << "the rare byte of " << pattern << " is not probed";
-            std::string other = randomText(random, "ab", 1 + (length + 3) % 8);
+            std::string other = RandomText(random, "ab", 1 + (length + 3) % 8);
             other[random() % other.size()] = 'Y';
             const std::vector<std::vector<std::string>> tables = {
                 {pattern}, {other, pattern}, {pattern, "Y"}, {pattern, other, "aZ", "bbbbbbbb"}};
@@ -402,7 +396,7 @@ TEST(PatternSearch, ADenseTableOfSeveralMiBFindsWhatFailureLinksFind) {
         } else {
             EXPECT_LT(search.MemoryBytes(), std::size_t{2} << 20);
         }
-        std::string data = randomText(random, alphabet, 60000);
+        std::string data = RandomText(random, alphabet, 60000);
         data.replace(1000, patterns[0].size(), patterns[0]);
         data.replace(20000, patterns[1].size(), patterns[1]);
         data.replace(40003, 5000, std::string(5000, 'x'));
@@ -426,7 +420,7 @@ TEST(PatternSearch, PatternsThatUseEveryByteValue) {
     // Class 0, the shared one, stays empty: every byte value has a class of its own.
     EXPECT_EQ(automaton.ClassCount(), 257u);
     EXPECT_EQ(std::count(automaton.ClassOf(), automaton.ClassOf() + 256, 0), 0);
-    std::string data = randomText(random, every, 20000);
+    std::string data = RandomText(random, every, 20000);
     data.replace(3000, every.size(), every);
     data.replace(9000, every.size(), every);
     for (const Method method : {Method::Automatic, Method::Automaton, Method::Backward}) {
@@ -444,10 +438,10 @@ TEST(PatternSearch, LargeAlphabetLongPatternsUseFailureLinks) {
     std::string alphabet;
     for (int b = 0; b < 256; ++b)
         alphabet.push_back(static_cast<char>(b));
-    std::vector<std::string> patterns = {randomText(random, alphabet, 20000),
-                                         randomText(random, alphabet, 20000)};
+    std::vector<std::string> patterns = {RandomText(random, alphabet, 20000),
+                                         RandomText(random, alphabet, 20000)};
     patterns.push_back(patterns[1].substr(0, 3));
-    std::string data = randomText(random, alphabet, 150000);
+    std::string data = RandomText(random, alphabet, 150000);
     data.replace(1000, patterns[0].size(), patterns[0]);
     data.replace(60000, patterns[1].size(), patterns[1]);
     data.replace(100000, 3, patterns[2]);
@@ -470,13 +464,13 @@ TEST(PatternSearch, AWordListTooLargeForTheTableKeepsTheShallowRows) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
     std::vector<std::string> patterns;
     for (int i = 0; i < 30000; ++i)
-        patterns.push_back(randomText(random, letters, 3 + random() % 18));
+        patterns.push_back(RandomText(random, letters, 3 + random() % 18));
     for (int i = 0; i < 3000; ++i)
         patterns.push_back(patterns[random() % patterns.size()].substr(0, 3)); // extended
     std::string data;
     while (data.size() < 200000) {
         data += random() % 2 ? patterns[random() % patterns.size()]
-                             : randomText(random, letters, 3 + random() % 18);
+                             : RandomText(random, letters, 3 + random() % 18);
         data += random() % 8 ? " " : "";
     }
     PatternSearch search(patterns);
@@ -507,37 +501,37 @@ std::vector<std::vector<std::string>> tailTables(std::mt19937& random) {
     std::vector<std::vector<std::string>> tables;
     std::vector<std::string> alone;
     for (int i = 0; i < 12; ++i)
-        alone.push_back(randomText(random, abc, 20 + random() % 200));
+        alone.push_back(RandomText(random, abc, 20 + random() % 200));
     tables.push_back(alone);
-    const std::string stem = randomText(random, abc, 30);
+    const std::string stem = RandomText(random, abc, 30);
     std::vector<std::string> stemmed;
     for (int i = 0; i < 8; ++i)
         stemmed.push_back(stem.substr(0, random() % 30) +
-                          randomText(random, abc, 50 + random() % 100));
+                          RandomText(random, abc, 50 + random() % 100));
     tables.push_back(stemmed);
-    const std::string b = randomText(random, "ab", 200);
+    const std::string b = RandomText(random, "ab", 200);
     tables.push_back(
-        {b, "c" + b.substr(0, 120) + randomText(random, abc, 60), "cc" + b.substr(3, 150)});
+        {b, "c" + b.substr(0, 120) + RandomText(random, abc, 60), "cc" + b.substr(3, 150)});
     tables.push_back({b, b.substr(7, 90) + "cc", b.substr(40, 30)});
     // Two that share a long stem which is itself inside a tail: explicit states whose failure
     // targets are tail steps.
-    tables.push_back({b, "c" + b.substr(0, 100) + "c" + randomText(random, abc, 40),
-                      "c" + b.substr(0, 100) + "cc" + randomText(random, abc, 40)});
+    tables.push_back({b, "c" + b.substr(0, 100) + "c" + RandomText(random, abc, 40),
+                      "c" + b.substr(0, 100) + "cc" + RandomText(random, abc, 40)});
     tables.push_back({b, b.substr(0, 60), "c" + b.substr(0, 100) + "c"});
-    tables.push_back({b.substr(0, 60), b.substr(0, 59) + "c" + randomText(random, abc, 80)});
+    tables.push_back({b.substr(0, 60), b.substr(0, 59) + "c" + RandomText(random, abc, 80)});
     tables.push_back({std::string(300, 'a') + "b", std::string(100, 'a') + "c", "a", "ba"});
     tables.push_back({std::string(1, 'x') + std::string(200, 'a'), std::string(150, 'a') + "b"});
     std::string every;
     for (int c = 0; c < 256; ++c)
         every.push_back(static_cast<char>(c));
-    tables.push_back({randomText(random, every, 300), randomText(random, every, 300)});
+    tables.push_back({RandomText(random, every, 300), RandomText(random, every, 300)});
     // Small random tables of tiny alphabets: tails of one step, repeats, prefixes everywhere.
     const std::vector<std::string> alphabets = {"ab", "abc", std::string("a\0\xff", 3)};
     for (int round = 0; round < 200; ++round) {
         std::vector<std::string> patterns;
         const std::string& alphabet = alphabets[random() % alphabets.size()];
         for (std::size_t i = 0, count = 1 + random() % 12; i < count; ++i)
-            patterns.push_back(randomText(random, alphabet, 1 + random() % 30));
+            patterns.push_back(RandomText(random, alphabet, 1 + random() % 30));
         tables.push_back(patterns);
     }
     return tables;
@@ -561,7 +555,7 @@ std::string textFor(std::mt19937& random, const std::vector<std::string>& patter
             text += pattern.substr(0, random() % pattern.size());
             break;
         default:
-            text += randomText(random, alphabet, random() % 40);
+            text += RandomText(random, alphabet, random() % 40);
             break;
         }
     }
@@ -621,7 +615,7 @@ TEST(TailStates, ATableTooLargeForTheDenseTableFindsWhatAPlainScanFinds) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
     std::vector<std::string> patterns;
     for (int i = 0; i < 300; ++i)
-        patterns.push_back(randomText(random, letters, 3000 + random() % 3000));
+        patterns.push_back(RandomText(random, letters, 3000 + random() % 3000));
     patterns.push_back("q" + patterns[0].substr(0, 2000) + "zz"); // into pattern 0's tail
     patterns.push_back(patterns[1].substr(10, 1500));             // inside pattern 1's tail
     patterns.push_back(patterns[2].substr(0, 2500));              // a prefix of a tail
