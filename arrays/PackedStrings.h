@@ -24,6 +24,8 @@ class PackedStrings : public StringList {
     // Room for count more strings of bytes bytes in all, so that the block takes no more.
     void reserve(std::size_t count, std::size_t bytes);
     void push_back(std::string_view item);
+    // Gives back the room that growing a string at a time left unused (up to as much again).
+    void shrink_to_fit();
 
     int32_t Count() const override { return static_cast<int32_t>(size()); }
     std::string Get(int32_t index) const override {
