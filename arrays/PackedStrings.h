@@ -1,7 +1,8 @@
 // A list of byte strings that only grows, kept one after the other in one block: a table of
 // millions of short strings (a patterns file's) costs little more than their bytes, one word
-// each beside them, where a string object each would cost several times them. It is the
-// string list LoadFromStrings and LoadPatternTable read.
+// each beside them (up to twice that while it grows, until shrink_to_fit), where a string
+// object each would cost several times them. It is the string list LoadFromStrings and
+// LoadPatternTable read.
 #pragma once
 
 #include "ArrayObject.h"
