@@ -1,7 +1,8 @@
 // A list of byte strings that only grows, kept one after the other in one block: a table of
 // millions of short strings (a patterns file's) costs little more than their bytes, one word
-// each beside them, where a string object each would cost several times them. It is the
-// string list LoadFromStrings and LoadPatternTable read.
+// each beside them (up to twice that while it grows, until shrink_to_fit), where a string
+// object each would cost several times them. It is the string list LoadFromStrings and
+// LoadPatternTable read.
 #pragma once
 
 #include "ArrayObject.h"
@@ -24,6 +25,8 @@ class PackedStrings : public StringList {
     // Room for count more strings of bytes bytes in all, so that the block takes no more.
     void reserve(std::size_t count, std::size_t bytes);
     void push_back(std::string_view item);
+    // Gives back the room that growing a string at a time left unused (up to as much again).
+    void shrink_to_fit();
 
     int32_t Count() const override { return static_cast<int32_t>(size()); }
     std::string Get(int32_t index) const override {

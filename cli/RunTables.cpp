@@ -27,25 +27,17 @@ RunTables BuildRunTables(const CommandLine& settings) {
     RunTables tables;
     for (const std::string& file : settings.patternFiles) {
         const std::string name = file == standardStreamName ? StandardInputName() : file;
-        const std::vector<PatternPair> pairs = ReadPatternsFile(name, settings.hex, true);
-        std::size_t patternBytes = 0;
-        std::size_t replacementBytes = 0;
-        for (const auto& [pattern, replacement] : pairs) {
-            patternBytes += pattern.size();
-            replacementBytes += replacement.size();
-        }
-        try {
-            tables.patterns.reserve(pairs.size(), patternBytes);
-            tables.replacements.reserve(pairs.size(), replacementBytes);
-            for (const auto& [pattern, replacement] : pairs) {
-                tables.patterns.push_back(pattern);
-                tables.replacements.push_back(replacement);
-            }
-        } catch (const std::bad_alloc&) {
-            throw PatternsOutOfMemory(name);
-        }
+        // Straight into the packed lists, with no list of pairs beside them: that would cost
+        // several times the pairs' bytes for a file of millions of short ones.
+        ReadPatternsFile(name, settings.hex, true,
+                         [&](std::string_view pattern, std::string_view replacement) {
+                             tables.patterns.push_back(pattern);
+                             tables.replacements.push_back(replacement);
+                         });
     }
     decodeAll(settings.patterns, "--pattern", settings.hex, tables.patterns);
     decodeAll(settings.replacements, "--replacement", settings.hex, tables.replacements);
+    tables.patterns.shrink_to_fit();
+    tables.replacements.shrink_to_fit();
     return tables;
 }

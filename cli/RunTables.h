@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-// Packed: a patterns file of millions of short pairs is held in little more than its bytes.
+// Packed: a patterns file of millions of short pairs is held in its bytes and one word a
+// string, read into the lists with no list of pairs beside them (up to twice that while they
+// grow). The whole run, these tables given back and the engine's tables and search built,
+// peaks at 16.9 bytes a pattern byte for 19 M pairs of 8-byte patterns, 20.6 for 1 000 000
+// words of 3 to 20 letters and 7.8 for 100 000 patterns of 1 000 bytes
+// (bench/table-memory.sh).
 struct RunTables {
     PackedStrings patterns;
     PackedStrings replacements;

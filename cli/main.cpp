@@ -67,7 +67,10 @@ struct RunOutcome {
 // Everything the runs of one command line share.
 struct Session {
     const CommandLine& settings;
-    const RunTables& tables;
+    // The tables every run hands the engine, built once: the packed lists they were read into
+    // are given back before the first run, so that the two are never held through it.
+    TByteArray& patterns;
+    TStringArray& replacements;
     LogOutput* logOutput;
     bool abortFlag = false;
     // -i on more than one file, or on a folder: the log names each file before its lines.
@@ -78,7 +81,8 @@ void printCounts(const Session& session, const std::vector<int64_t>& counts) {
     if (counts.size() < 2) return;
     for (std::size_t i = 0; i < counts.size(); ++i)
         PrintMessage("  pattern " + std::to_string(i) + " " +
-                     patternShown(session.tables.patterns[i]) + ": " + std::to_string(counts[i]));
+                     patternShown(session.patterns.GetItem(static_cast<int32_t>(i))) + ": " +
+                     std::to_string(counts[i]));
 }
 
 // The stop's message, where is where the run stood and what became of its files.
@@ -153,24 +157,15 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         input != standardStreamName && !IsStreamInput(inputName) && ReportsItsSize(inputName);
     const int64_t size = measured ? NamedFileSize(inputName) : 0;
 
-    RunLog log(session.tables.patterns.size(), settings.logFormat, session.logOutput);
+    RunLog log(static_cast<std::size_t>(session.patterns.GetCount()), settings.logFormat,
+               session.logOutput);
     log.SetRunFiles(runFiles);
     log.SetModes(settings.modes);
     if (inPlace && session.severalFiles) log.SetFileHeader(input);
     ProgressLine progress(stderr, size);
 
-    TByteArray patternTable;
-    TStringArray replacementTable;
-    try {
-        LoadPatternTable(patternTable, session.tables.patterns);
-        replacementTable.LoadFromStrings(session.tables.replacements);
-    } catch (const std::bad_alloc&) {
-        PrintMessage(
-            "not enough memory for the tables of " +
-            plural(static_cast<int64_t>(session.tables.patterns.size()), " pattern", " patterns"));
-        outcome.status = exitError;
-        return outcome;
-    }
+    TByteArray& patternTable = session.patterns;
+    TStringArray& replacementTable = session.replacements;
     const bool traceFlag = settings.trace;
     StopSignalDispatch dispatch(session.abortFlag);
     const RunControl control{&session.abortFlag, &traceFlag, &dispatch, settings.modes};
@@ -248,8 +243,9 @@ std::string countsText(const Session& session, const std::vector<int64_t>& count
     std::string text;
     if (counts.size() < 2) return text;
     for (std::size_t i = 0; i < counts.size(); ++i)
-        text += std::string(i == 0 ? " (" : ", ") + patternShown(session.tables.patterns[i]) +
-                ": " + std::to_string(counts[i]);
+        text += std::string(i == 0 ? " (" : ", ") +
+                patternShown(session.patterns.GetItem(static_cast<int32_t>(i))) + ": " +
+                std::to_string(counts[i]);
     return text + ")";
 }
 
@@ -407,7 +403,7 @@ InPlaceNames inPlaceNames(const CommandLine& settings) {
 int runInPlace(Session& session) {
     const CommandLine& settings = session.settings;
     InPlaceTotals totals;
-    totals.counts.assign(session.tables.patterns.size(), 0);
+    totals.counts.assign(static_cast<std::size_t>(session.patterns.GetCount()), 0);
     InPlaceBatch batch;
     std::vector<FinishedFile> finished;
     const InPlaceNames names = inPlaceNames(settings);
@@ -485,6 +481,17 @@ int run(const CommandLine& settings) {
         return exitTablesDoNotFit;
     }
     warnUnreachablePatterns(tables, settings.modes);
+    TByteArray patternTable;
+    TStringArray replacementTable;
+    try {
+        LoadPatternTable(patternTable, tables.patterns);
+        replacementTable.LoadFromStrings(tables.replacements);
+    } catch (const std::bad_alloc&) {
+        PrintMessage("not enough memory for the tables of " +
+                     plural(static_cast<int64_t>(tables.patterns.size()), " pattern", " patterns"));
+        return exitError;
+    }
+    tables = RunTables();
 
     std::unique_ptr<LogOutput> logOutput;
     if (settings.log) logOutput = std::make_unique<LogOutput>(*settings.log);
@@ -498,7 +505,7 @@ int run(const CommandLine& settings) {
         const int status = CheckOutputBeforeRun(settings);
         if (status != exitDone) return status;
     }
-    Session session{settings, tables, logOutput.get()};
+    Session session{settings, patternTable, replacementTable, logOutput.get()};
     InstallStopHandlers();
 
     if (settings.inPlace) {

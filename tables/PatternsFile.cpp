@@ -39,8 +39,8 @@ PatternPair parseLine(const std::string& fileName, long lineNumber, const std::s
     return {decode(0, tab), decode(tab + 1, line.size() - tab - 1)};
 }
 
-void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileName, bool hex,
-                      bool refuseEmptyPatterns) {
+void readPatterns(const std::string& fileName, bool hex, bool refuseEmptyPatterns,
+                  const PatternPairSink& take) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenStdioFile(fileName, "rb"));
     if (!file)
         throw PatternsFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -69,9 +69,10 @@ void readPatternsInto(std::vector<PatternPair>& pairs, const std::string& fileNa
         // Files saved on Windows end their lines with CR LF; a CR that is meant is written \r.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        pairs.push_back(parseLine(fileName, lineNumber, line, hex));
-        if (refuseEmptyPatterns && pairs.back().first.empty())
+        const PatternPair pair = parseLine(fileName, lineNumber, line, hex);
+        if (refuseEmptyPatterns && pair.first.empty())
             throw BadPatternsLine(fileName + ":" + std::to_string(lineNumber) + ": empty pattern");
+        take(pair.first, pair.second);
     }
 }
 
@@ -81,12 +82,24 @@ std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
                                           bool refuseEmptyPatterns) {
     std::vector<PatternPair> pairs;
     try {
-        readPatternsInto(pairs, fileName, hex, refuseEmptyPatterns);
+        readPatterns(fileName, hex, refuseEmptyPatterns,
+                     [&](std::string_view pattern, std::string_view replacement) {
+                         pairs.emplace_back(pattern, replacement);
+                     });
     } catch (const std::bad_alloc&) {
         std::vector<PatternPair>().swap(pairs);
         throw PatternsOutOfMemory(fileName);
     }
     return pairs;
+}
+
+void ReadPatternsFile(const std::string& fileName, bool hex, bool refuseEmptyPatterns,
+                      const PatternPairSink& take) {
+    try {
+        readPatterns(fileName, hex, refuseEmptyPatterns, take);
+    } catch (const std::bad_alloc&) {
+        throw PatternsOutOfMemory(fileName);
+    }
 }
 
 PatternsFileError PatternsOutOfMemory(const std::string& fileName) {

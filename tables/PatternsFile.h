@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,14 @@ class PatternsFileError : public std::runtime_error {
 // be mended).
 std::vector<PatternPair> ReadPatternsFile(const std::string& fileName, bool hex,
                                           bool refuseEmptyPatterns = false);
+
+// The same, each pair handed to take as it is read, in the file's order: for a caller that
+// keeps the pairs in its own form (millions of short pairs packed in one block), so that no
+// list of pairs is held beside it. What take raises leaves the call (std::bad_alloc as
+// PatternsOutOfMemory).
+using PatternPairSink = std::function<void(std::string_view pattern, std::string_view replacement)>;
+void ReadPatternsFile(const std::string& fileName, bool hex, bool refuseEmptyPatterns,
+                      const PatternPairSink& take);
 
 // The error of a file whose patterns do not fit in memory: it names the file and its size.
 PatternsFileError PatternsOutOfMemory(const std::string& fileName);

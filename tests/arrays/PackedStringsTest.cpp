@@ -34,4 +34,21 @@ TEST(PackedStrings, GivesBackEveryStringAndLoadsTheTablesAsAPlainList) {
     }
 }
 
+// Filled a string at a time past any reserve (a patterns file as it is read), then trimmed:
+// every string stays, and the list still grows after the trim.
+TEST(PackedStrings, GrowsAStringAtATimeAndKeepsEveryStringThroughTheTrim) {
+    std::vector<std::string> items;
+    PackedStrings packed;
+    for (int i = 0; i < 5000; ++i) {
+        items.push_back(i % 7 == 0 ? std::string() : std::string(i % 13, static_cast<char>(i)));
+        packed.push_back(items.back());
+    }
+    packed.shrink_to_fit();
+    items.emplace_back("after", 5);
+    packed.push_back(items.back());
+    ASSERT_EQ(packed.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(packed[i], items[i]) << i;
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string_view>
+
 namespace {
 
 using namespace std::string_literals;
@@ -44,6 +47,51 @@ TEST(ReadPatternsFile, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
     }
     // A device that never ends a line is refused after that many bytes, not read forever.
     EXPECT_THROW(ReadPatternsFile("/dev/zero", false), BadPatternsLine);
+}
+
+// The command line reads a file straight into its packed tables through the sink: the pairs
+// must be the list's, in its order, for the bytes a table may hold (NUL, empty replacements,
+// the longest pattern), and an error must come after the pairs before it, as the list's does.
+TEST(ReadPatternsFile, TheSinkTakesThePairsOfTheListInOrderAndStopsAtTheSameError) {
+    TempDirectory dir;
+    const std::string longest(32767, 'p');
+    const std::string text =
+        "# comment\nnul\\x00\t\nx\t\\x00y\n\n" + longest + "\t" + longest + "\nlast\tend";
+    const std::vector<PatternPair> expected{
+        {"nul\0"s, ""}, {"x", "\0y"s}, {longest, longest}, {"last", "end"}};
+    auto sunk = [](const std::string& name, std::vector<PatternPair>& pairs) {
+        ReadPatternsFile(name, false, true,
+                         [&](std::string_view pattern, std::string_view replacement) {
+                             pairs.emplace_back(pattern, replacement);
+                         });
+    };
+    std::vector<PatternPair> pairs;
+    sunk(dir.Write("pairs", text), pairs);
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(ReadPatternsFile(dir.Name("pairs"), false, true), expected);
+
+    const std::string bad = dir.Write("bad", "a\tb\nc\td\n\tempty\ne\tf\n");
+    pairs.clear();
+    try {
+        sunk(bad, pairs);
+        FAIL() << "no error";
+    } catch (const BadPatternsLine& error) {
+        EXPECT_EQ(std::string(error.what()), bad + ":3: empty pattern");
+    }
+    EXPECT_EQ(pairs, (std::vector<PatternPair>{{"a", "b"}, {"c", "d"}}));
+
+    // Memory that the sink cannot have is the file's: the message names it.
+    try {
+        ReadPatternsFile(dir.Name("pairs"), false, true,
+                         [](std::string_view, std::string_view) { throw std::bad_alloc(); });
+        FAIL() << "no error";
+    } catch (const PatternsFileError& error) {
+        EXPECT_EQ(
+            std::string(error.what())
+                .rfind("not enough memory for the patterns of \"" + dir.Name("pairs") + "\"", 0),
+            0u)
+            << error.what();
+    }
 }
 
 TEST(DecodeHex, BytesMayBeSeparatedBySpacesOrColons) {
