@@ -1,6 +1,7 @@
 #include "PatternTrie.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -9,10 +10,28 @@ constexpr int32_t root = 1;
 
 // Byte order, then index order among equal strings.
 void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>& indexes) {
-    std::sort(indexes.begin(), indexes.end(), [&](int32_t a, int32_t b) {
-        const int order = strings[a].compare(strings[b]);
-        return order < 0 || (order == 0 && a < b);
+    // Each string's first 8 bytes as a number, most significant first and zeros past its end,
+    // ordered as the strings are: most comparisons of a large table end there, without a
+    // reach into two strings.
+    struct Keyed {
+        uint64_t key;
+        int32_t index;
+    };
+    std::vector<Keyed> keyed(indexes.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const std::string& string = strings[indexes[i]];
+        uint64_t key = 0;
+        for (std::size_t j = 0; j < 8; ++j)
+            key = key << 8 | (j < string.size() ? static_cast<uint8_t>(string[j]) : 0);
+        keyed[i] = {key, indexes[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        const int order = strings[a.index].compare(strings[b.index]);
+        return order < 0 || (order == 0 && a.index < b.index);
     });
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = keyed[i].index;
 }
 
 bool isPrefix(const std::string& prefix, const std::string& of) {
