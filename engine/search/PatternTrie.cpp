@@ -34,6 +34,17 @@ void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>&
         indexes[i] = keyed[i].index;
 }
 
+// Distinct indexes below bound, put in ascending order by a mark per index read in order:
+// on a large table cheaper than a sort.
+void sortDistinct(std::vector<int32_t>& indexes, std::size_t bound) {
+    std::vector<bool> marked(bound, false);
+    for (const int32_t index : indexes)
+        marked[static_cast<std::size_t>(index)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bound; ++i)
+        if (marked[i]) indexes[kept++] = static_cast<int32_t>(i);
+}
+
 bool isPrefix(const std::string& prefix, const std::string& of) {
     return prefix.size() <= of.size() && of.compare(0, prefix.size(), prefix) == 0;
 }
@@ -60,7 +71,7 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
         if (lowest == index) kept.push_back(index);
         prefixes.emplace_back(index, lowest);
     }
-    std::sort(kept.begin(), kept.end());
+    sortDistinct(kept, patterns.size());
     return kept;
 }
 
@@ -170,7 +181,7 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
         }
     }
     std::vector<int32_t>().swap(common);
-    std::sort(FKept.begin(), FKept.end());
+    sortDistinct(FKept, strings.size());
 
     // Children, grouped by parent: each parent's count, summed up to the end of its children,
     // then every child put in place from the last node backwards, so that each parent's
