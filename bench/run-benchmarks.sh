@@ -515,6 +515,11 @@ echo "  1000 words: perl / replace-table $(awk -v a="${best[words1000.perl]}" -v
 echo "  10000 words: time per MiB $(ratio words10000.rt words1000.rt) x the 1000-word case - goal <= 2;" \
     "search built in ${build_ms[10000]} ms - goal <= 50; its tables ${search_mib[10000]} MiB - goal <= 64"
 echo "  100000 words: time per MiB $(ratio words100000.rt words10000.rt) x the 10000-word case - goal <= 2"
+# On this size of text the search's build is a part of the whole run (a fifth for 100000
+# words): the same ratio without it, for the cost per byte alone.
+echo "  100000 words, the search's build left out of both runs: $(awk -v a="${best[words100000.rt]}" \
+    -v ab="${build_ms[100000]}" -v b="${best[words10000.rt]}" -v bb="${build_ms[10000]}" \
+    'BEGIN { printf "%.3f", (a - ab / 1000) / (b - bb / 1000) }') x"
 if [ -x "$vectorscan" ]; then
     for count in 10000 100000; do
         row "words$count.vs" "vectorscan-count, $count words (scan ${vs_scan[$count]} s)" "$words_size"

@@ -1,6 +1,7 @@
 #include "PatternTrie.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -9,10 +10,39 @@ constexpr int32_t root = 1;
 
 // Byte order, then index order among equal strings.
 void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>& indexes) {
-    std::sort(indexes.begin(), indexes.end(), [&](int32_t a, int32_t b) {
-        const int order = strings[a].compare(strings[b]);
-        return order < 0 || (order == 0 && a < b);
+    // Each string's first 8 bytes as a number, most significant first and zeros past its end,
+    // ordered as the strings are: most comparisons of a large table end there, without a
+    // reach into two strings.
+    struct Keyed {
+        uint64_t key;
+        int32_t index;
+    };
+    std::vector<Keyed> keyed(indexes.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const std::string& string = strings[indexes[i]];
+        uint64_t key = 0;
+        for (std::size_t j = 0; j < 8; ++j)
+            key = key << 8 | (j < string.size() ? static_cast<uint8_t>(string[j]) : 0);
+        keyed[i] = {key, indexes[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        const int order = strings[a.index].compare(strings[b.index]);
+        return order < 0 || (order == 0 && a.index < b.index);
     });
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = keyed[i].index;
+}
+
+// Distinct indexes below bound, put in ascending order by a mark per index read in order:
+// on a large table cheaper than a sort.
+void sortDistinct(std::vector<int32_t>& indexes, std::size_t bound) {
+    std::vector<bool> marked(bound, false);
+    for (const int32_t index : indexes)
+        marked[static_cast<std::size_t>(index)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bound; ++i)
+        if (marked[i]) indexes[kept++] = static_cast<int32_t>(i);
 }
 
 bool isPrefix(const std::string& prefix, const std::string& of) {
@@ -41,7 +71,7 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
         if (lowest == index) kept.push_back(index);
         prefixes.emplace_back(index, lowest);
     }
-    std::sort(kept.begin(), kept.end());
+    sortDistinct(kept, patterns.size());
     return kept;
 }
 
@@ -151,7 +181,7 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
         }
     }
     std::vector<int32_t>().swap(common);
-    std::sort(FKept.begin(), FKept.end());
+    sortDistinct(FKept, strings.size());
 
     // Children, grouped by parent: each parent's count, summed up to the end of its children,
     // then every child put in place from the last node backwards, so that each parent's

@@ -82,19 +82,34 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
         isShallow[breadthFirst[i] / 64] |= uint64_t(1) << (breadthFirst[i] % 64);
     auto shallowNode = [&](int32_t node) { return (isShallow[node / 64] >> (node % 64)) & 1; };
     std::vector<std::pair<int32_t, int32_t>> renumbered; // (node, state), sorted by node
+    // Where the shallow states are at least half the nodes (a trie with tails has rows for
+    // nearly all), a word per node in place of the pairs: the trie numbers its nodes depth
+    // first, so below the first levels nearly every shallow node moves and takes a pair of
+    // two words, and each of the several lookups per node is one load, not a binary search.
+    std::vector<int32_t> directState;
+    if (std::size_t(count) <= 2 * shallow) {
+        directState.resize(static_cast<std::size_t>(count));
+        std::iota(directState.begin(), directState.end(), 0);
+    }
+    auto renumber = [&](int32_t node, int32_t state) {
+        if (!directState.empty())
+            directState[static_cast<std::size_t>(node)] = state;
+        else if (node != state)
+            renumbered.emplace_back(node, state);
+    };
     std::vector<int32_t> freed; // the numbers of shallow nodes beyond the shallow states
     for (std::size_t i = 0; i < shallow; ++i) {
-        const auto state = static_cast<int32_t>(i + 1);
-        if (breadthFirst[i] != state) renumbered.emplace_back(breadthFirst[i], state);
+        renumber(breadthFirst[i], static_cast<int32_t>(i + 1));
         if (std::size_t(breadthFirst[i]) > shallow) freed.push_back(breadthFirst[i]);
     }
     std::sort(freed.begin(), freed.end());
     std::size_t taken = 0;
     for (int32_t node = startState; std::size_t(node) <= shallow; ++node)
-        if (!shallowNode(node)) renumbered.emplace_back(node, freed[taken++]);
+        if (!shallowNode(node)) renumber(node, freed[taken++]);
     std::vector<int32_t>().swap(freed);
     std::sort(renumbered.begin(), renumbered.end());
     auto stateOf = [&](int32_t node) {
+        if (!directState.empty()) return directState[static_cast<std::size_t>(node)];
         if (!shallowNode(node) && std::size_t(node) > shallow) return node;
         const auto it = std::lower_bound(renumbered.begin(), renumbered.end(),
                                          std::make_pair(node, int32_t{-1}));
@@ -154,6 +169,7 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     }
     std::vector<uint64_t>().swap(isShallow);
     std::vector<std::pair<int32_t, int32_t>>().swap(renumbered);
+    std::vector<int32_t>().swap(directState);
     trie.ReleaseEdges();
 
     // The tails: a step's byte, its link (the failure target comes below), the marks.
