@@ -176,11 +176,28 @@ void handOver(OutputBuffer& out, RunInput& input, std::unique_ptr<TFileStream>& 
 // The most replacements held for the log at once, whatever its display takes.
 constexpr std::size_t maxLogBlock = 4096;
 
+// The replacements held for the log carry their input offsets and patterns only: their output
+// offsets, the output's shift and the counts are made here, when the block goes over, in one
+// loop away from the passes. shiftOf: what each pattern's replacement adds to the output.
+void completeHeld(LogReplacement* first, LogReplacement* last, const int64_t* shiftOf,
+                  int64_t& outputShift, std::vector<int64_t>& counters) {
+    int64_t shift = outputShift;
+    int64_t* const counts = counters.data();
+    for (; first != last; ++first) {
+        first->outputOffset = first->position + shift;
+        shift += shiftOf[first->pattern];
+        ++counts[first->pattern];
+    }
+    outputShift = shift;
+}
+
 // The replacements a failed run found and had not yet handed to its log go to it still, as
 // each went as it was found; the run's first error is the one that leaves the call.
-void handOverAfterFailure(LogDisplay* log, std::vector<LogReplacement>& block,
-                          LogReplacement* next) {
+void handOverAfterFailure(LogDisplay* log, std::vector<LogReplacement>& block, LogReplacement* next,
+                          const std::vector<int64_t>& shiftOf, int64_t& outputShift,
+                          std::vector<int64_t>& counters) {
     if (log == nullptr || next == nullptr || next == block.data()) return;
+    completeHeld(block.data(), next, shiftOf.data(), outputShift, counters);
     try {
         log->AddReplacements(block.data(), static_cast<std::size_t>(next - block.data()));
         log->Update();
@@ -247,6 +264,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
     int64_t outputShift = 0;
     std::vector<LogReplacement> logBlock;
     LogReplacement* blockNext = nullptr;
+    std::vector<int64_t> shiftOf;
 
     try {
         int64_t P = 0;
@@ -281,6 +299,8 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         if (log) {
             logBlock.resize(std::clamp<std::size_t>(log->ReplacementBlock(), 1, maxLogBlock));
             logBlock.shrink_to_fit();
+            for (int32_t i = 0; i < n; ++i)
+                shiftOf.push_back(int64_t{tables->replacementLength[i]} - tables->patternLength[i]);
         }
         LogReplacement* const blockStart = logBlock.data();
         LogReplacement* const blockEnd = blockStart + logBlock.size();
@@ -291,15 +311,15 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             if (blockNext == blockStart) return;
             const auto count = static_cast<std::size_t>(blockNext - blockStart);
             blockNext = blockStart;
+            completeHeld(blockStart, blockStart + count, shiftOf.data(), outputShift, counters);
             log->AddReplacements(blockStart, count);
             log->Update();
         };
-        // A replacement's line, its output offset and its count: only with a log.
+        // A replacement for the log, held: only with a log.
         auto logReplacement = [&](int64_t start, int32_t b) {
-            *blockNext++ = {start, start + outputShift, b};
-            outputShift += replacementLengthOf[b] - lengthOf[b];
-            ++counters[b];
-            if (blockNext == blockEnd) handOverLogBlock();
+            blockNext->position = start;
+            blockNext->pattern = b;
+            if (++blockNext == blockEnd) handOverLogBlock();
         };
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
@@ -516,7 +536,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         closeRun(RunEnd::Completed, out, input, output, app);
         return ReplaceOutcome::Completed();
     } catch (const std::bad_alloc&) {
-        handOverAfterFailure(log, logBlock, blockNext);
+        handOverAfterFailure(log, logBlock, blockNext, shiftOf, outputShift, counters);
         closeRun(RunEnd::Failed, out, input, output, nullptr);
         // The passes allocate nothing: what ran out is the log's memory, or the search of the
         // last bytes.
@@ -525,7 +545,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             std::to_string(std::accumulate(counters.begin(), counters.end(), int64_t{0})) +
             " replacements so far, or the search of the input's last bytes");
     } catch (...) {
-        handOverAfterFailure(log, logBlock, blockNext);
+        handOverAfterFailure(log, logBlock, blockNext, shiftOf, outputShift, counters);
         closeRun(RunEnd::Failed, out, input, output, nullptr);
         throw;
     }
