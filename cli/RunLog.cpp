@@ -19,6 +19,12 @@ void appendNumber(std::string& text, int64_t value) {
 // numbers whose stores stay within 20 bytes of their start (RisingDecimal's too) and a
 // pattern's fixed text copied whole, so a record's room is known before it is made.
 constexpr std::size_t fixedTextRoom = 64;
+// The bytes of a fixed text copied: a text or tsv one is at most 30 bytes (a pattern's number
+// has at most 10 digits), a json one at most 59.
+template <LogFormat format>
+constexpr std::size_t fixedTextCopy = format == LogFormat::Json ? 64 : 32;
+static_assert(DesignedTexts::logPattern.size() + 10 + DesignedTexts::logReplaced.size() + 1 <=
+              fixedTextCopy<LogFormat::Text>);
 constexpr std::size_t recordBytes = 128 + fixedTextRoom;
 
 template <std::size_t N> char* put(char* out, const char (&text)[N]) {
@@ -44,10 +50,10 @@ putReplacement(char* out, const char* fixed, std::size_t fixedLength, RisingDeci
     if constexpr (format == LogFormat::Text) {
         out = put(out, "at ");
         out = putOffset(inputDecimal, out, inputOffset);
-        std::memcpy(out, fixed, fixedTextRoom);
+        std::memcpy(out, fixed, fixedTextCopy<format>);
         return out + fixedLength;
     }
-    std::memcpy(out, fixed, fixedTextRoom);
+    std::memcpy(out, fixed, fixedTextCopy<format>);
     out = putOffset(inputDecimal, out + fixedLength, inputOffset);
     if constexpr (format == LogFormat::Tsv) {
         *out++ = '\t';
@@ -165,8 +171,10 @@ void RunLog::Add(const LogEvent& event) {
     AddOther(event);
 }
 
+// 256: the engine's block (6 KiB) stays in the first-level cache between the passes that fill
+// it and the loop that formats it.
 std::size_t RunLog::ReplacementBlock() const {
-    return FOutput && FOutput->IsTerminal() ? 1 : 1024;
+    return FOutput && FOutput->IsTerminal() ? 1 : 256;
 }
 
 void RunLog::AddReplacements(const LogReplacement* replacements, std::size_t count) {
