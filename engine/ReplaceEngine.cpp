@@ -315,8 +315,18 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             log->AddReplacements(blockStart, count);
             log->Update();
         };
+        // A display that takes each replacement at once (the window's) gets it as it always
+        // has, without the block's round trip.
+        const bool oneByOne = logBlock.size() == 1;
         // A replacement for the log, held: only with a log.
         auto logReplacement = [&](int64_t start, int32_t b) {
+            if (oneByOne) {
+                log->Add(LogEvent::Replacement(start, b, start + outputShift));
+                outputShift += shiftOf[b];
+                ++counters[b];
+                log->Update();
+                return;
+            }
             blockNext->position = start;
             blockNext->pattern = b;
             if (++blockNext == blockEnd) handOverLogBlock();
