@@ -260,7 +260,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
     OutputBuffer out(output, outputCapacity);
     bool changed = false;
     // What the output has grown (or shrunk) by against the input so far, for the log's output
-    // offsets: kept only with a log.
+    // offsets: kept only with a log, up to the replacements handed to it.
     int64_t outputShift = 0;
     std::vector<LogReplacement> logBlock;
     LogReplacement* blockNext = nullptr;

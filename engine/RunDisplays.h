@@ -44,7 +44,7 @@ class LogDisplay {
     // it. Above 1, for a display that only the engine writes to and whose Update needs no
     // line by itself: a block goes over when it is full and before any other line, a pause of
     // the input, the input's measure or the end of the run, each block followed by one
-    // Update; the dispatches of the passes in between do not wait for it. Asked once, at
+    // Update; the dispatches of the passes in between do not wait for it. Asked once, after
     // Clear.
     virtual std::size_t ReplacementBlock() const { return 1; }
     // Append the replacements' lines, in order: Add of each, unless the display has a
