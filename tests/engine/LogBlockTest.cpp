@@ -3,6 +3,7 @@
 // runs with stops and trace flips at random dispatches, and on a run whose output fails
 // mid-block. The progress steps and the dispatches stay one per pass.
 #include "ArrayObject.h"
+#include "EngineRuns.h"
 #include "Exceptions.h"
 #include "RecordingDisplays.h"
 #include "RecordingHost.h"
@@ -21,16 +22,6 @@ namespace {
 
 using Random = std::mt19937_64;
 
-struct BlockCase {
-    std::string input;
-    std::vector<std::string> patterns;
-    std::vector<std::string> replacements;
-    bool withHost = true;
-    bool traceAtStart = false;
-    int abortAtDispatch = 0; // 0: never
-    std::vector<int> traceToggles;
-};
-
 struct BlockRun {
     std::optional<ReplaceOutcome::Kind> outcome; // empty when an error left the call
     std::string error;
@@ -42,8 +33,9 @@ struct BlockRun {
     std::size_t largestBlock = 0;
 };
 
-BlockRun runWithBlock(const BlockCase& run, std::size_t block,
-                      const std::string& outputTarget = {}) {
+// The case's tables, flags and host (its progress and log switches aside), with a log that
+// takes blocks of `block`; the output to outputTarget when one is given.
+BlockRun runWithBlock(const RunCase& run, std::size_t block, const std::string& outputTarget = {}) {
     TempDirectory folder;
     const std::string inputName = folder.Write("input.bin", run.input);
     const std::string outputName = outputTarget.empty() ? folder.Name("output.bin") : outputTarget;
@@ -57,12 +49,12 @@ BlockRun runWithBlock(const BlockCase& run, std::size_t block,
     RecordingProgress progress;
     BlockRecordingLog log(block);
     RecordingHost host;
-    bool abortFlag = false;
+    bool abortFlag = run.abortAtStart;
     bool traceFlag = run.traceAtStart;
     if (run.abortAtDispatch > 0) host.OnDispatch(run.abortAtDispatch, [&] { abortFlag = true; });
     for (int at : run.traceToggles)
         host.OnDispatch(at, [&] { traceFlag = !traceFlag; });
-    const RunControl control{&abortFlag, &traceFlag, run.withHost ? &host : nullptr};
+    const RunControl control{&abortFlag, &traceFlag, run.withApplication ? &host : nullptr};
 
     BlockRun seen;
     try {
@@ -108,8 +100,8 @@ int64_t between(Random& random, int64_t low, int64_t high) {
 
 // Dense: a two-letter alphabet and patterns of one to three of its letters, so that most
 // passes find an occurrence and a run has thousands of them, up to a few windows of input.
-BlockCase randomCase(Random& random) {
-    BlockCase run;
+RunCase randomCase(Random& random) {
+    RunCase run;
     const auto size = static_cast<std::size_t>(between(random, 0, 120'000));
     for (std::size_t i = 0; i < size; ++i)
         run.input.push_back(between(random, 0, 3) == 0 ? 'b' : 'a');
@@ -122,7 +114,7 @@ BlockCase randomCase(Random& random) {
         run.replacements.push_back(std::string(static_cast<std::size_t>(between(random, 0, 4)),
                                                static_cast<char>('0' + i)));
     }
-    run.withHost = between(random, 0, 5) != 0;
+    run.withApplication = between(random, 0, 5) != 0;
     run.traceAtStart = between(random, 0, 3) == 0;
     if (between(random, 0, 2) == 0)
         run.abortAtDispatch = static_cast<int>(between(random, 1, 30'000));
@@ -136,7 +128,7 @@ TEST(LogBlocks, BlocksGiveTheLinesOfOneByOneOnRandomRuns) {
     std::size_t largest = 0;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         Random random(seed);
-        const BlockCase run = randomCase(random);
+        const RunCase run = randomCase(random);
         const std::size_t block = blocks[seed % std::size(blocks)];
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(run.input.size()) +
                      " bytes, blocks of " + std::to_string(block) + ", abort at dispatch " +
@@ -154,7 +146,7 @@ TEST(LogBlocks, BlocksGiveTheLinesOfOneByOneOnRandomRuns) {
 // Each of these stops the run or adds a line between two replacements: the block goes over
 // before it, never after.
 TEST(LogBlocks, ABlockGoesOverBeforeEveryLineThatFollowsIt) {
-    BlockCase dense;
+    RunCase dense;
     dense.input = std::string(50'000, 'a');
     dense.patterns = {"aa", "a"};
     dense.replacements = {"x", "yy"};
@@ -173,7 +165,7 @@ TEST(LogBlocks, ABlockGoesOverBeforeEveryLineThatFollowsIt) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        BlockCase run = dense;
+        RunCase run = dense;
         run.traceAtStart = step.traceAtStart;
         run.abortAtDispatch = step.abortAtDispatch;
         run.traceToggles = step.traceToggles;
@@ -188,7 +180,7 @@ TEST(LogBlocks, ABlockGoesOverBeforeEveryLineThatFollowsIt) {
 // reach the log, as each reached it when it was found.
 TEST(LogBlocks, AFailedRunHandsOverTheReplacementsItHeld) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    BlockCase run;
+    RunCase run;
     for (int i = 0; i < 200'000; ++i)
         run.input += "Bonjour chien ";
     run.patterns = {"Bonjour", "chien"};
