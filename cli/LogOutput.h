@@ -40,6 +40,10 @@ class LogOutput {
         return !FLineByLine && static_cast<std::size_t>(FBufferEnd - FEnd) >= bytes ? FEnd
                                                                                     : nullptr;
     }
+    // The bytes Room could give now: 0 to a terminal.
+    std::size_t RoomLeft() const {
+        return FLineByLine ? 0 : static_cast<std::size_t>(FBufferEnd - FEnd);
+    }
     void Fill(char* end) { FEnd = end; }
     void Commit(char* end) {
         FEnd = end;

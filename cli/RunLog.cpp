@@ -19,6 +19,12 @@ void appendNumber(std::string& text, int64_t value) {
 // numbers whose stores stay within 20 bytes of their start (RisingDecimal's too) and a
 // pattern's fixed text copied whole, so a record's room is known before it is made.
 constexpr std::size_t fixedTextRoom = 64;
+// The bytes of a fixed text copied: a text or tsv one is at most 30 bytes (a pattern's number
+// has at most 10 digits), a json one at most 59.
+template <LogFormat format>
+constexpr std::size_t fixedTextCopy = format == LogFormat::Json ? 64 : 32;
+static_assert(DesignedTexts::logPattern.size() + 10 + DesignedTexts::logReplaced.size() + 1 <=
+              fixedTextCopy<LogFormat::Text>);
 constexpr std::size_t recordBytes = 128 + fixedTextRoom;
 
 template <std::size_t N> char* put(char* out, const char (&text)[N]) {
@@ -29,6 +35,35 @@ template <std::size_t N> char* put(char* out, const char (&text)[N]) {
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
+}
+
+// A replacement's record at out, its offsets between its pattern's fixed texts; held: both
+// offsets are in their decimal's block (only the input's for a text line).
+template <LogFormat format, bool held>
+[[gnu::always_inline]] inline char*
+putReplacement(char* out, const char* fixed, std::size_t fixedLength, RisingDecimal& inputDecimal,
+               RisingDecimal& outputDecimal, int64_t inputOffset, int64_t outputOffset) {
+    const auto putOffset = [](RisingDecimal& decimal, char* at, int64_t offset) {
+        if constexpr (held) return decimal.PutHeld(at, offset);
+        return decimal.Put(at, offset);
+    };
+    if constexpr (format == LogFormat::Text) {
+        out = put(out, "at ");
+        out = putOffset(inputDecimal, out, inputOffset);
+        std::memcpy(out, fixed, fixedTextCopy<format>);
+        return out + fixedLength;
+    }
+    std::memcpy(out, fixed, fixedTextCopy<format>);
+    out = putOffset(inputDecimal, out + fixedLength, inputOffset);
+    if constexpr (format == LogFormat::Tsv) {
+        *out++ = '\t';
+        out = putOffset(outputDecimal, out, outputOffset);
+        *out++ = '\n';
+        return out;
+    }
+    out = put(out, R"(,"output_offset":)");
+    out = putOffset(outputDecimal, out, outputOffset);
+    return put(out, "}\n");
 }
 
 } // namespace
@@ -103,35 +138,20 @@ void RunLog::Write(std::string_view record) {
     if (FOutput) FOutput->WriteLine(record);
 }
 
-// A replacement's record at out, its offsets between its pattern's fixed texts; held: both
-// offsets are in their decimal's block (only the input's for a text line).
 template <bool held>
 [[gnu::always_inline]] inline char*
 RunLog::PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset) {
-    const auto putOffset = [](RisingDecimal& decimal, char* at, int64_t offset) {
-        if constexpr (held) return decimal.PutHeld(at, offset);
-        return decimal.Put(at, offset);
-    };
     const char* const fixed =
         FFixedTexts.data() + static_cast<std::size_t>(pattern) * fixedTextRoom;
     const std::size_t fixedLength = FFixedLengths[pattern];
-    if (FFormat == LogFormat::Text) {
-        out = put(out, "at ");
-        out = putOffset(FInputDecimal, out, inputOffset);
-        std::memcpy(out, fixed, fixedTextRoom);
-        return out + fixedLength;
-    }
-    std::memcpy(out, fixed, fixedTextRoom);
-    out = putOffset(FInputDecimal, out + fixedLength, inputOffset);
-    if (FFormat == LogFormat::Tsv) {
-        *out++ = '\t';
-        out = putOffset(FOutputDecimal, out, outputOffset);
-        *out++ = '\n';
-        return out;
-    }
-    out = put(out, R"(,"output_offset":)");
-    out = putOffset(FOutputDecimal, out, outputOffset);
-    return put(out, "}\n");
+    if (FFormat == LogFormat::Text)
+        return putReplacement<LogFormat::Text, held>(out, fixed, fixedLength, FInputDecimal,
+                                                     FOutputDecimal, inputOffset, outputOffset);
+    if (FFormat == LogFormat::Tsv)
+        return putReplacement<LogFormat::Tsv, held>(out, fixed, fixedLength, FInputDecimal,
+                                                    FOutputDecimal, inputOffset, outputOffset);
+    return putReplacement<LogFormat::Json, held>(out, fixed, fixedLength, FInputDecimal,
+                                                 FOutputDecimal, inputOffset, outputOffset);
 }
 
 void RunLog::Add(const LogEvent& event) {
@@ -149,6 +169,80 @@ void RunLog::Add(const LogEvent& event) {
         }
     }
     AddOther(event);
+}
+
+// 256: the engine's block (6 KiB) stays in the first-level cache between the passes that fill
+// it and the loop that formats it.
+std::size_t RunLog::ReplacementBlock() const {
+    return FOutput && FOutput->IsTerminal() ? 1 : 256;
+}
+
+void RunLog::AddReplacements(const LogReplacement* replacements, std::size_t count) {
+    const LogReplacement* next = replacements;
+    const LogReplacement* const last = replacements + count;
+    if (!FOutput) {
+        for (; next != last; ++next) {
+            if (static_cast<uint32_t>(next->pattern) < FCounts.size()) [[likely]]
+                ++FCounts[next->pattern];
+        }
+        return;
+    }
+    while (next != last) {
+        if (FOutput->RoomLeft() >= recordBytes) {
+            if (FFormat == LogFormat::Text)
+                next = PutBlock<LogFormat::Text>(next, last);
+            else if (FFormat == LogFormat::Tsv)
+                next = PutBlock<LogFormat::Tsv>(next, last);
+            else
+                next = PutBlock<LogFormat::Json>(next, last);
+            if (next == last) return;
+        }
+        // The buffer is full, or the pattern is not one of the table's.
+        AddOther(LogEvent::Replacement(next->position, next->pattern, next->outputOffset));
+        ++next;
+    }
+}
+
+// As many of the replacements as the buffer has room for, in one loop on copies of the
+// decimals (what the loop stores cannot reach them): returns the first one not written.
+template <LogFormat format>
+const LogReplacement* RunLog::PutBlock(const LogReplacement* next, const LogReplacement* last) {
+    const std::size_t fit = FOutput->RoomLeft() / recordBytes;
+    if (static_cast<std::size_t>(last - next) > fit) last = next + fit;
+    char* out = FOutput->Room(fit * recordBytes);
+    RisingDecimal inputDecimal = FInputDecimal;
+    RisingDecimal outputDecimal = FOutputDecimal;
+    const char* const fixedTexts = FFixedTexts.data();
+    const uint8_t* const fixedLengths = FFixedLengths.data();
+    int64_t* const counts = FCounts.data();
+    const uint32_t fastPatterns = FFastPatterns;
+    for (; next != last; ++next) {
+        const auto pattern = static_cast<uint32_t>(next->pattern);
+        if (pattern >= fastPatterns) [[unlikely]]
+            break;
+        const int64_t inputOffset = next->position;
+        const int64_t outputOffset = next->outputOffset;
+        ++counts[pattern];
+        const char* const fixed = fixedTexts + static_cast<std::size_t>(pattern) * fixedTextRoom;
+        const std::size_t fixedLength = fixedLengths[pattern];
+        if (inputDecimal.Holds(inputOffset) &&
+            (format == LogFormat::Text || outputDecimal.Holds(outputOffset))) [[likely]] {
+            out = putReplacement<format, true>(out, fixed, fixedLength, inputDecimal, outputDecimal,
+                                               inputOffset, outputOffset);
+            continue;
+        }
+        // A new block of offsets, through the members.
+        FInputDecimal = inputDecimal;
+        FOutputDecimal = outputDecimal;
+        out = putReplacement<format, false>(out, fixed, fixedLength, FInputDecimal, FOutputDecimal,
+                                            inputOffset, outputOffset);
+        inputDecimal = FInputDecimal;
+        outputDecimal = FOutputDecimal;
+    }
+    FInputDecimal = inputDecimal;
+    FOutputDecimal = outputDecimal;
+    FOutput->Fill(out);
+    return next;
 }
 
 void RunLog::AddOther(const LogEvent& event) {

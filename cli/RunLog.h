@@ -57,6 +57,9 @@ class RunLog : public LogDisplay {
 
     void Clear(int64_t inputSize) override;
     void Add(const LogEvent& event) override;
+    // The engine's blocks of replacements, but to a terminal, which gets each line at once.
+    std::size_t ReplacementBlock() const override;
+    void AddReplacements(const LogReplacement* replacements, std::size_t count) override;
     void InputMeasured(int64_t inputSize) override { FBytesRead = inputSize; }
     void OutputMeasured(int64_t outputSize) override { FBytesWritten = outputSize; }
     // A stream's log follows its output: what the pause settled is written out.
@@ -78,6 +81,8 @@ class RunLog : public LogDisplay {
     void Write(std::string_view record);
     template <bool held>
     char* PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t outputOffset);
+    template <LogFormat format>
+    const LogReplacement* PutBlock(const LogReplacement* first, const LogReplacement* last);
     void AddOther(const LogEvent& event);
     void Position(std::string_view kind, int64_t offset, int64_t size);
     void Aborted(int64_t inputOffset, int64_t outputOffset);

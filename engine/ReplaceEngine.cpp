@@ -173,6 +173,38 @@ void handOver(OutputBuffer& out, RunInput& input, std::unique_ptr<TFileStream>& 
     written = std::move(output);
 }
 
+// The most replacements held for the log at once, whatever its display takes.
+constexpr std::size_t maxLogBlock = 4096;
+
+// The replacements held for the log carry their input offsets and patterns only: their output
+// offsets, the output's shift and the counts are made here, when the block goes over, in one
+// loop away from the passes. shiftOf: what each pattern's replacement adds to the output.
+void completeHeld(LogReplacement* first, LogReplacement* last, const int64_t* shiftOf,
+                  int64_t& outputShift, std::vector<int64_t>& counters) {
+    int64_t shift = outputShift;
+    int64_t* const counts = counters.data();
+    for (; first != last; ++first) {
+        first->outputOffset = first->position + shift;
+        shift += shiftOf[first->pattern];
+        ++counts[first->pattern];
+    }
+    outputShift = shift;
+}
+
+// The replacements a failed run found and had not yet handed to its log go to it still, as
+// each went as it was found; the run's first error is the one that leaves the call.
+void handOverAfterFailure(LogDisplay* log, std::vector<LogReplacement>& block, LogReplacement* next,
+                          const std::vector<int64_t>& shiftOf, int64_t& outputShift,
+                          std::vector<int64_t>& counters) {
+    if (log == nullptr || next == nullptr || next == block.data()) return;
+    completeHeld(block.data(), next, shiftOf.data(), outputShift, counters);
+    try {
+        log->AddReplacements(block.data(), static_cast<std::size_t>(next - block.data()));
+        log->Update();
+    } catch (...) {
+    }
+}
+
 // The tables' counts first, and the lengths only of tables whose counts fit.
 std::optional<TablesRefusal> checkTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const auto count = [](int32_t value) { return static_cast<std::size_t>(std::max(0, value)); };
@@ -228,8 +260,11 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
     OutputBuffer out(output, outputCapacity);
     bool changed = false;
     // What the output has grown (or shrunk) by against the input so far, for the log's output
-    // offsets: kept only with a log.
+    // offsets: kept only with a log, up to the replacements handed to it.
     int64_t outputShift = 0;
+    std::vector<LogReplacement> logBlock;
+    LogReplacement* blockNext = nullptr;
+    std::vector<int64_t> shiftOf;
 
     try {
         int64_t P = 0;
@@ -259,12 +294,42 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         const int64_t* const replacementAtOf = tables->replacementAt.data();
         const uint8_t* const replacementBase = tables->replacementBytes.data();
         const int32_t* const replacementLengthOf = tables->replacementLength.data();
-        // A replacement's line, its output offset and its count: only with a log.
-        auto logReplacement = [&](int64_t start, int32_t b) {
-            log->Add(LogEvent::Replacement(start, b, start + outputShift));
-            outputShift += replacementLengthOf[b] - lengthOf[b];
-            ++counters[b];
+        // The replacements not yet handed to the log, up to the block its display takes
+        // (one for a display that wants each line at once).
+        if (log) {
+            logBlock.resize(std::clamp<std::size_t>(log->ReplacementBlock(), 1, maxLogBlock));
+            logBlock.shrink_to_fit();
+            for (int32_t i = 0; i < n; ++i)
+                shiftOf.push_back(int64_t{tables->replacementLength[i]} - tables->patternLength[i]);
+        }
+        LogReplacement* const blockStart = logBlock.data();
+        LogReplacement* const blockEnd = blockStart + logBlock.size();
+        blockNext = blockStart;
+        // Hands the held replacements over: before any other line, a pause, a measure or the
+        // end of the run. Emptied first: what a failing display raises is not handed again.
+        auto handOverLogBlock = [&] {
+            if (blockNext == blockStart) return;
+            const auto count = static_cast<std::size_t>(blockNext - blockStart);
+            blockNext = blockStart;
+            completeHeld(blockStart, blockStart + count, shiftOf.data(), outputShift, counters);
+            log->AddReplacements(blockStart, count);
             log->Update();
+        };
+        // A display that takes each replacement at once (the window's) gets it as it always
+        // has, without the block's round trip.
+        const bool oneByOne = logBlock.size() == 1;
+        // A replacement for the log, held: only with a log.
+        auto logReplacement = [&](int64_t start, int32_t b) {
+            if (oneByOne) {
+                log->Add(LogEvent::Replacement(start, b, start + outputShift));
+                outputShift += shiftOf[b];
+                ++counters[b];
+                log->Update();
+                return;
+            }
+            blockNext->position = start;
+            blockNext->pattern = b;
+            if (++blockNext == blockEnd) handOverLogBlock();
         };
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
@@ -343,7 +408,10 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     P = settlePending(P);
                 }
                 out.WriteOut();
-                if (log) log->InputPaused();
+                if (log) {
+                    handOverLogBlock();
+                    log->InputPaused();
+                }
                 window.Wait(streamWaitMilliseconds);
                 if (progress) {
                     progress->SetPosition(progressUnits(P));
@@ -351,7 +419,10 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 }
                 if (app) app->ProcessMessages();
                 if (flagSet(abortFlag)) {
-                    if (log) log->Add(LogEvent::Aborted(P, S, P + outputShift));
+                    if (log) {
+                        handOverLogBlock();
+                        log->Add(LogEvent::Aborted(P, S, P + outputShift));
+                    }
                     closeRun(RunEnd::Aborted, out, input, output, app);
                     return ReplaceOutcome::Stopped();
                 }
@@ -368,9 +439,15 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 S = windowEnd;
                 continue;
             }
-            if (log && flagSet(traceFlag)) log->Add(LogEvent::BeforeRead(P, S));
+            if (log && flagSet(traceFlag)) {
+                handOverLogBlock();
+                log->Add(LogEvent::BeforeRead(P, S));
+            }
             if (flagSet(abortFlag)) {
-                if (log) log->Add(LogEvent::Aborted(P, S, P + outputShift));
+                if (log) {
+                    handOverLogBlock();
+                    log->Add(LogEvent::Aborted(P, S, P + outputShift));
+                }
                 if (heldCount > 0) out.AppendStretch(held, heldCount);
                 // The output keeps exactly what the finished passes produced.
                 closeRun(RunEnd::Aborted, out, input, output, app);
@@ -414,6 +491,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 progress->Update();
             }
             if (log && flagSet(traceFlag)) {
+                handOverLogBlock();
                 log->Add(LogEvent::AfterPass(P, S));
                 log->Update();
             }
@@ -452,6 +530,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             out.Append(tail + done, T - done);
         }
         if (log) {
+            handOverLogBlock();
             log->InputMeasured(S);
             log->OutputMeasured(S + outputShift);
             log->Add(LogEvent::SummaryStart());
@@ -467,6 +546,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         closeRun(RunEnd::Completed, out, input, output, app);
         return ReplaceOutcome::Completed();
     } catch (const std::bad_alloc&) {
+        handOverAfterFailure(log, logBlock, blockNext, shiftOf, outputShift, counters);
         closeRun(RunEnd::Failed, out, input, output, nullptr);
         // The passes allocate nothing: what ran out is the log's memory, or the search of the
         // last bytes.
@@ -475,6 +555,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             std::to_string(std::accumulate(counters.begin(), counters.end(), int64_t{0})) +
             " replacements so far, or the search of the input's last bytes");
     } catch (...) {
+        handOverAfterFailure(log, logBlock, blockNext, shiftOf, outputShift, counters);
         closeRun(RunEnd::Failed, out, input, output, nullptr);
         throw;
     }

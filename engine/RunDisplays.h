@@ -7,6 +7,7 @@
 
 #include "LogEvent.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,13 @@ class ProgressDisplay {
     virtual void Update() = 0;
 };
 
+// A replacement as a block hands it over: LogEvent::Replacement's three values.
+struct LogReplacement {
+    int64_t position;     // the occurrence's offset in the input
+    int64_t outputOffset; // where its replacement starts in the output
+    int32_t pattern;
+};
+
 // The log is told what happens, as events (LogEvent.h); a display makes their texts only if
 // and when it needs them.
 class LogDisplay {
@@ -30,6 +38,22 @@ class LogDisplay {
     virtual void Clear(int64_t inputSize) = 0;
     // Append the event's line.
     virtual void Add(const LogEvent& event) = 0;
+    // How many replacements the engine may hold before it hands them over in one
+    // AddReplacements. 1, the default: each as it occurs, followed by Update, so that a
+    // dispatch (whose handlers may show the log or add lines to it) finds every line before
+    // it. Above 1, for a display that only the engine writes to and whose Update needs no
+    // line by itself: a block goes over when it is full and before any other line, a pause of
+    // the input, the input's measure or the end of the run, each block followed by one
+    // Update; the dispatches of the passes in between do not wait for it. Asked once, after
+    // Clear.
+    virtual std::size_t ReplacementBlock() const { return 1; }
+    // Append the replacements' lines, in order: Add of each, unless the display has a
+    // faster way.
+    virtual void AddReplacements(const LogReplacement* replacements, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            Add(LogEvent::Replacement(replacements[i].position, replacements[i].pattern,
+                                      replacements[i].outputOffset));
+    }
     // The input's size, told before the summary of a run that went to its end: for a stream,
     // or a file read past the size it reported, the bytes read (known only then).
     virtual void InputMeasured(int64_t) {}

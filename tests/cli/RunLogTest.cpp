@@ -1,6 +1,7 @@
 // The command line's log formatter against the texts it has always written: random events of
 // every kind, offsets near 2^31, 2^32 and 2^63, in the three formats, through the output's
-// buffer (a log of several buffers). The expected texts are built here the plain way, a
+// buffer (a log of several buffers), one event at a time and with the replacements in the
+// engine's blocks. The expected texts are built here the plain way, a
 // std::string and std::to_string per field.
 #include "RunLog.h"
 #include "LogOutput.h"
@@ -160,8 +161,35 @@ LogEvent randomEvent(std::mt19937_64& random, int32_t patterns) {
     }
 }
 
-// Writes events to a log in each format and compares it with the texts they have always had;
-// the events get the output offsets the engine would give them.
+// Gives the events to the log one by one, or with their replacements in blocks as the engine
+// hands them over: runs of consecutive ones cut at random lengths (1 to 700).
+void addEvents(RunLog& log, const std::vector<LogEvent>& events, bool inBlocks) {
+    std::mt19937_64 random(events.size());
+    std::vector<LogReplacement> block;
+    std::size_t cut = 1;
+    const auto handOver = [&] {
+        log.AddReplacements(block.data(), block.size());
+        block.clear();
+        cut = 1 + random() % 700;
+    };
+    for (const LogEvent& event : events) {
+        if (!inBlocks) {
+            log.Add(event);
+            continue;
+        }
+        if (event.kind != LogEvent::Kind::Replacement) {
+            handOver();
+            log.Add(event);
+            continue;
+        }
+        block.push_back({event.position, event.outputOffset, event.pattern});
+        if (block.size() == cut) handOver();
+    }
+    handOver();
+}
+
+// Writes events to a log in each format, one by one and in blocks, and compares it with the
+// texts they have always had; the events get the output offsets the engine would give them.
 void expectTheTextsOfEveryFormat(const std::vector<int64_t>& changes,
                                  std::vector<LogEvent> events) {
     ExpectedLogs expected(changes);
@@ -174,23 +202,26 @@ void expectTheTextsOfEveryFormat(const std::vector<int64_t>& changes,
                    {LogFormat::Tsv, expected.tsv},
                    {LogFormat::Json, expected.json}};
     for (const auto& [format, log] : formats) {
-        SCOPED_TRACE(static_cast<int>(format));
-        TempDirectory dir;
-        LogOutput output(dir.Name("log"));
-        RunLog runLog(changes.size(), format, &output);
-        runLog.Clear(0);
-        for (const LogEvent& event : events)
-            runLog.Add(event);
-        output.Finish();
-        const std::string written = ReadWholeFile(dir.Name("log"));
-        ASSERT_EQ(written.size(), log.size());
-        // The first difference, not two strings of megabytes.
-        const auto [at, expectedAt] = std::mismatch(written.begin(), written.end(), log.begin());
-        EXPECT_TRUE(at == written.end())
-            << "at byte " << (at - written.begin()) << ": "
-            << std::string(at, written.end()).substr(0, 80) << " instead of "
-            << std::string(expectedAt, log.end()).substr(0, 80);
-        EXPECT_EQ(runLog.Replacements(), expected.total);
+        for (const bool inBlocks : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) +
+                         (inBlocks ? ", in blocks" : ""));
+            TempDirectory dir;
+            LogOutput output(dir.Name("log"));
+            RunLog runLog(changes.size(), format, &output);
+            runLog.Clear(0);
+            addEvents(runLog, events, inBlocks);
+            output.Finish();
+            const std::string written = ReadWholeFile(dir.Name("log"));
+            ASSERT_EQ(written.size(), log.size());
+            // The first difference, not two strings of megabytes.
+            const auto [at, expectedAt] =
+                std::mismatch(written.begin(), written.end(), log.begin());
+            EXPECT_TRUE(at == written.end())
+                << "at byte " << (at - written.begin()) << ": "
+                << std::string(at, written.end()).substr(0, 80) << " instead of "
+                << std::string(expectedAt, log.end()).substr(0, 80);
+            EXPECT_EQ(runLog.Replacements(), expected.total);
+        }
     }
 }
 

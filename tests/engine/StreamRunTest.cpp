@@ -184,6 +184,48 @@ TEST(StreamRuns, PausesAtEveryCutGiveTheOutputAndLogOfTheSameBytes) {
     }
 }
 
+// A log that takes blocks gets the lines of one that takes each replacement at once, the
+// replacements a pause settles among them, and every pause (where the lines so far go out).
+TEST(StreamRuns, BlocksOfReplacementsGiveTheLinesOfTheSameFile) {
+    const auto withoutPauses = [](std::vector<std::string> entries) {
+        std::erase(entries, std::string("paused"));
+        return entries;
+    };
+    for (const Table& table : tables()) {
+        SCOPED_TRACE(table.name);
+        const std::string input = denseBytes(3000, 5);
+        TempDirectory dir;
+        const std::string fifo = dir.Name("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string file = dir.Write("file", input);
+        TByteArray patterns;
+        TStringArray replacements;
+        fill(table, patterns, replacements);
+        RecordingHost host;
+        const bool flag = false;
+        const RunControl control{&flag, &flag, &host};
+        BlockRecordingLog fromFile(1);
+        ASSERT_EQ(RunReplacement(control, nullptr, file, dir.Name("file.out"), patterns,
+                                 replacements, &fromFile)
+                      .kind,
+                  ReplaceOutcome::Kind::Completed);
+        BlockRecordingLog fromStream(4096);
+        {
+            Feeder feeder(fifo, cut(input, 11));
+            ASSERT_EQ(RunReplacement(control, nullptr, fifo, dir.Name("stream.out"), patterns,
+                                     replacements, &fromStream)
+                          .kind,
+                      ReplaceOutcome::Kind::Completed);
+        }
+        EXPECT_EQ(ReadWholeFile(dir.Name("stream.out")), ReadWholeFile(dir.Name("file.out")));
+        std::vector<std::string> expected = fromFile.Entries();
+        ASSERT_FALSE(expected.empty());
+        expected.front() = "clear 0"; // a stream's size is known at its end
+        EXPECT_EQ(withoutPauses(fromStream.Entries()), expected);
+        EXPECT_GT(fromStream.Entries().size(), withoutPauses(fromStream.Entries()).size());
+    }
+}
+
 // In the matching modes a pause may fall where the byte after an occurrence is still to come
 // (whole words), or where a pattern may still begin in another letter case.
 TEST(StreamRuns, PausesInTheMatchingModesGiveTheOutputOfTheSameBytes) {

@@ -1,5 +1,7 @@
 #include "RecordingDisplays.h"
 
+#include <algorithm>
+
 std::string Describe(const RecordingProgress::Event& event) {
     switch (event.call) {
     case RecordingProgress::Call::SetMin:
@@ -47,4 +49,28 @@ std::string Describe(const RecordingLog::Event& event) {
         return "Update()";
     }
     return "?";
+}
+
+void BlockRecordingLog::Clear(int64_t inputSize) {
+    FEntries.push_back("clear " + std::to_string(inputSize));
+}
+
+void BlockRecordingLog::Add(const LogEvent& event) {
+    FEntries.push_back(LogText(event) + " -> " + std::to_string(event.outputOffset));
+}
+
+void BlockRecordingLog::AddReplacements(const LogReplacement* replacements, std::size_t count) {
+    if (count == 0 || count > FBlock)
+        FEntries.push_back("a block of " + std::to_string(count) + ", asked for " +
+                           std::to_string(FBlock));
+    FLargest = std::max(FLargest, count);
+    LogDisplay::AddReplacements(replacements, count);
+}
+
+void BlockRecordingLog::InputMeasured(int64_t inputSize) {
+    FEntries.push_back("input measured " + std::to_string(inputSize));
+}
+
+void BlockRecordingLog::OutputMeasured(int64_t outputSize) {
+    FEntries.push_back("output measured " + std::to_string(outputSize));
 }

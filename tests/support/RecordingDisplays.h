@@ -67,3 +67,29 @@ class RecordingLog : public LogDisplay {
 };
 
 std::string Describe(const RecordingLog::Event& event);
+
+// A log that takes the engine's replacements in blocks of up to `block` (1: each as it occurs,
+// the way the window's displays take them) and records, in order, the text of every line with
+// its output offset, the pauses and the measures. Update is not recorded (a block display gets
+// one per block); the largest block is.
+class BlockRecordingLog : public LogDisplay {
+  public:
+    explicit BlockRecordingLog(std::size_t block) : FBlock(block) {}
+
+    void Clear(int64_t inputSize) override;
+    void Add(const LogEvent& event) override;
+    std::size_t ReplacementBlock() const override { return FBlock; }
+    void AddReplacements(const LogReplacement* replacements, std::size_t count) override;
+    void InputMeasured(int64_t inputSize) override;
+    void OutputMeasured(int64_t outputSize) override;
+    void InputPaused() override { FEntries.push_back("paused"); }
+    void Update() override {}
+
+    const std::vector<std::string>& Entries() const { return FEntries; }
+    std::size_t LargestBlock() const { return FLargest; }
+
+  private:
+    std::size_t FBlock;
+    std::size_t FLargest = 0;
+    std::vector<std::string> FEntries;
+};
