@@ -74,9 +74,7 @@ int main(int argc, char** argv) {
     }
 
     TByteArray patternTable;
-    patternTable.SetCount(static_cast<int32_t>(patterns.size()));
-    for (std::size_t i = 0; i < patterns.size(); ++i)
-        patternTable.SetItem(static_cast<int32_t>(i), patterns[i]);
+    LoadPatternTable(patternTable, patterns);
     TStringArray replacementTable;
     replacementTable.LoadFromStrings(replacements);
     const bool abortFlag = false, traceFlag = false;

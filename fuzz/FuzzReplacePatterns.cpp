@@ -83,9 +83,7 @@ void clickAt(RecordingHost& host, const FuzzCase& c, bool& abortFlag, bool& trac
 }
 
 void fillTables(const FuzzCase& c, TByteArray& patterns, TStringArray& replacements) {
-    patterns.SetCount(static_cast<int32_t>(c.patterns.size()));
-    for (std::size_t i = 0; i < c.patterns.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), c.patterns[i]);
+    LoadPatternTable(patterns, c.patterns);
     replacements.LoadFromStrings(c.replacements);
 }
 

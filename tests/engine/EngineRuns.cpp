@@ -19,9 +19,7 @@ struct Tables {
 };
 
 void fillTables(const RunCase& run, Tables& tables) {
-    tables.patterns.SetCount(static_cast<int32_t>(run.patterns.size()));
-    for (std::size_t i = 0; i < run.patterns.size(); ++i)
-        tables.patterns.SetItem(static_cast<int32_t>(i), run.patterns[i]);
+    LoadPatternTable(tables.patterns, run.patterns);
     if (!run.replacements.empty()) tables.replacements.LoadFromStrings(run.replacements);
 }
 

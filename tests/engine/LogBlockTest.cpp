@@ -41,9 +41,7 @@ BlockRun runWithBlock(const RunCase& run, std::size_t block, const std::string& 
     const std::string outputName = outputTarget.empty() ? folder.Name("output.bin") : outputTarget;
     TByteArray patterns;
     TStringArray replacements;
-    patterns.SetCount(static_cast<int32_t>(run.patterns.size()));
-    for (std::size_t i = 0; i < run.patterns.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), run.patterns[i]);
+    LoadPatternTable(patterns, run.patterns);
     replacements.LoadFromStrings(run.replacements);
 
     RecordingProgress progress;

@@ -30,9 +30,7 @@ EngineRun runEngine(const std::string& input, const std::vector<std::string>& pa
                     const std::vector<std::string>& replacements, const MatchModes& modes) {
     const TempDirectory dir;
     TByteArray patternTable;
-    patternTable.SetCount(static_cast<int32_t>(patterns.size()));
-    for (std::size_t i = 0; i < patterns.size(); ++i)
-        patternTable.SetItem(static_cast<int32_t>(i), patterns[i]);
+    LoadPatternTable(patternTable, patterns);
     TStringArray replacementTable;
     replacementTable.LoadFromStrings(replacements);
     RecordingLog log;

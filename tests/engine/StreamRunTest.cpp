@@ -66,9 +66,7 @@ struct Seen {
 };
 
 void fill(const Table& table, TByteArray& patterns, TStringArray& replacements) {
-    patterns.SetCount(static_cast<int32_t>(table.patterns.size()));
-    for (std::size_t i = 0; i < table.patterns.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), table.patterns[i]);
+    LoadPatternTable(patterns, table.patterns);
     replacements.LoadFromStrings(table.replacements);
 }
 

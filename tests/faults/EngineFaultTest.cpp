@@ -100,9 +100,7 @@ const Expected& theExpected() {
 // The two tables every case runs with.
 void loadTables(TByteArray& patterns, TStringArray& replacements) {
     replacements.LoadFromStrings(replacementBytes);
-    patterns.SetCount(static_cast<int32_t>(patternBytes.size()));
-    for (std::size_t i = 0; i < patternBytes.size(); ++i)
-        patterns.SetItem(static_cast<int32_t>(i), patternBytes[i]);
+    LoadPatternTable(patterns, patternBytes);
 }
 
 std::string readFile(const fs::path& path) {
