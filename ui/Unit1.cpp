@@ -15,6 +15,7 @@
 #include "ReplaceCommand.h"
 #include "ScreenPlacement.h"
 #include "TableFiles.h"
+#include "UnclippedCaptions.h"
 #include "ui_Unit1.h"
 
 #include <QCheckBox>
@@ -101,6 +102,7 @@ TForm1::TForm1(QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     fitCaptions({{Label1, InputFile}, {Label2, OutputFile}, {Label3, OldMemo}, {Label4, NewMemo}});
+    LetCaptionsUseMargins(this, {Button1, Button2, Button3});
     // Enlarged, the window gives half its extra width to the names, the bar and "...", the
     // other half and all its extra height to the log; the memos take the extra height too,
     // and Replace, Trace, the bar and Abort move down below them.

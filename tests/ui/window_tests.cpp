@@ -12,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 class WindowTests : public QObject {
@@ -26,6 +30,7 @@ class WindowTests : public QObject {
     void keysGoWhereTheDesignSends();
     void traceTogglesAndLogsABlankLine();
     void abortOnlySetsItsFlag();
+    void bigCaptionsShowWholeInWideMarginStyles();
     void closingTheIdleWindowEndsTheLoop();
 };
 
@@ -274,6 +279,33 @@ void WindowTests::abortOnlySetsItsFlag() {
     QVERIFY(!TraceFlag);
     QCOMPARE(LogLinesOf(*window), QStringList{QString()});
     QVERIFY(boxes.Seen().empty());
+}
+
+// The classic Windows style, like the native ones, keeps a wide margin inside the frame; the
+// large bold captions are taller than what it leaves. Their lower letters ("p" of Replace)
+// must still show below that inside, not be cut at its edge.
+void WindowTests::bigCaptionsShowWholeInWideMarginStyles() {
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    const auto restore =
+        qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(before)); });
+    auto window = ShowFreshWindow();
+    QPushButton* button = window->Button2;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect inside =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    QVERIFY2(button->fontMetrics().height() > inside.height(),
+             "the caption no longer outgrows the inside: the case shows nothing");
+    // The caption's pixels: the button drawn with it against the button drawn without it.
+    const QImage withCaption = button->grab().toImage();
+    button->setText(QString());
+    const QImage frameOnly = button->grab().toImage();
+    int inkBelow = 0;
+    for (int y = inside.bottom() + 1; y < button->height(); ++y)
+        for (int x = 0; x < button->width(); ++x)
+            if (withCaption.pixel(x, y) != frameOnly.pixel(x, y)) ++inkBelow;
+    QVERIFY(inkBelow > 0);
 }
 
 void WindowTests::closingTheIdleWindowEndsTheLoop() {
