@@ -904,6 +904,7 @@ stream_benchmarks() {
             - "$s/stext" "$cli" "${absent[@]}"
         absent_pairs+=("$(pair_ratio "$(last_seconds)" "$cat_seconds")")
         run_case st.absent.file /dev/null - "${pin[@]}" "$cli" "${absent[@]}" "$s/stext" /dev/null
+        run_case st.catfile /dev/null - "${pin[@]}" bash -c 'cat "$1" > /dev/null' - "$s/stext"
     done
     echo "Streams: $(mib "$stream_size") of text through a pipe, on one processor (taskset -c $core)"
     row st.file "bytereplace-cli FILE /dev/null" "$stream_size"
@@ -916,6 +917,16 @@ stream_benchmarks() {
     echo "  ratio pipe / cat | cat without occurrences: $(ratio st.absent st.cat) - goal <= 1.2" \
         "(the file run without occurrences: $(ratio st.absent.file st.cat)); run by run:" \
         "$(median_spread "${absent_pairs[@]}")"
+    # On one processor the producer's work is the pipe run's too: what cat | cat costs beyond
+    # reading the file (cat > /dev/null) is added to the file run, and no reader can do less.
+    row st.catfile "cat FILE > /dev/null" "$stream_size"
+    local producer
+    producer=$(awk -v p="${best[st.cat]}" -v r="${best[st.catfile]}" 'BEGIN { print p - r }')
+    echo "  floors on one processor, the file run plus the producer's $(awk -v p="$producer" \
+        'BEGIN { printf "%.3f s", p }'): dense $(awk -v f="${best[st.file]}" -v p="$producer" \
+        'BEGIN { printf "%.3f", (f + p) / f }') x the file run; without occurrences" \
+        "$(awk -v f="${best[st.absent.file]}" -v p="$producer" -v c="${best[st.cat]}" \
+            'BEGIN { printf "%.3f", (f + p) / c }') x cat | cat"
     "${pin[@]}" bash -c 'cat "$1" | "$2" "${@:3}" - -' - "$s/stext" "$cli" "${table[@]}" >"$s/stext.pipe"
     sed "${sed_args[@]}" "$s/stext" >"$s/stext.sed"
     check_same "$s/stext.pipe" "$s/stext.sed" "stream output = sed output"
