@@ -80,8 +80,9 @@ void BackwardSearch::FillBlock(const uint8_t* data, int64_t dataStart, int64_t d
         fill([&](int32_t entry, int64_t p) { return table[entry + classOf[bytes[p]]]; });
     } else {
         fill([&](int32_t entry, int64_t p) {
-            return entry >= 0 ? table[entry + classOf[bytes[p]]]
-                              : automaton.RowsNextFromDeep(entry, bytes[p]);
+            const uint16_t byteClass = classOf[bytes[p]];
+            return entry >= 0 ? table[entry + byteClass]
+                              : automaton.RowsNextFromDeep(entry, bytes[p], byteClass);
         });
     }
 }

@@ -27,7 +27,8 @@
 // (BackwardSearch keeps the rows of as many shallow explicit states as fit in 16 MiB, and walks
 // only until it reaches one of them). Building sorts the patterns (O(P log m) for m patterns of P
 // bytes in all) and fills the table (O(states x byte classes)); memory is at most 16 MiB for the
-// table plus O(P) for the automaton and 64 L bytes for BackwardSearch's block. The automaton takes
+// table plus O(P) for the automaton and 64 L bytes for BackwardSearch's block (which also keeps
+// its tail steps' records while they fit in 16 MiB: TrieAutomaton.h). The automaton takes
 // 26 bytes an explicit state and 4 a pattern; the trie, 13 bytes a node, is given back while the
 // automaton is made, so the two together never hold more than about 26 bytes a node. A table too
 // large for the dense table keeps each pattern's bytes past what it shares with any other as a tail

@@ -283,7 +283,7 @@ bool TrieAutomaton::MatchCanGrow() const {
     return false;
 }
 
-void TrieAutomaton::BuildTransitions(Layout layout) {
+void TrieAutomaton::BuildTransitions(Layout layout, std::size_t tailStepBudget) {
     const auto count = static_cast<int32_t>(FDepth.size());
     // Byte classes: every byte that occurs in a pattern has its own class, all others share 0.
     std::fill(std::begin(FClassOf), std::end(FClassOf), 0);
@@ -303,7 +303,19 @@ void TrieAutomaton::BuildTransitions(Layout layout) {
     // Rows keeps the rows of the first states when not all fit (the constructor numbered as
     // many as fit breadth first); ByState is all or nothing.
     if (FDense) FRowStates = count;
+    std::vector<TailStep>().swap(FTailStep);
     if (!FDense && !rows) return;
+    if (rows && !FTailByte.empty() && (FTailByte.size() + 1) * sizeof(TailStep) <= tailStepBudget) {
+        FTailStep.resize(FTailByte.size() + 1, TailStep{deadState, -1, stepFirst});
+        for (std::size_t at = 0; at < FTailByte.size(); ++at) {
+            FTailStep[at].pattern = TailMatch(static_cast<int32_t>(at));
+            const bool first = (FTailMark[at / 64] >> (at % 64)) & 1;
+            FTailStep[at].failEntry = Entry(static_cast<int32_t>(FTailLink[at] & linkMask));
+            FTailStep[at].word =
+                static_cast<uint16_t>(FClassOf[FTailByte[at]] | (first ? stepFirst : 0) |
+                                      ((FTailLink[at] & reportsFlag) != 0 ? stepReports : 0));
+        }
+    }
     // Where state s keeps its transitions, and what a transition to it holds.
     auto at = [&](int32_t s) -> std::size_t { return rows ? std::size_t(Entry(s)) : s * k; };
     auto to = [&](int32_t s) -> int32_t { return rows ? Entry(s) : s; };
@@ -342,7 +354,7 @@ int32_t TrieAutomaton::FindChild(int32_t state, uint8_t byte) const {
     return it != last && *it == byte ? FChildState[it - FChildByte.data()] : -1;
 }
 
-int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
+int32_t TrieAutomaton::RowsNextAlongLinks(int32_t entry, uint8_t byte) const {
     if (FFoldCase) byte = FoldedByte(byte);
     int32_t state = ~entry >> 1;
     while (state >= FRowStates) {
@@ -351,6 +363,18 @@ int32_t TrieAutomaton::RowsNextFromDeep(int32_t entry, uint8_t byte) const {
         state = Fail(state);
     }
     return FTable[std::size_t(Entry(state)) + FClassOf[byte]];
+}
+
+int32_t TrieAutomaton::RowsNextFromTailLink(int32_t entry, uint8_t byte, uint16_t byteClass) const {
+    // A tail step's failure target in a tail: its steps' words, until a row.
+    while (entry < -2 * FExplicit) {
+        const TailStep* step = FTailStep.data() + ((~entry >> 1) - FExplicit);
+        const uint16_t next = step[1].word;
+        if ((next & ~stepReports) == byteClass) return (entry & ~1) - 2 + (next >> 15);
+        entry = step->failEntry;
+        if (entry >= 0) return FTable[std::size_t(entry) + byteClass];
+    }
+    return RowsNextAlongLinks(entry, byte);
 }
 
 int32_t TrieAutomaton::NfaNext(int32_t state, uint8_t byte) const {
@@ -383,6 +407,6 @@ std::size_t TrieAutomaton::MemoryBytes() const {
             FTailLink.size() + FTailStart.size() + FTailDepth.size() + FTailPattern.size() +
             FTailRank.size() + FShorterAt.size() + 2 * FShorter.size()) *
                sizeof(int32_t) +
-           FFinal.size() + FChildByte.size() + FTailByte.size() +
-           FTailMark.size() * sizeof(uint64_t);
+           FTailStep.size() * sizeof(TailStep) + FFinal.size() + FChildByte.size() +
+           FTailByte.size() + FTailMark.size() * sizeof(uint64_t);
 }

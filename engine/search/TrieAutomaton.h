@@ -12,7 +12,8 @@
 // the implicit states, numbered on from StateCount(), one after the other along each tail: one
 // holds its byte, its failure link (which may lead into another tail) and two flags, so a tail
 // costs about 5 bytes a byte where explicit states cost 26. A trie with tails never gets the
-// dense table; Rows keeps rows of explicit states only.
+// dense table; Rows keeps rows of explicit states only, and beside them a record of 12 bytes
+// per tail step while those take at most 16 MiB (a tail step is then one load, not four).
 #pragma once
 
 #include "PatternTrie.h"
@@ -44,7 +45,12 @@ class TrieAutomaton {
     // hold every failure target of the rest), and a deeper state's entry is the negative
     // -2 (state + 1), plus 1 when it reports a match.
     enum class Layout { ByState, Rows };
-    void BuildTransitions(Layout layout = Layout::ByState);
+    // Rows: the tail steps' records are kept while they take at most tailStepBudget bytes
+    // (12 a step): a table of long patterns walks its tails through the arrays of a step's
+    // byte and link instead.
+    static constexpr std::size_t defaultTailStepBudget = std::size_t(16) << 20;
+    void BuildTransitions(Layout layout = Layout::ByState,
+                          std::size_t tailStepBudget = defaultTailStepBudget);
     std::size_t RowWidth() const { return FRowWidth; }
     int32_t Entry(int32_t state) const {
         const int32_t matches = state < FExplicit
@@ -55,10 +61,28 @@ class TrieAutomaton {
     }
     // The entry after byte from a negative entry: along the failure links to the first state
     // with a row (at most the state's depth in steps, amortised over the bytes read).
-    int32_t RowsNextFromDeep(int32_t entry, uint8_t byte) const;
+    int32_t RowsNextFromDeep(int32_t entry, uint8_t byte) const {
+        return RowsNextFromDeep(entry, byte, FClassOf[byte]);
+    }
+    // The same, where the byte's class is at hand. With the tail steps' records, a step along
+    // a tail reads one word of the record it is at, and a step out of it the failure target's
+    // entry from the same record; the rest goes out of line.
+    int32_t RowsNextFromDeep(int32_t entry, uint8_t byte, uint16_t byteClass) const {
+        if (entry >= -2 * FExplicit || FTailStep.empty()) return RowsNextAlongLinks(entry, byte);
+        const TailStep* step = FTailStep.data() + ((~entry >> 1) - FExplicit);
+        const uint16_t next = step[1].word;
+        if ((next & ~stepReports) == byteClass) return (entry & ~1) - 2 + (next >> 15);
+        if (step->failEntry >= 0) return FTable[std::size_t(step->failEntry) + byteClass];
+        return RowsNextFromTailLink(step->failEntry, byte, byteClass);
+    }
     // The pattern an odd entry reports.
     int32_t EntryPattern(int32_t entry) const {
-        return entry >= 0 ? FTable[std::size_t(entry) - 1] : MatchOf(~entry >> 1);
+        if (entry >= 0) return FTable[std::size_t(entry) - 1];
+        const int32_t state = ~entry >> 1;
+        // In the record the step to the state has just read, where there are records.
+        if (state >= FExplicit && !FTailStep.empty())
+            return FTailStep[static_cast<std::size_t>(state - FExplicit)].pattern;
+        return MatchOf(state);
     }
     // The pieces of Next, for loops that keep them in registers.
     bool Dense() const { return FDense; }
@@ -126,6 +150,8 @@ class TrieAutomaton {
         return FTailRank[word] + bitCount(below) - 1;
     }
     int32_t TailMatch(int32_t at) const;
+    int32_t RowsNextAlongLinks(int32_t entry, uint8_t byte) const;
+    int32_t RowsNextFromTailLink(int32_t entry, uint8_t byte, uint16_t byteClass) const;
     // Inline: built for any x86-64, the compiler's own count is a call into its library.
     static int32_t bitCount(uint64_t x) {
         x -= (x >> 1) & 0x5555555555555555u;
@@ -163,6 +189,20 @@ class TrieAutomaton {
     std::vector<int32_t> FTailPattern;
     std::vector<uint64_t> FTailMark;
     std::vector<int32_t> FTailRank;
+    // Rows, where they fit in tailStepBudget (BuildTransitions): a record per tail step of what
+    // the search reads there, so that a step along a tail, or out of one, touches one place
+    // and not four arrays: the entry of its failure target, the pattern it reports (MatchOf),
+    // and a word of the class of the byte that leads into it, with stepReports when it reports
+    // a match; a tail's first step (and the record past the last tail) also holds stepFirst,
+    // so that no class leads into it from the step before.
+    static constexpr uint16_t stepReports = uint16_t(1) << 15;
+    static constexpr uint16_t stepFirst = uint16_t(1) << 14;
+    struct TailStep {
+        int32_t failEntry;
+        int32_t pattern;
+        uint16_t word;
+    };
+    std::vector<TailStep> FTailStep;
     // The patterns that tail steps other than a tail's end report (a shorter pattern that ends
     // there): (step, pattern), depth by depth, ascending steps within each depth;
     // FShorterAt[d] is where depth d begins.

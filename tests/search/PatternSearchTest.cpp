@@ -564,7 +564,8 @@ std::string textFor(std::mt19937& random, const std::vector<std::string>& patter
 
 TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
     // The same strings read, so at every byte the same depth, match and end; through the
-    // failure links alone and through the rows (a tail step has none).
+    // failure links alone and through the rows (a tail step has none), with the tail steps'
+    // records and without them (a table whose records would not fit).
     std::mt19937 random(31);
     const std::vector<std::vector<std::string>> tables = tailTables(random);
     for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -576,6 +577,8 @@ TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
             TrieAutomaton tails(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
             TrieAutomaton rows(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
             rows.BuildTransitions(TrieAutomaton::Layout::Rows);
+            TrieAutomaton links(PatternTrie(patterns, PatternTrie::Tails::Always), kind);
+            links.BuildTransitions(TrieAutomaton::Layout::Rows, 0);
             if (i < 10) {
                 ASSERT_GT(tails.TailStateCount(), 0u);
             }
@@ -585,12 +588,16 @@ TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
             int32_t a = TrieAutomaton::startState;
             int32_t b = a;
             int32_t entry = rows.Entry(a);
+            int32_t linksEntry = links.Entry(a);
             for (std::size_t p = 0; p < text.size(); ++p) {
                 const auto byte = static_cast<uint8_t>(text[p]);
                 a = plain.NfaNext(a, byte);
                 b = tails.NfaNext(b, byte);
                 entry = entry >= 0 ? rows.Table()[entry + rows.ClassOf()[byte]]
                                    : rows.RowsNextFromDeep(entry, byte);
+                linksEntry = linksEntry >= 0 ? links.Table()[linksEntry + links.ClassOf()[byte]]
+                                             : links.RowsNextFromDeep(linksEntry, byte);
+                ASSERT_EQ(entry, linksEntry) << "at " << p;
                 ASSERT_EQ(plain.Depth(a), tails.Depth(b)) << "at " << p;
                 ASSERT_EQ(plain.MatchOf(a), tails.MatchOf(b)) << "at " << p;
                 ASSERT_EQ(plain.Final(a), tails.Final(b)) << "at " << p;
@@ -598,10 +605,11 @@ TEST(TailStates, StepForStepTheSameAsTheAutomatonWithoutTails) {
                 ASSERT_EQ(plain.MatchOf(a) >= 0, (entry & 1) != 0) << "at " << p;
                 if (entry & 1) {
                     ASSERT_EQ(rows.EntryPattern(entry), plain.MatchOf(a)) << "at " << p;
+                    ASSERT_EQ(links.EntryPattern(entry), plain.MatchOf(a)) << "at " << p;
                 }
                 if (a == TrieAutomaton::deadState) {
                     a = b = TrieAutomaton::startState;
-                    entry = rows.Entry(a);
+                    entry = linksEntry = rows.Entry(a);
                 }
             }
         }
