@@ -344,18 +344,27 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         // A host's handlers find the held replacements in the log.
         const ScopedHandOver handOverAtDispatch(log && !oneByOne ? app : nullptr,
                                                 [&] { handOverLogBlock(); });
+        // Out of line, so that the passes keep their registers for the common case: a
+        // replacement stored in the block.
+        auto logOneByOne = [&](int64_t start, int32_t b) __attribute__((noinline)) {
+            log->Add(LogEvent::Replacement(start, b, start + outputShift));
+            outputShift += shiftOf[b];
+            ++counters[b];
+            log->Update();
+        };
+        auto handOverFullBlock = [&]() __attribute__((noinline)) {
+            handOverLogBlock();
+        };
         // A replacement for the log, held: only with a log.
         auto logReplacement = [&](int64_t start, int32_t b) {
             if (oneByOne) {
-                log->Add(LogEvent::Replacement(start, b, start + outputShift));
-                outputShift += shiftOf[b];
-                ++counters[b];
-                log->Update();
+                logOneByOne(start, b);
                 return;
             }
             blockNext->position = start;
             blockNext->pattern = b;
-            if (++blockNext == blockEnd) handOverLogBlock();
+            if (++blockNext == blockEnd) [[unlikely]]
+                handOverFullBlock();
         };
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();
