@@ -3,10 +3,11 @@
 //   log-append [LINES]
 //
 // Shows the program's window (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise)
-// and feeds LINES replacement lines (default 10 M) to its log the way the engine does: the
-// replacement's event added to the log display, the display asked to update, and the
-// application's dispatch called, once per line. The same loop without the display is the
-// reference. Prints one line:
+// and feeds LINES replacement lines (default 10 M) to its log the way the engine does: each
+// replacement held in a block of the size the log display takes, a full block handed to the
+// display and the display asked to update, a held block handed over before each of the
+// application's dispatches too, and the dispatch called once per line. The same loop without
+// the display is the reference. Prints one line:
 //   <lines> <ns per line> <ns per line of the reference> <peak resident KiB>
 //   <log store bytes in memory> <log bytes in its temporary file>
 #include "ByteReplaceApplication.h"
@@ -22,7 +23,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,11 +57,23 @@ int main(int argc, char* argv[]) {
     });
     LogMemoDisplay display(window->Memo1);
     display.Clear(int64_t{count} * 29);
-    const double perLine = nanosecondsPerLine(count, [&](const LogEvent& event) {
-        display.Add(event);
+    std::vector<LogReplacement> held;
+    const std::size_t block = display.ReplacementBlock();
+    held.reserve(block);
+    const auto handOver = [&] {
+        if (held.empty()) return;
+        display.AddReplacements(held.data(), held.size());
         display.Update();
+        held.clear();
+    };
+    std::function<void()> previous = program.host.SetHandOver(handOver);
+    const double perLine = nanosecondsPerLine(count, [&](const LogEvent& event) {
+        held.push_back({event.position, event.outputOffset, event.pattern});
+        if (held.size() == block) handOver();
         program.host.ProcessMessages();
     });
+    handOver();
+    program.host.SetHandOver(std::move(previous));
     display.Flush();
     const LogLines* lines = window->Memo1->Lines();
     std::printf("%ld %.1f %.1f %ld %zu %llu\n", count, perLine, reference, peakKib(),

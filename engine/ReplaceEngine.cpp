@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -205,6 +206,28 @@ void handOverAfterFailure(LogDisplay* log, std::vector<LogReplacement>& block, L
     }
 }
 
+// Sets the host's hand-over (ApplicationHost::SetHandOver) for the length of a run and puts
+// the one before back; that one, a run's around this one, still hands over its own first.
+class ScopedHandOver {
+  public:
+    ScopedHandOver(ApplicationHost* runHost, std::function<void()> handOver) : host(runHost) {
+        if (host == nullptr) return;
+        previous = host->SetHandOver([this, handOver = std::move(handOver)] {
+            if (previous) previous();
+            handOver();
+        });
+    }
+    ~ScopedHandOver() {
+        if (host != nullptr) host->SetHandOver(std::move(previous));
+    }
+    ScopedHandOver(const ScopedHandOver&) = delete;
+    ScopedHandOver& operator=(const ScopedHandOver&) = delete;
+
+  private:
+    ApplicationHost* host;
+    std::function<void()> previous;
+};
+
 // The tables' counts first, and the lengths only of tables whose counts fit.
 std::optional<TablesRefusal> checkTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const auto count = [](int32_t value) { return static_cast<std::size_t>(std::max(0, value)); };
@@ -315,21 +338,33 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
             log->AddReplacements(blockStart, count);
             log->Update();
         };
-        // A display that takes each replacement at once (the window's) gets it as it always
-        // has, without the block's round trip.
+        // A display that takes each replacement at once gets it as it always has, without the
+        // block's round trip.
         const bool oneByOne = logBlock.size() == 1;
+        // A host's handlers find the held replacements in the log.
+        const ScopedHandOver handOverAtDispatch(log && !oneByOne ? app : nullptr,
+                                                [&] { handOverLogBlock(); });
+        // Out of line, so that the passes keep their registers for the common case: a
+        // replacement stored in the block.
+        auto logOneByOne = [&](int64_t start, int32_t b) __attribute__((noinline)) {
+            log->Add(LogEvent::Replacement(start, b, start + outputShift));
+            outputShift += shiftOf[b];
+            ++counters[b];
+            log->Update();
+        };
+        auto handOverFullBlock = [&]() __attribute__((noinline)) {
+            handOverLogBlock();
+        };
         // A replacement for the log, held: only with a log.
         auto logReplacement = [&](int64_t start, int32_t b) {
             if (oneByOne) {
-                log->Add(LogEvent::Replacement(start, b, start + outputShift));
-                outputShift += shiftOf[b];
-                ++counters[b];
-                log->Update();
+                logOneByOne(start, b);
                 return;
             }
             blockNext->position = start;
             blockNext->pattern = b;
-            if (++blockNext == blockEnd) handOverLogBlock();
+            if (++blockNext == blockEnd) [[unlikely]]
+                handOverFullBlock();
         };
         const uint8_t* windowData = window.Data();
         int64_t windowStart = window.Start();

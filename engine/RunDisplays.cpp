@@ -1,5 +1,7 @@
 #include "RunDisplays.h"
 
+#include <utility>
+
 namespace {
 ApplicationHost* currentApplication = nullptr;
 }
@@ -10,4 +12,8 @@ ApplicationHost* Application() {
 
 void SetApplication(ApplicationHost* application) {
     currentApplication = application;
+}
+
+std::function<void()> ApplicationHost::SetHandOver(std::function<void()> newHandOver) {
+    return std::exchange(handOver, std::move(newHandOver));
 }

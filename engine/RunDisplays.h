@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,11 +42,12 @@ class LogDisplay {
     // How many replacements the engine may hold before it hands them over in one
     // AddReplacements. 1, the default: each as it occurs, followed by Update, so that a
     // dispatch (whose handlers may show the log or add lines to it) finds every line before
-    // it. Above 1, for a display that only the engine writes to and whose Update needs no
-    // line by itself: a block goes over when it is full and before any other line, a pause of
-    // the input, the input's measure or the end of the run, each block followed by one
-    // Update; the dispatches of the passes in between do not wait for it. Asked once, after
-    // Clear.
+    // it. Above 1, for a display whose Update needs no line by itself: a block goes over when
+    // it is full and before any other line, a pause of the input, the input's measure or the
+    // end of the run, each block followed by one Update; and before each dispatch of a host
+    // that hands over what a run holds before its handlers run (ApplicationHost), so that
+    // there too every line is in the log first. The dispatches of other hosts do not wait for
+    // it. Asked once, after Clear.
     virtual std::size_t ReplacementBlock() const { return 1; }
     // Append the replacements' lines, in order: Add of each, unless the display has a
     // faster way.
@@ -78,6 +80,20 @@ class ApplicationHost {
     virtual void ProcessMessages() = 0;
     // Create and show the completion window (not modal); painting waits for ProcessMessages.
     virtual std::unique_ptr<CompletionWindow> ShowCompletionWindow() = 0;
+
+    // What a run holds back from its displays (the replacements of the log's next block)
+    // goes to them through handOver, which the run sets for its length; returns the one set
+    // before, which the run puts back. A host whose handlers may look at the displays or add
+    // lines to them calls HandOverHeld before it runs them.
+    std::function<void()> SetHandOver(std::function<void()> handOver);
+
+  protected:
+    void HandOverHeld() {
+        if (handOver) handOver();
+    }
+
+  private:
+    std::function<void()> handOver;
 };
 
 // The window program's application object, or null (no dispatch, no window). The engine reads

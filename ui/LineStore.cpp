@@ -90,6 +90,88 @@ void LineStore::Append(std::string_view line) {
     EndLine(out + line.size(), line.size());
 }
 
+void LineStore::AppendReplacements(const LogReplacement* replacements, std::size_t count) {
+    const LogReplacement* next = replacements;
+    const LogReplacement* const end = replacements + count;
+    // The offsets of a dense run mostly share their number of digits: it is counted again
+    // only for an offset outside [digitsFrom, digitsTo), the range of the last one counted.
+    int64_t digitsFrom = 0, digitsTo = 0;
+    std::size_t digits = 0;
+    const auto countDigits = [&](int64_t position) {
+        digits = DecimalLength(position);
+        digitsFrom = digitsTo = 0;
+        if (position < 0 || digits >= 19) return;
+        digitsTo = 10;
+        for (std::size_t i = 1; i < digits; ++i)
+            digitsTo *= 10;
+        digitsFrom = digits == 1 ? 0 : digitsTo / 10;
+    };
+    while (next != end) {
+        // Lines that fit the open block as it stands, short of the row limit.
+        const uint64_t room = std::min({static_cast<uint64_t>(end - next),
+                                        uint64_t{(openCapacity - openUsed) / maxEventBytes},
+                                        rowLimitId > nextId ? rowLimitId - nextId : 0});
+        if (room == 0) {
+            Append(LogEvent::Replacement(next->position, next->pattern));
+            ++next;
+            continue;
+        }
+        char* const data = open.get();
+        char* const sealAt = data + limits.blockBytes;
+        char* out = data + openUsed;
+        const uint64_t firstId = openFirstId;
+        uint64_t id = nextId;
+        const uint64_t last = id + room;
+        int64_t base = openBase;
+        uint64_t text = openText;
+        uint64_t longest = longestId;
+        std::size_t longestBytes = longestLength;
+        while (id < last) {
+            const int32_t pattern = next->pattern;
+            if (pattern < 0 || pattern >= firstPatternTagCount) [[unlikely]]
+                break;
+            if ((id - firstId) % groupLines == 0) {
+                openStarts.push_back(static_cast<uint32_t>(out - data));
+                base = 0;
+            }
+            const int64_t position = next->position;
+            *out++ = static_cast<char>(firstPatternTag + pattern);
+            out = PutNumber(out, Difference(position, base));
+            base = position;
+            if (position < digitsFrom || position >= digitsTo) [[unlikely]]
+                countDigits(position);
+            // Patterns with a tag have at most three digits.
+            static_assert(firstPatternTagCount <= 1000);
+            const std::size_t length = replacementTextLength + digits +
+                                       (pattern < 10    ? 1
+                                        : pattern < 100 ? 2
+                                                        : 3);
+            text += length;
+            if (length > longestBytes) {
+                longest = id;
+                longestBytes = length;
+            }
+            ++id;
+            ++next;
+            if (out >= sealAt) break;
+        }
+        if (id != nextId) runPosition = next[-1].position;
+        openUsed = static_cast<std::size_t>(out - data);
+        openText = text;
+        openBase = base;
+        nextId = id;
+        longestId = longest;
+        longestLength = longestBytes;
+        if (openUsed >= limits.blockBytes) {
+            Seal();
+        } else if (id < last) {
+            // A pattern past the tags, which takes the general path.
+            Append(LogEvent::Replacement(next->position, next->pattern));
+            ++next;
+        }
+    }
+}
+
 void LineStore::AppendOther(const LogEvent& event) {
     if (openUsed + maxEventBytes > openCapacity || nextId == rowLimitId) MakeRoom(maxEventBytes);
     StartLine();

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "LogEvent.h"
+#include "RunDisplays.h"
 #include "ScratchFile.h"
 
 #include <climits>
@@ -84,6 +85,10 @@ class LineStore {
         runPosition = event.position;
         EndLine(out, LogTextLength(event));
     }
+
+    // Replacements as the engine hands them over, in a block: the lines an Append of each
+    // would give, with the open block's bookkeeping kept out of memory while they go in.
+    void AppendReplacements(const LogReplacement* replacements, std::size_t count);
 
     // The run that fills the log reads an input of this many bytes: what it has still to
     // read after its latest event is, at least, what its output still needs of a disk.

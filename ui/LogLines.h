@@ -30,6 +30,9 @@ class LogLines : public QAbstractListModel {
     void Append(std::string_view line) { store.Append(line); }
     // A run's event, its text made when it is shown.
     void Append(const LogEvent& event) { store.Append(event); }
+    void AppendReplacements(const LogReplacement* replacements, std::size_t count) {
+        store.AppendReplacements(replacements, count);
+    }
     // The size of the input of the run that fills the log (see LineStore::ExpectInput).
     void ExpectInput(int64_t inputBytes) { store.ExpectInput(inputBytes); }
     // Tell the views about every line appended since the last call; false when none was.

@@ -19,3 +19,8 @@ void LogMemoDisplay::Add(const LogEvent& event) {
     // reach the screen, at the next frame.
     throttle.Schedule();
 }
+
+void LogMemoDisplay::AddReplacements(const LogReplacement* replacements, std::size_t count) {
+    memo->Lines()->AppendReplacements(replacements, count);
+    throttle.Schedule();
+}

@@ -16,6 +16,8 @@ int64_t QtApplicationHost::SteadyClock() {
 }
 
 void QtApplicationHost::Dispatch() {
+    // The handlers may show the log or add lines to it: the run's held lines go first.
+    HandOverHeld();
     dispatchDue = false;
     ++dispatches;
     QCoreApplication::processEvents(QEventLoop::AllEvents);

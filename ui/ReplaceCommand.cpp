@@ -54,22 +54,31 @@ void showRefusal(const TablesRefusal& refusal) {
 }
 
 // Remembers where the run's bar stood, for the box that tells where a stopped run stopped.
+// The engine sets the position and asks for an update at every pass, while the bar moves
+// once per thousand bytes: only a change, and an update after one, go on to the bar.
 class ProgressWatch : public ProgressDisplay {
   public:
     explicit ProgressWatch(ProgressDisplay* shown) : shown(shown) {}
 
     void SetMin(int32_t value) override {
+        changed = true;
         if (shown) shown->SetMin(value);
     }
     void SetMax(int32_t value) override {
         maximum = value;
+        changed = true;
         if (shown) shown->SetMax(value);
     }
     void SetPosition(int32_t value) override {
+        if (value == position && positionSet) return;
         position = value;
+        positionSet = true;
+        changed = true;
         if (shown) shown->SetPosition(value);
     }
     void Update() override {
+        if (!changed) return;
+        changed = false;
         if (shown) shown->Update();
     }
 
@@ -80,6 +89,8 @@ class ProgressWatch : public ProgressDisplay {
     ProgressDisplay* shown;
     int32_t maximum = 0;
     int32_t position = 0;
+    bool positionSet = false;
+    bool changed = false; // since the last update
 };
 
 // What a stopped run did to its output: a file that had the name keeps it, a free name takes

@@ -1,7 +1,8 @@
 // A log display that takes the replacements in blocks gets what a display that takes them one
 // by one gets, in the same order among the other lines, pauses and measures: on random dense
-// runs with stops and trace flips at random dispatches, and on a run whose output fails
-// mid-block. The progress steps and the dispatches stay one per pass.
+// runs with stops and trace flips (with the line the Trace button adds inside the dispatch)
+// at random dispatches, and on a run whose output fails mid-block. The progress steps and the
+// dispatches stay one per pass.
 #include "ArrayObject.h"
 #include "EngineRuns.h"
 #include "Exceptions.h"
@@ -50,8 +51,12 @@ BlockRun runWithBlock(const RunCase& run, std::size_t block, const std::string& 
     bool abortFlag = run.abortAtStart;
     bool traceFlag = run.traceAtStart;
     if (run.abortAtDispatch > 0) host.OnDispatch(run.abortAtDispatch, [&] { abortFlag = true; });
+    // As the window's Trace button: the flag, and a line after every replacement found so far.
     for (int at : run.traceToggles)
-        host.OnDispatch(at, [&] { traceFlag = !traceFlag; });
+        host.OnDispatch(at, [&] {
+            traceFlag = !traceFlag;
+            log.Add(LogEvent::TraceSwitched());
+        });
     const RunControl control{&abortFlag, &traceFlag, run.withApplication ? &host : nullptr};
 
     BlockRun seen;

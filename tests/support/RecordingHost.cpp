@@ -20,6 +20,8 @@ void RecordingHost::ProcessMessages() {
     ++FDispatches;
     FEvents.push_back("dispatch " + std::to_string(FDispatches));
     auto [first, last] = FActions.equal_range(FDispatches);
+    // The handlers find what the run holds for its displays in them, as in the window.
+    if (first != last) HandOverHeld();
     for (auto it = first; it != last; ++it)
         it->second();
 }

@@ -19,7 +19,11 @@ class DispatchScript : public QtApplicationHost {
 
     void ProcessMessages() override {
         const auto action = actions.find(++dispatches);
-        if (action != actions.end()) action->second();
+        if (action != actions.end()) {
+            // As a real dispatch: the handlers find the run's held lines in the log.
+            HandOverHeld();
+            action->second();
+        }
         QtApplicationHost::ProcessMessages();
     }
 

@@ -230,6 +230,8 @@ class LineStoreTests : public QObject {
     void readsBackEveryEvent_data();
     void readsBackEveryEvent();
     void replacementLinesTakeAtMostFourBytes();
+    void replacementsInBlocksAreStoredAsOneByOne_data();
+    void replacementsInBlocksAreStoredAsOneByOne();
     void spillsOnlyWhileItsDiskKeepsTheReserve_data();
     void spillsOnlyWhileItsDiskKeepsTheReserve();
     void missingFolderGivesTheReasonTheMarkerShows();
@@ -442,6 +444,91 @@ void LineStoreTests::replacementLinesTakeAtMostFourBytes() {
     QVERIFY2(store.ScratchBytes() <= 4 * lines,
              qPrintable(QString("%1 bytes for %2 lines").arg(store.ScratchBytes()).arg(lines)));
     expectRows(store, expected);
+}
+
+void LineStoreTests::replacementsInBlocksAreStoredAsOneByOne_data() {
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("failAfter"); // bytes the temporary file takes
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<bool>("mixed"); // other lines around the replacements
+    QTest::newRow("blocks of 1") << 1 << INT_MAX << INT_MAX - 1 << true;
+    QTest::newRow("blocks of 5") << 5 << INT_MAX << INT_MAX - 1 << true;
+    QTest::newRow("blocks of 256") << 256 << INT_MAX << INT_MAX - 1 << true;
+    QTest::newRow("blocks of 4096") << 4096 << INT_MAX << INT_MAX - 1 << true;
+    QTest::newRow("replacements alone") << 256 << INT_MAX << INT_MAX - 1 << false;
+    QTest::newRow("the temporary file full inside a block") << 256 << 20000 << INT_MAX - 1 << true;
+    QTest::newRow("the row limit inside a block") << 256 << INT_MAX << 7000 << true;
+}
+
+// The engine hands the window's store its replacements in blocks: each block crosses sealed
+// blocks, groups of lines, patterns without a tag of their own, the move to the temporary
+// file and the points where lines stop being all kept, and must leave the store as appending
+// each line alone does.
+void LineStoreTests::replacementsInBlocksAreStoredAsOneByOne() {
+    QFETCH(int, block);
+    QFETCH(int, failAfter);
+    QFETCH(int, maxRows);
+    QFETCH(bool, mixed);
+    // Blocks of hundreds of lines, a few of them in memory.
+    LineStore::Limits limits;
+    limits.blockBytes = 1024;
+    limits.memoryBytes = 4096;
+    limits.tailBytes = 2048;
+    limits.maxRows = static_cast<std::size_t>(maxRows);
+    int alive = 0;
+    const auto scratch = [&](std::string&) {
+        return std::make_unique<FakeScratch>(static_cast<std::size_t>(failAfter), &alive);
+    };
+    LineStore oneByOne(limits, scratch);
+    LineStore inBlocks(limits, scratch);
+    // A mixed log around a long dense stretch, as a run with its summary gives.
+    const std::size_t denseFirst = mixed ? 2000 : 0, denseLines = 20000;
+    std::vector<StoredLine> lines = mixedLog(denseFirst);
+    int64_t offset = 0;
+    for (std::size_t i = 0; i < denseLines; ++i) {
+        offset += i % 500 == 0 ? int64_t{1} << 33 : static_cast<int64_t>(3 + i % 11);
+        const int32_t pattern = i % 13 == 0 ? 250 : i % 7 == 0 ? 200 : static_cast<int32_t>(i % 2);
+        lines.push_back({false, {}, LogEvent::Replacement(offset, pattern)});
+    }
+    const std::vector<StoredLine> after = mixedLog(mixed ? 1000 : 0);
+    lines.insert(lines.end(), after.begin(), after.end());
+
+    std::vector<std::string> unused;
+    appendAll(oneByOne, lines, unused);
+    std::vector<LogReplacement> held;
+    const auto handOver = [&] {
+        inBlocks.AppendReplacements(held.data(), held.size());
+        held.clear();
+    };
+    for (const StoredLine& line : lines) {
+        if (!line.isText && line.event.kind == LogEvent::Kind::Replacement) {
+            held.push_back({line.event.position, 0, line.event.pattern});
+            if (held.size() == static_cast<std::size_t>(block)) handOver();
+            continue;
+        }
+        handOver();
+        if (line.isText)
+            inBlocks.Append(std::string_view(line.text));
+        else
+            inBlocks.Append(line.event);
+    }
+    handOver();
+
+    QCOMPARE(inBlocks.Appended(), oneByOne.Appended());
+    QCOMPARE(inBlocks.Complete(), oneByOne.Complete());
+    QCOMPARE(inBlocks.Complete(), failAfter == INT_MAX && maxRows == INT_MAX - 1);
+    if (!inBlocks.Complete())
+        QVERIFY(inBlocks.MarkerRow() > denseFirst &&
+                inBlocks.MarkerRow() < denseFirst + denseLines);
+    QCOMPARE(inBlocks.MarkerRow(), oneByOne.MarkerRow());
+    QCOMPARE(inBlocks.LinesNotKept(), oneByOne.LinesNotKept());
+    QCOMPARE(inBlocks.LongestLine(), oneByOne.LongestLine());
+    QCOMPARE(inBlocks.ScratchBytes(), oneByOne.ScratchBytes());
+    QCOMPARE(inBlocks.MemoryUsed(), oneByOne.MemoryUsed());
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < oneByOne.Count(); ++row)
+        rows.push_back(oneByOne.Line(row));
+    expectRows(inBlocks, rows);
 }
 
 void LineStoreTests::spillsOnlyWhileItsDiskKeepsTheReserve_data() {

@@ -9,9 +9,11 @@
 #include "WindowTestMain.h"
 
 #include "ArrayObject.h"
+#include "Exceptions.h"
 #include "RecordingDisplays.h"
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
+#include "ReplaceEngine.h"
 #include "SystemIo.h"
 #include "WindowTables.h"
 
@@ -27,6 +29,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -77,6 +81,8 @@ class WindowFaultTests : public QObject {
     void outputLinkedToTheInputIsRefused();
     void fifoInputIsRefusedWithoutWaiting();
     void abortKeepsExactlyTheFinishedPasses();
+    void theLogInBlocksHoldsEveryLineInOrder_data();
+    void theLogInBlocksHoldsEveryLineInOrder();
     void failedSyncShowsTheErrorBoxAndClosesTheCompletionWindow();
 
   private:
@@ -227,6 +233,87 @@ void WindowFaultTests::abortKeepsExactlyTheFinishedPasses() {
         return;
     }
     QFAIL(qPrintable("no model run ends with " + lines.back()));
+}
+
+void WindowFaultTests::theLogInBlocksHoldsEveryLineInOrder_data() {
+    QTest::addColumn<QList<int>>("traceClicks");
+    QTest::addColumn<int>("abortClick");
+    QTest::addColumn<bool>("outputRefused");
+    QTest::newRow("Trace on and off mid-run") << QList<int>{2000, 6000} << 0 << false;
+    QTest::newRow("Trace on, then Abort") << QList<int>{2000} << 6000 << false;
+    QTest::newRow("Abort mid-run") << QList<int>{} << 3000 << false;
+#ifndef _WIN32
+    QTest::newRow("an output that refuses its bytes") << QList<int>{} << 0 << true;
+#endif
+}
+
+// The window's log takes the replacements in blocks. Clicks that come as a person's do, through
+// the event queue at whichever dispatch the host lets Qt run, must find every replacement
+// before them in the log; an abort or a failure must leave none held back. The log must be
+// the one the engine gives a display that takes each line at once, on the same run with the
+// same clicks at the same passes.
+void WindowFaultTests::theLogInBlocksHoldsEveryLineInOrder() {
+    QFETCH(QList<int>, traceClicks);
+    QFETCH(int, abortClick);
+    QFETCH(bool, outputRefused);
+    QByteArray input;
+    for (int i = 0; i < 300000; ++i)
+        input += "Bonjour chien ";
+    WriteFile(path("in"), input);
+    const QString output = outputRefused ? QStringLiteral("/dev/full") : path("out");
+    window->InputFile->setText(path("in"));
+    window->OutputFile->setText(output);
+
+    // The clicks are posted at these dispatches and handled at a later one; the passes they
+    // are handled at are noted.
+    DispatchScript script;
+    const auto post = [&](QPushButton* button) {
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    };
+    for (int at : traceClicks)
+        script.At(at, [&] { post(window->Button4); });
+    if (abortClick > 0) script.At(abortClick, [&] { post(window->Button3); });
+    std::vector<std::pair<int, bool>> handled; // dispatch, whether Trace
+    connect(window->Button4, &QPushButton::clicked, this,
+            [&] { handled.emplace_back(script.Dispatches(), true); });
+    connect(window->Button3, &QPushButton::clicked, this,
+            [&] { handled.emplace_back(script.Dispatches(), false); });
+    ModalAnswerer boxes; // the overwrite question for the device is answered OK
+    clickReplace();
+    const QStringList lines = LogLinesOf(*window);
+    QCOMPARE(handled.size(), static_cast<std::size_t>(traceClicks.size() + (abortClick > 0)));
+    QVERIFY(window->Button2->isEnabled());
+    TraceFlag = false;
+
+    TByteArray patterns;
+    TStringArray replacements;
+    FillWindowTables(patterns, replacements);
+    bool abortFlag = false, traceFlag = false;
+    RecordingHost host;
+    RecordingLog log;
+    for (const auto& [at, trace] : handled)
+        host.OnDispatch(at, [&, trace = trace] {
+            if (!trace) {
+                abortFlag = true;
+                return;
+            }
+            traceFlag = !traceFlag;
+            log.Add(LogEvent::TraceSwitched());
+        });
+    const RunControl control{&abortFlag, &traceFlag, &host};
+    try {
+        RunReplacement(control, nullptr, path("in").toStdString(),
+                       outputRefused ? output.toStdString() : path("reference").toStdString(),
+                       patterns, replacements, &log);
+    } catch (const Exception&) {
+        QVERIFY(outputRefused);
+    }
+    QStringList expected;
+    for (const std::string& line : log.Lines())
+        expected.append(QString::fromStdString(line));
+    QVERIFY2(expected.size() > 2000, "the run ended before the clicks");
+    QCOMPARE(lines.size(), expected.size());
+    QCOMPARE(lines, expected);
 }
 
 void WindowFaultTests::failedSyncShowsTheErrorBoxAndClosesTheCompletionWindow() {
