@@ -10,8 +10,14 @@
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width. Folding case, the
 // patterns' letters are lower case, and both the probes and the comparisons first or 0x20 into
 // the input bytes that face a letter: one more operation each.
+// From 3 patterns on, where the processor has a byte shuffle, the vectors test a fingerprint of
+// three bytes of every pattern instead (Fingerprint.h, FingerprintProbes.h): as strict as
+// comparing those bytes, and its cost does not grow with the patterns. The starts it marks are
+// compared as above, so the bounds are the same; choosing its offsets looks at each start of
+// the sample at most 21 times (one table lookup each).
 #pragma once
 
+#include "Fingerprint.h"
 #include "ProbeChoice.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
@@ -27,6 +33,13 @@ class ShortPatternSearch final : public SearchMethod {
     static bool Fits(const std::vector<std::string>& patterns);
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
+    // Which test the vectors make: the one that suits the table (Chosen), or, so that tests reach
+    // both on any table, the two-byte probes or the fingerprint (where the processor has the
+    // shuffle; otherwise the probes). For the searches made from now on.
+    enum class Kernel { Chosen, Probes, Fingerprint };
+    static void UseKernel(Kernel kernel) { FKernel = kernel; }
+    // Whether the vectors test the fingerprint.
+    bool TestsFingerprint() const { return FTestsFingerprint; }
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
     // tests reach the narrower ones on any processor. Whether they now use exactly that width:
     // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
@@ -74,7 +87,8 @@ class ShortPatternSearch final : public SearchMethod {
     // time); 16-byte vectors finish what wider ones leave.
     // Shared: every pattern's second probe lies at the same distance. Fold: letters in either
     // case.
-    template <std::size_t Count, int Width, bool Shared, bool Fold>
+    // Print: the bytes of the fingerprint tested (3 or 4; Shared then false), 0 for the probes.
+    template <std::size_t Count, int Width, bool Shared, bool Fold, std::size_t Print>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
     // The sweep for the probes in FProbes, at the width in FWidth.
@@ -83,6 +97,10 @@ class ShortPatternSearch final : public SearchMethod {
     void ChooseProbesFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
 
     static inline int FWidthLimit = 64;
+    static inline Kernel FKernel = Kernel::Chosen;
+    bool FMayTestFingerprint = false;
+    bool FTestsFingerprint = false;
+    Fingerprint FFingerprint;
     SweepFunction FSweep = nullptr;
     int FWidth = 0;
     StartFilter FFilter;
