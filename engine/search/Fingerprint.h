@@ -48,7 +48,7 @@ struct Fingerprint {
 // within it are counted: each at most 21 + 56 + 70 times, 8 in one operation.
 struct FingerprintChoice {
     static constexpr std::size_t sampleBytes = 4096;
-    Fingerprint print[2]; // 3 and 4 bytes
+    Fingerprint print[2];    // 3 and 4 bytes
     std::size_t sampled = 0; // the starts counted
 };
 FingerprintChoice ChooseFingerprints(const std::vector<std::string>& patterns, bool foldCase,

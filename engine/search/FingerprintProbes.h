@@ -41,8 +41,8 @@ template <std::size_t Bytes> struct FingerprintProbes<16, Bytes> {
             holds = _mm_and_si128(holds, _mm_and_si128(_mm_shuffle_epi8(low[j], lows),
                                                        _mm_shuffle_epi8(high[j], highs)));
         }
-        const auto none = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(holds, _mm_setzero_si128())));
+        const auto none =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(holds, _mm_setzero_si128())));
         return ~none & 0xFFFF;
     }
     int64_t offset[Bytes];

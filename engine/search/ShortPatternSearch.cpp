@@ -29,7 +29,7 @@ struct TestCosts {
 };
 constexpr TestCosts testCosts(int width) {
     // The probes' loads of their own at 64 bytes cross a cache line at most starts.
-    return width >= 64 ? TestCosts{570, 1330, 1900}
+    return width >= 64   ? TestCosts{570, 1330, 1900}
            : width == 32 ? TestCosts{1050, 1980, 1900}
                          : TestCosts{2190, 3550, 4170};
 }
@@ -149,10 +149,9 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
         const std::size_t fourCost = fingerprintCost(prints.print[1], prints.sampled, FWidth);
         FFingerprint = prints.print[fourCost < threeCost ? 1 : 0];
         const std::size_t probesStarts = sampled - static_cast<std::size_t>(FLongest) + 1;
-        FTestsFingerprint =
-            FKernel == Kernel::Fingerprint ||
-            std::min(threeCost, fourCost) * probesStarts <
-                probesCost(FProbes, FCount, probesStarts, FWidth) * prints.sampled;
+        FTestsFingerprint = FKernel == Kernel::Fingerprint ||
+                            std::min(threeCost, fourCost) * probesStarts <
+                                probesCost(FProbes, FCount, probesStarts, FWidth) * prints.sampled;
     }
     FProbesFromInput = true;
     FProbesChosenAt = from;
@@ -336,8 +335,8 @@ __attribute__((flatten)) int64_t sweepBlocks16(SweepState<Count>& sweep, int64_t
 
 #if defined(BYTEREPLACE_FINGERPRINT_VECTORS)
 template <std::size_t Count, std::size_t Bytes>
-__attribute__((target("ssse3"), flatten)) int64_t
-sweepPrints16(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+__attribute__((target("ssse3"), flatten)) int64_t sweepPrints16(SweepState<Count>& sweep, int64_t q,
+                                                                int64_t vectorEnd) {
     return sweepWith<Count, 16>(sweep, q, vectorEnd, FingerprintProbes<16, Bytes>(*sweep.print));
 }
 #endif
