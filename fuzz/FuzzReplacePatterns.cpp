@@ -9,6 +9,7 @@
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
 #include "ReplaceEngine.h"
+#include "ShortPatternSearch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -119,6 +120,10 @@ void compareEvents(const char* what, const std::vector<Event>& engine,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const FuzzCase c = DecodeFuzzCase(data, size);
+    // Inputs of odd size have the short-pattern search test the fingerprint whatever the table,
+    // so both of its vector tests meet every case.
+    ShortPatternSearch::UseKernel(size % 2 == 1 ? ShortPatternSearch::Kernel::Fingerprint
+                                                : ShortPatternSearch::Kernel::Chosen);
     const std::string inputName = scratchFolder() + "/input";
     const std::string outputName = scratchFolder() + "/output";
     {
