@@ -45,7 +45,8 @@ struct Fingerprint {
 // the sample, every choice of them tried (at most 56 and 70), or the first ones without a
 // sample. sample: bytes of the input (length bytes, of which the first 4 KiB are looked at; none
 // needed; in lower case where foldCase), of which the starts where the longest pattern lies
-// within it are counted: each at most 21 + 56 + 70 times, 8 in one operation.
+// within it are counted: each once a byte of the longest pattern, then at most 28 + 56 + 70
+// times, 8 starts in one operation.
 struct FingerprintChoice {
     static constexpr std::size_t sampleBytes = 4096;
     Fingerprint print[2];    // 3 and 4 bytes

@@ -141,17 +141,23 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
     }
     const auto sampled = static_cast<std::size_t>(length);
     FProbes = ChooseProbes(FPatterns, sample, sampled);
-    if (FMayTestFingerprint) {
+    const std::size_t probesStarts = sampled - static_cast<std::size_t>(FLongest) + 1;
+    const std::size_t ofProbes = probesCost(FProbes, FCount, probesStarts, FWidth);
+    // Where not even a fingerprint that marks nothing costs less than the probes (of one or two
+    // patterns), none is looked for.
+    const Fingerprint unmarked;
+    FTestsFingerprint = FMayTestFingerprint && FKernel == Kernel::Fingerprint;
+    if (FMayTestFingerprint && (FKernel == Kernel::Fingerprint ||
+                                fingerprintCost(unmarked, probesStarts, FWidth) < ofProbes)) {
         // The test that costs least on the sample: the probes, or a fingerprint of 3 or 4 bytes.
         // Counted on fewer starts than the probes: their cost scaled to the same sample.
         const FingerprintChoice prints = ChooseFingerprints(FPatterns, FFoldCase, sample, sampled);
         const std::size_t threeCost = fingerprintCost(prints.print[0], prints.sampled, FWidth);
         const std::size_t fourCost = fingerprintCost(prints.print[1], prints.sampled, FWidth);
         FFingerprint = prints.print[fourCost < threeCost ? 1 : 0];
-        const std::size_t probesStarts = sampled - static_cast<std::size_t>(FLongest) + 1;
-        FTestsFingerprint = FKernel == Kernel::Fingerprint ||
-                            std::min(threeCost, fourCost) * probesStarts <
-                                probesCost(FProbes, FCount, probesStarts, FWidth) * prints.sampled;
+        FTestsFingerprint =
+            FKernel == Kernel::Fingerprint ||
+            std::min(threeCost, fourCost) * probesStarts < ofProbes * prints.sampled;
     }
     FProbesFromInput = true;
     FProbesChosenAt = from;

@@ -10,11 +10,15 @@
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width. Folding case, the
 // patterns' letters are lower case, and both the probes and the comparisons first or 0x20 into
 // the input bytes that face a letter: one more operation each.
-// From 3 patterns on, where the processor has a byte shuffle, the vectors test a fingerprint of
-// three bytes of every pattern instead (Fingerprint.h, FingerprintProbes.h): as strict as
-// comparing those bytes, and its cost does not grow with the patterns. The starts it marks are
-// compared as above, so the bounds are the same; choosing its offsets looks at each start of
-// the sample at most 21 times (one table lookup each).
+// Where the processor has a byte shuffle (SSSE3), the vectors may test a fingerprint of 3 or 4
+// bytes of every pattern instead (Fingerprint.h, FingerprintProbes.h): as strict as comparing
+// those bytes, at a cost that does not grow with the patterns. Which of the two tests, the
+// sample decides with the probes: the one whose operations and marked starts cost least there
+// (for one or two patterns, the probes without a look). The starts it marks are compared as
+// above, so the bounds are the same; choosing its offsets looks at each start of a sample of
+// 4 KiB at most 8 + 28 + 56 + 70 times, all but the first 8 of them 8 starts in one operation
+// (about 60 us for 8 patterns of 8 bytes, bench/probe_choice_cost.cpp), as often as the probes
+// are chosen.
 #pragma once
 
 #include "Fingerprint.h"
