@@ -64,10 +64,11 @@ Fingerprint fingerprintAt(const std::vector<std::string>& patterns, std::size_t 
     for (j = 0; j < bytes; ++j) {
         const auto table =
             patternsWithByte(patterns, count, static_cast<std::size_t>(print.offset[j]), foldCase);
-        for (int b = 0; b < 256; ++b) {
-            print.low[j][b & 15] |= table[b];
-            print.high[j][b >> 4] |= table[b];
-        }
+        for (int b = 0; b < 256; ++b)
+            for (int copy = 0; copy < 64; copy += 16) {
+                print.low[j][copy + (b & 15)] |= table[b];
+                print.high[j][copy + (b >> 4)] |= table[b];
+            }
     }
     return print;
 }

@@ -23,9 +23,10 @@ struct Fingerprint {
     std::size_t bytes = 3;
     int32_t offset[maxBytes] = {};
     // Bit i of low[j][h]: pattern i's byte at offset[j] has h as its low half; high[j] the same
-    // for the high half.
-    uint8_t low[maxBytes][16] = {};
-    uint8_t high[maxBytes][16] = {};
+    // for the high half. Each table of 16 four times over, as the vectors look up in each 16
+    // bytes of theirs.
+    alignas(64) uint8_t low[maxBytes][64] = {};
+    alignas(64) uint8_t high[maxBytes][64] = {};
     // The starts of the sample it was chosen on that it marks.
     std::size_t marked = 0;
 

@@ -53,11 +53,8 @@ template <std::size_t Bytes> struct FingerprintProbes<32, Bytes> {
     __attribute__((target("avx2"))) explicit FingerprintProbes(const Fingerprint& print) {
         for (std::size_t j = 0; j < Bytes; ++j) {
             offset[j] = print.offset[j];
-            // The shuffle looks up within each 128-bit half: the table in both.
-            low[j] = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(print.low[j])));
-            high[j] = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(print.high[j])));
+            low[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(print.low[j]));
+            high[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(print.high[j]));
         }
     }
     __attribute__((target("avx2"))) uint64_t Marks(const uint8_t* p) const {
@@ -84,15 +81,8 @@ template <std::size_t Bytes> struct FingerprintProbes<64, Bytes> {
         const Fingerprint& print) {
         for (std::size_t j = 0; j < Bytes; ++j) {
             offset[j] = print.offset[j];
-            // The shuffle looks up within each 128-bit quarter: the table in all four (built
-            // in memory: the compiler's broadcast leaves a value it warns about).
-            uint8_t lows[64], highs[64];
-            for (int k = 0; k < 64; ++k) {
-                lows[k] = print.low[j][k % 16];
-                highs[k] = print.high[j][k % 16];
-            }
-            low[j] = _mm512_loadu_si512(lows);
-            high[j] = _mm512_loadu_si512(highs);
+            low[j] = _mm512_load_si512(print.low[j]);
+            high[j] = _mm512_load_si512(print.high[j]);
         }
     }
     __attribute__((target("avx512f,avx512bw"))) uint64_t Marks(const uint8_t* p) const {
