@@ -79,26 +79,19 @@ void ShortPatternSearch::PickSweep() {
     // One instance per pattern count, vector width and mode, chosen for this processor.
     const auto pick = [this]<int Width>() {
         const auto chosen = [this]<bool Fold>() {
-            static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, false, Fold, 0>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
-            static constexpr auto sharedSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, true, Fold, 0>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
-            static constexpr auto threeSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, false, Fold, 3>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
-            static constexpr auto fourSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, false, Fold, 4>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
+            // A table per test: the probes (each pattern's second byte at its own offset or at
+            // one for all) and the fingerprint of 3 or 4 bytes.
+            constexpr auto sweepsFor = []<bool Shared, std::size_t Print>() {
+                return []<std::size_t... I>(std::index_sequence<I...>) {
+                    return std::array<SweepFunction, sizeof...(I)>{
+                        &ShortPatternSearch::Sweep<I + 1, Width, Shared, Fold, Print>...};
+                }
+                (std::make_index_sequence<maxPatterns>());
+            };
+            static constexpr auto sweeps = sweepsFor.template operator()<false, 0>();
+            static constexpr auto sharedSweeps = sweepsFor.template operator()<true, 0>();
+            static constexpr auto threeSweeps = sweepsFor.template operator()<false, 3>();
+            static constexpr auto fourSweeps = sweepsFor.template operator()<false, 4>();
             if (FTestsFingerprint)
                 FSweep = FFingerprint.bytes == 4 ? fourSweeps[FCount - 1] : threeSweeps[FCount - 1];
             else
