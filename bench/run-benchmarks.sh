@@ -973,7 +973,7 @@ stream_benchmarks() {
 # beside vectorscan counting them (bench/absent_words_vectorscan.cpp). The best of each, and
 # the ratio run by run, each beside the reference run just before it.
 absent_benchmarks() {
-    local core=$(($(nproc) - 1))
+    local core=$pin_core
     local pin=(taskset -c "$core")
     local size=$((quick == 1 ? 4 * MiB : 256 * MiB))
     local vectorscan=$build/bench/absent-words-vectorscan
