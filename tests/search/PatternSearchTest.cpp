@@ -427,6 +427,12 @@ TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
         Method method;
     } cases[] = {
         {"the window's two", {"Bonjour", "chien"}, Method::ShortPatterns},
+        {"eight short",
+         {"a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyzAB", "CDEFGHIJ"},
+         Method::ShortPatterns},
+        {"nine short",
+         {"a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyzAB", "CDEFGHIJ", "K"},
+         Method::Automaton},
         {"a long one", {"Bonjour", "chien", "Bonjour tout le monde"}, Method::Automaton},
         {"26 that extend none", manyPlain, Method::Automaton},
         {"an extension shadowed by its prefix", {"cat", "categoryzz"}, Method::Automaton},
