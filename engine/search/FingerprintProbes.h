@@ -7,7 +7,8 @@
 // Marks(p) is set when some pattern's bytes hold at the start p + i; Marks reads
 // Width - 1 + the largest offset bytes past p.
 // Like VectorProbes.h, each width is compiled for its instruction set only; VectorWidth.h says
-// whether the processor has it (ProcessorHasByteShuffle for the 16-byte one).
+// whether the processor has it (ProcessorHasByteShuffle for the 16-byte one,
+// ProcessorHasBytePermute for FingerprintPermutes).
 #pragma once
 
 #include "Fingerprint.h"
@@ -95,6 +96,34 @@ template <std::size_t Bytes> struct FingerprintProbes<64, Bytes> {
             // holds & low & high in one operation.
             holds = _mm512_ternarylogic_epi32(holds, _mm512_shuffle_epi8(low[j], lows),
                                               _mm512_shuffle_epi8(high[j], highs), 0x80);
+        }
+        return _mm512_test_epi8_mask(holds, holds);
+    }
+    int64_t offset[Bytes];
+    __m512i low[Bytes], high[Bytes];
+};
+
+// The 64-byte test again with AVX-512 VBMI's byte permute, which looks up in 64 bytes by the
+// low 6 bits of each index: the tables hold four copies of 16, so the 2 bits above a half
+// select a copy, and neither half needs the and that clears them (4 operations a byte).
+template <std::size_t Bytes> struct FingerprintPermutes {
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"))) explicit FingerprintPermutes(
+        const Fingerprint& print) {
+        for (std::size_t j = 0; j < Bytes; ++j) {
+            offset[j] = print.offset[j];
+            low[j] = _mm512_load_si512(print.low[j]);
+            high[j] = _mm512_load_si512(print.high[j]);
+        }
+    }
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"))) uint64_t Marks(const uint8_t* p) const {
+        __m512i holds = _mm512_set1_epi8(-1);
+        // Every lane (the compiler's unmasked form leaves a value it warns about).
+        constexpr __mmask64 all = ~__mmask64(0);
+        for (std::size_t j = 0; j < Bytes; ++j) {
+            const __m512i bytes = _mm512_loadu_si512(p + offset[j]);
+            holds = _mm512_ternarylogic_epi32(
+                holds, _mm512_maskz_permutexvar_epi8(all, bytes, low[j]),
+                _mm512_maskz_permutexvar_epi8(all, _mm512_srli_epi16(bytes, 4), high[j]), 0x80);
         }
         return _mm512_test_epi8_mask(holds, holds);
     }

@@ -34,14 +34,23 @@ constexpr TestCosts testCosts(int width) {
                          : TestCosts{2190, 3550, 4170};
 }
 constexpr std::size_t markCost = 15000;
+// The fingerprint's 64-byte test with the byte permute: 4 operations a byte instead of 6.
+constexpr std::size_t permutedFingerprintByte = 1300;
+
+bool forcesFingerprint(ShortPatternSearch::Kernel kernel) {
+    return kernel == ShortPatternSearch::Kernel::Fingerprint ||
+           kernel == ShortPatternSearch::Kernel::FingerprintByShuffles;
+}
 std::size_t probesCost(const ProbeChoice& probes, std::size_t count, std::size_t starts,
                        int width) {
     const TestCosts costs = testCosts(width);
     return starts / 64 * count * (probes.shared ? costs.sharedPattern : costs.ownPattern) +
            probes.marked * markCost;
 }
-std::size_t fingerprintCost(const Fingerprint& print, std::size_t starts, int width) {
-    return starts / 64 * print.bytes * testCosts(width).fingerprintByte + print.marked * markCost;
+std::size_t fingerprintCost(const Fingerprint& print, std::size_t starts, int width,
+                            bool permutes) {
+    const std::size_t byte = permutes ? permutedFingerprintByte : testCosts(width).fingerprintByte;
+    return starts / 64 * print.bytes * byte + print.marked * markCost;
 }
 } // namespace
 
@@ -62,9 +71,11 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns,
     FProbes = ChooseProbes(patterns, nullptr, 0);
     FWidth = std::min(ChosenVectorWidth(), FWidthLimit);
     FMayTestFingerprint = FWidth >= 16 && ProcessorHasByteShuffle() && FKernel != Kernel::Probes;
+    FPermutes =
+        FWidth >= 64 && ProcessorHasBytePermute() && FKernel != Kernel::FingerprintByShuffles;
     // Without a sample the fingerprint only where it is forced: which test marks fewer starts
     // only the input tells.
-    FTestsFingerprint = FMayTestFingerprint && FKernel == Kernel::Fingerprint;
+    FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
     if (FTestsFingerprint)
         FFingerprint = ChooseFingerprints(patterns, foldCase, nullptr, 0).print[0];
     PickSweep();
@@ -139,17 +150,20 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
     // Where not even a fingerprint that marks nothing costs less than the probes (of one or two
     // patterns), none is looked for.
     const Fingerprint unmarked;
-    FTestsFingerprint = FMayTestFingerprint && FKernel == Kernel::Fingerprint;
-    if (FMayTestFingerprint && (FKernel == Kernel::Fingerprint ||
-                                fingerprintCost(unmarked, probesStarts, FWidth) < ofProbes)) {
+    FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
+    if (FMayTestFingerprint &&
+        (forcesFingerprint(FKernel) ||
+         fingerprintCost(unmarked, probesStarts, FWidth, FPermutes) < ofProbes)) {
         // The test that costs least on the sample: the probes, or a fingerprint of 3 or 4 bytes.
         // Counted on fewer starts than the probes: their cost scaled to the same sample.
         const FingerprintChoice prints = ChooseFingerprints(FPatterns, FFoldCase, sample, sampled);
-        const std::size_t threeCost = fingerprintCost(prints.print[0], prints.sampled, FWidth);
-        const std::size_t fourCost = fingerprintCost(prints.print[1], prints.sampled, FWidth);
+        const std::size_t threeCost =
+            fingerprintCost(prints.print[0], prints.sampled, FWidth, FPermutes);
+        const std::size_t fourCost =
+            fingerprintCost(prints.print[1], prints.sampled, FWidth, FPermutes);
         FFingerprint = prints.print[fourCost < threeCost ? 1 : 0];
         FTestsFingerprint =
-            FKernel == Kernel::Fingerprint ||
+            forcesFingerprint(FKernel) ||
             std::min(threeCost, fourCost) * probesStarts < ofProbes * prints.sampled;
     }
     FProbesFromInput = true;
@@ -221,6 +235,7 @@ template <std::size_t Count> struct SweepState {
     const uint8_t* firstFolds;
     const uint8_t* lastFolds;
     const Fingerprint* print;
+    bool permutes; // the fingerprint's 64-byte test with the byte permute
     SearchMatch* ahead;
     std::size_t found;
     // The marked starts, as offsets from the sweep's first start, before they are tested.
@@ -360,6 +375,12 @@ sweepBlocks64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
     else
         return sweepWith<Count, 64>(sweep, q, vectorEnd, probesOf<64, Count, Shared, Fold>(sweep));
 }
+
+template <std::size_t Count, std::size_t Bytes>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"), flatten)) int64_t
+sweepPermutes64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    return sweepWith<Count, 64>(sweep, q, vectorEnd, FingerprintPermutes<Bytes>(*sweep.print));
+}
 #endif
 
 } // namespace
@@ -383,6 +404,7 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     state.firstFolds = Fold ? FFirstFold : nullptr;
     state.lastFolds = Fold ? FLastFold : nullptr;
     state.print = &FFingerprint;
+    state.permutes = FPermutes;
     state.ahead = FAhead.data();
     state.found = 0;
     state.marked = FMarked.data();
@@ -392,6 +414,9 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     int64_t q = from;
 #if defined(BYTEREPLACE_WIDE_VECTORS)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
+    if constexpr (Width >= 64 && Print != 0)
+        if (state.permutes)
+            q = sweepPermutes64<Count, Print>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 64)
         q = sweepBlocks64<Count, Shared, Fold, Print>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 32)

@@ -38,9 +38,10 @@ class ShortPatternSearch final : public SearchMethod {
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
     // Which test the vectors make: the one that suits the table (Chosen), or, so that tests reach
-    // both on any table, the two-byte probes or the fingerprint (where the processor has the
-    // shuffle; otherwise the probes). For the searches made from now on.
-    enum class Kernel { Chosen, Probes, Fingerprint };
+    // each on any table, the two-byte probes or the fingerprint (where the processor has the
+    // shuffle; otherwise the probes), the latter also with byte shuffles alone where the
+    // processor has the byte permute too. For the searches made from now on.
+    enum class Kernel { Chosen, Probes, Fingerprint, FingerprintByShuffles };
     static void UseKernel(Kernel kernel) { FKernel = kernel; }
     // Whether the vectors test the fingerprint.
     bool TestsFingerprint() const { return FTestsFingerprint; }
@@ -104,6 +105,8 @@ class ShortPatternSearch final : public SearchMethod {
     static inline Kernel FKernel = Kernel::Chosen;
     bool FMayTestFingerprint = false;
     bool FTestsFingerprint = false;
+    // The fingerprint's 64-byte test with the byte permute.
+    bool FPermutes = false;
     Fingerprint FFingerprint;
     SweepFunction FSweep = nullptr;
     int FWidth = 0;

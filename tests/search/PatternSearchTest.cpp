@@ -49,10 +49,18 @@ struct KernelUsed {
     KernelUsed(const KernelUsed&) = delete;
     KernelUsed& operator=(const KernelUsed&) = delete;
 };
-constexpr ShortPatternSearch::Kernel bothKernels[] = {ShortPatternSearch::Kernel::Probes,
-                                                      ShortPatternSearch::Kernel::Fingerprint};
+constexpr ShortPatternSearch::Kernel everyKernel[] = {
+    ShortPatternSearch::Kernel::Probes, ShortPatternSearch::Kernel::Fingerprint,
+    ShortPatternSearch::Kernel::FingerprintByShuffles};
 std::string kernelName(ShortPatternSearch::Kernel kernel) {
-    return kernel == ShortPatternSearch::Kernel::Fingerprint ? "fingerprint" : "probes";
+    switch (kernel) {
+    case ShortPatternSearch::Kernel::Fingerprint:
+        return "fingerprint";
+    case ShortPatternSearch::Kernel::FingerprintByShuffles:
+        return "fingerprint by shuffles";
+    default:
+        return "probes";
+    }
 }
 
 // Runs passes over the data as the engine does and returns every decision the searcher made.
@@ -172,12 +180,11 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
             continue;
         }
         ASSERT_EQ(ShortPatternSearch({"ab"}).VectorWidth(), width);
-        for (const auto kernel : bothKernels) {
+        for (const auto kernel : everyKernel) {
             const KernelUsed used(kernel);
             // The fingerprint wherever the processor has the shuffle, forced or not.
             EXPECT_EQ(ShortPatternSearch({"ab"}).TestsFingerprint(),
-                      kernel == ShortPatternSearch::Kernel::Fingerprint &&
-                          ProcessorHasByteShuffle());
+                      kernel != ShortPatternSearch::Kernel::Probes && ProcessorHasByteShuffle());
             std::mt19937 random(static_cast<uint32_t>(width));
             for (int round = 0; round < 100; ++round) {
                 const std::string& alphabet = alphabets[random() % alphabets.size()];
@@ -238,7 +245,7 @@ TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
             const std::vector<std::vector<std::string>> tables = {
                 {pattern}, {other, pattern}, {pattern, "Y"}, {pattern, other, "aZ", "bbbbbbbb"}};
             for (const auto& table : tables)
-                for (const auto kernel : bothKernels) {
+                for (const auto kernel : everyKernel) {
                     const KernelUsed used(kernel);
                     SCOPED_TRACE("pattern " + pattern + ", table of " +
                                  std::to_string(table.size()) + ", " + kernelName(kernel));
@@ -397,15 +404,18 @@ TEST(PatternSearch, TheFingerprintMarkingEveryStartFindsWhatAPlainScanFinds) {
         binary.replace(q, 2, std::string("\0\xff", 2));
     for (const int width : {16, 32, 64}) {
         if (!ShortPatternSearch::LimitVectorWidth(width)) continue;
-        const KernelUsed used(ShortPatternSearch::Kernel::Fingerprint);
-        for (const auto& patterns : tables)
-            for (const std::string* text : {&data, &binary}) {
-                SCOPED_TRACE("width " + std::to_string(width) + ", table of " +
-                             std::to_string(patterns.size()));
-                drive(*text, patterns, Method::ShortPatterns, 3, true);
-                driveWithRefills(*text, patterns, Method::ShortPatterns, 20000, 36000, 'b');
-                if (HasFailure()) break;
-            }
+        for (const auto kernel : {ShortPatternSearch::Kernel::Fingerprint,
+                                  ShortPatternSearch::Kernel::FingerprintByShuffles}) {
+            const KernelUsed used(kernel);
+            for (const auto& patterns : tables)
+                for (const std::string* text : {&data, &binary}) {
+                    SCOPED_TRACE("width " + std::to_string(width) + ", " + kernelName(kernel) +
+                                 ", table of " + std::to_string(patterns.size()));
+                    drive(*text, patterns, Method::ShortPatterns, 3, true);
+                    driveWithRefills(*text, patterns, Method::ShortPatterns, 20000, 36000, 'b');
+                    if (HasFailure()) break;
+                }
+        }
     }
     ShortPatternSearch::LimitVectorWidth(64);
 }
