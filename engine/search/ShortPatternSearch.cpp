@@ -147,8 +147,8 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
     FProbes = ChooseProbes(FPatterns, sample, sampled);
     const std::size_t probesStarts = sampled - static_cast<std::size_t>(FLongest) + 1;
     const std::size_t ofProbes = probesCost(FProbes, FCount, probesStarts, FWidth);
-    // Where not even a fingerprint that marks nothing costs less than the probes (of one or two
-    // patterns), none is looked for.
+    // Where not even a fingerprint that marks nothing costs less than the probes (a few patterns
+    // whose probes mark little), none is looked for.
     const Fingerprint unmarked;
     FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
     if (FMayTestFingerprint &&

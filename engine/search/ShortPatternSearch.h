@@ -14,11 +14,11 @@
 // bytes of every pattern instead (Fingerprint.h, FingerprintProbes.h): as strict as comparing
 // those bytes, at a cost that does not grow with the patterns. Which of the two tests, the
 // sample decides with the probes: the one whose operations and marked starts cost least there
-// (for one or two patterns, the probes without a look). The starts it marks are compared as
-// above, so the bounds are the same; choosing its offsets looks at each start of a sample of
-// 4 KiB at most 8 + 28 + 56 + 70 times, all but the first 8 of them 8 starts in one operation
-// (about 60 us for 8 patterns of 8 bytes, bench/probe_choice_cost.cpp), as often as the probes
-// are chosen.
+// (the probes without a look where even a fingerprint that marks nothing would cost more). The
+// starts it marks are compared as above, so the bounds are the same; choosing its offsets looks
+// at each start of a sample of 4 KiB at most 8 + 28 + 56 + 70 times, all but the first 8 of
+// them 8 starts in one operation (about 60 us for 8 patterns of 8 bytes,
+// bench/probe_choice_cost.cpp), as often as the probes are chosen.
 #pragma once
 
 #include "Fingerprint.h"
