@@ -1,12 +1,14 @@
 // probe-choice-cost: the fixed cost of the short-pattern search's choice of its probes, on the
 // worst table it takes (8 patterns of 8 bytes: 28 pairs of bytes each) over the largest sample
-// (8 KiB) and over the smallest it samples (2 KiB), beside building that search and finding
-// every occurrence in the same bytes.
+// (8 KiB) and over the smallest it samples (2 KiB), and of the choice of its fingerprint's
+// offsets (every 3 and 4 of the 8, over the first 4 KiB), beside building that search and
+// finding every occurrence in the same bytes.
 //
 //   probe-choice-cost [RUNS]
 //
-// Prints, for each size, the microseconds of one choice and of the build and search, the best
-// of RUNS (default 2000).
+// Prints, for each size, the microseconds of one choice of each and of the build and search, the
+// best of RUNS (default 2000).
+#include "Fingerprint.h"
 #include "PatternSearch.h"
 #include "ProbeChoice.h"
 
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
         unsigned sink = 0;
         const double choice = microsecondsOf(
             [&] { sink += ChooseProbes(patterns, data.data(), size).secondByte[0]; }, runs);
+        const double print = microsecondsOf(
+            [&] {
+                sink += ChooseFingerprints(patterns, false, data.data(), size).print[1].low[0][1];
+            },
+            runs);
         const double whole = microsecondsOf(
             [&] {
                 PatternSearch search(patterns, PatternSearch::Method::ShortPatterns);
@@ -65,8 +72,9 @@ int main(int argc, char** argv) {
                 }
             },
             runs);
-        std::printf("%zu bytes: choice %.1f us, build and search %.1f us (%u)\n", size, choice,
-                    whole, sink % 2);
+        std::printf("%zu bytes: choice %.1f us, fingerprint %.1f us, build and search %.1f us "
+                    "(%u)\n",
+                    size, choice, print, whole, sink % 2);
     }
     return 0;
 }

@@ -1,16 +1,18 @@
 // replace-table: the engine without the window on a table read from a file, for tables too
 // large for a command line (thousands of words, patterns of 32000 bytes).
 //
-//   replace-table [--stats] TABLE INPUT OUTPUT
+//   replace-table [--stats] [--kernel probes|fingerprint] TABLE INPUT OUTPUT
 //
 // TABLE holds one pattern and its replacement a line, a tab between (neither holds a tab or a
 // line break). --stats builds the search once more on its own and prints to standard error
-// the method it chose, how long building took and how many bytes its tables hold.
+// the method it chose, how long building took and how many bytes its tables hold. --kernel
+// forces the short-pattern search's vector test (its worst cases, bench/run-benchmarks.sh).
 // Exit status: 0 when the run returned true, 1 when it returned false, 2 on an error.
 #include "ArrayObject.h"
 #include "Exceptions.h"
 #include "PatternSearch.h"
 #include "ReplaceEngine.h"
+#include "ShortPatternSearch.h"
 #include "Signals.h"
 
 #include <chrono>
@@ -43,8 +45,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool stats = !args.empty() && args.front() == "--stats";
     if (stats) args.erase(args.begin());
+    if (args.size() == 5 && args[0] == "--kernel") {
+        if (args[1] != "probes" && args[1] != "fingerprint") {
+            std::cerr << "replace-table: --kernel takes probes or fingerprint\n";
+            return 2;
+        }
+        ShortPatternSearch::UseKernel(args[1] == "probes"
+                                          ? ShortPatternSearch::Kernel::Probes
+                                          : ShortPatternSearch::Kernel::Fingerprint);
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.size() != 3) {
-        std::cerr << "usage: replace-table [--stats] TABLE INPUT OUTPUT\n";
+        std::cerr << "usage: replace-table [--stats] [--kernel probes|fingerprint] TABLE INPUT "
+                     "OUTPUT\n";
         return 2;
     }
     std::ifstream table(args[0], std::ios::binary);

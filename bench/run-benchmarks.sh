@@ -984,7 +984,7 @@ stream_benchmarks() {
 # beside vectorscan counting them (bench/absent_words_vectorscan.cpp). The best of each, and
 # the ratio run by run, each beside the reference run just before it.
 absent_benchmarks() {
-    local core=$(($(nproc) - 1))
+    local core=$pin_core
     local pin=(taskset -c "$core")
     local size=$((quick == 1 ? 4 * MiB : 256 * MiB))
     local vectorscan=$build/bench/absent-words-vectorscan
@@ -1021,6 +1021,30 @@ absent_benchmarks() {
         "none of the words occurs"
     check_true "'$cli' ${eight[*]} '$s/atext' - | cmp -s - '$s/atext'" "the output without occurrences = the input"
     rm -f "$s/atext"
+    # The short-pattern search's worst case: a text where the fingerprint marks every start and
+    # no pattern occurs ("aaaaaaab" with its "b" at each offset, over a run of "a": whichever
+    # bytes it tests, one pattern holds there), the fingerprint forced beside the probes (which
+    # find each pattern's "b" and mark nothing) and cat. Each start is compared at most once
+    # with each pattern, so the time per MiB stays that of any other size.
+    local worst_size=$((quick == 1 ? 4 * MiB : 64 * MiB)) k run=aaaaaaaa
+    : >"$s/worst.table"
+    for ((k = 0; k < 8; k++)); do
+        printf '%s\t%s\n' "${run:0:k}b${run:k+1}" x >>"$s/worst.table"
+    done
+    head -c "$worst_size" /dev/zero | tr '\0' a >"$s/worst"
+    for ((r = 0; r < runs; r++)); do
+        run_case abs.worst.cat /dev/null - "${pin[@]}" cat "$s/worst"
+        run_case abs.worst.print /dev/null - "${pin[@]}" "$build/bench/replace-table" --kernel fingerprint \
+            "$s/worst.table" "$s/worst" /dev/null
+        run_case abs.worst.probes /dev/null - "${pin[@]}" "$build/bench/replace-table" --kernel probes \
+            "$s/worst.table" "$s/worst" /dev/null
+    done
+    echo "The short patterns' worst case: $(mib "$worst_size") of \"a\", 8 patterns of 7 \"a\" and a \"b\", every start marked"
+    row abs.worst.cat "cat" "$worst_size"
+    row abs.worst.print "replace-table, the fingerprint forced" "$worst_size"
+    row abs.worst.probes "replace-table, the probes forced" "$worst_size"
+    echo "  ratio fingerprint / probes: $(ratio abs.worst.print abs.worst.probes)"
+    rm -f "$s/worst" "$s/worst.table"
     echo
 }
 

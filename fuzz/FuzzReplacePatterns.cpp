@@ -9,6 +9,7 @@
 #include "RecordingHost.h"
 #include "ReferenceModel.h"
 #include "ReplaceEngine.h"
+#include "ShortPatternSearch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -119,6 +120,13 @@ void compareEvents(const char* what, const std::vector<Event>& engine,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const FuzzCase c = DecodeFuzzCase(data, size);
+    // By the input's size, the short-pattern search's vectors test what suits the table, or the
+    // fingerprint whatever the table (with byte shuffles alone, too), so every test of theirs
+    // meets every case.
+    const ShortPatternSearch::Kernel kernels[] = {
+        ShortPatternSearch::Kernel::Chosen, ShortPatternSearch::Kernel::Fingerprint,
+        ShortPatternSearch::Kernel::FingerprintByShuffles};
+    ShortPatternSearch::UseKernel(kernels[size % 3]);
     const std::string inputName = scratchFolder() + "/input";
     const std::string outputName = scratchFolder() + "/output";
     {

@@ -18,7 +18,9 @@
 // or one table lookup); ShortPatternSearch then makes at most 8 comparisons per start, once it
 // has chosen its probes from a sample of at most 8 KiB (at most 28 pairs of bytes a pattern,
 // counted 64 starts at a time: about 40 us for 8 patterns of 8 bytes, measured by
-// bench/probe_choice_cost.cpp, and again at most once every 4 MiB);
+// bench/probe_choice_cost.cpp, and again at most once every 4 MiB), and from 4 KiB of it the
+// offsets of its fingerprint, the test it may make instead of the probes (at most 162 looks at
+// each start, most of them 8 starts at a time: about 60 us);
 // AutomatonSearch feeds each byte at most twice (again only the byte that ended a match);
 // BackwardSearch reads each byte at most 1.5 times plus L - 1 bytes once per refill of the engine's
 // buffer, and makes one step per start. A step is one table load while the automaton's dense table

@@ -183,11 +183,13 @@ ProbeChoice ChooseProbes(const std::vector<std::string>& patterns, const uint8_t
         const std::size_t savedLoads = (count - 1) * (starts / 64);
         if (sharedBest.marked <= ownBest.marked + savedLoads / 16) {
             choice.shared = true;
+            choice.marked = sharedBest.marked;
             choice.firstOffset = static_cast<int32_t>(bestA);
             for (std::size_t i = 0; i < count; ++i)
                 choice.secondOffset[i] = static_cast<int32_t>(bestB);
         }
     }
+    if (!choice.shared) choice.marked = starts != 0 ? ownBest.marked : 0;
     for (std::size_t i = 0; i < count; ++i) {
         choice.firstByte[i] = static_cast<uint8_t>(patterns[i][choice.firstOffset]);
         choice.secondByte[i] = static_cast<uint8_t>(patterns[i][choice.secondOffset[i]]);

@@ -22,6 +22,8 @@ struct ProbeChoice {
     int32_t secondOffset[maxPatterns] = {};
     // Every pattern's second byte at the same offset too: one load for it as well.
     bool shared = false;
+    // The starts of the sample where the chosen bytes hold, summed over the patterns.
+    std::size_t marked = 0;
 };
 
 // The probes for at most 8 patterns of 1 to 8 bytes. sample: bytes of the input (length

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "FingerprintProbes.h"
 #include "MatchModes.h"
 #include "VectorProbes.h"
 #include "VectorWidth.h"
@@ -19,6 +20,38 @@ bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
 
 namespace {
 constexpr int64_t sweepLength = 8192;
+
+// What a test costs on a sample of starts, in picoseconds, for the vectors of width bytes:
+// measured per block of 64 starts on one core (bench/run-benchmarks.sh --absent-only and its
+// random text), and about 15 ns a marked start (its comparisons, its note).
+struct TestCosts {
+    std::size_t sharedPattern, ownPattern, fingerprintByte;
+};
+constexpr TestCosts testCosts(int width) {
+    // The probes' loads of their own at 64 bytes cross a cache line at most starts.
+    return width >= 64   ? TestCosts{570, 1330, 1900}
+           : width == 32 ? TestCosts{1050, 1980, 1900}
+                         : TestCosts{2190, 3550, 4170};
+}
+constexpr std::size_t markCost = 15000;
+// The fingerprint's 64-byte test with the byte permute: 4 operations a byte instead of 6.
+constexpr std::size_t permutedFingerprintByte = 1300;
+
+bool forcesFingerprint(ShortPatternSearch::Kernel kernel) {
+    return kernel == ShortPatternSearch::Kernel::Fingerprint ||
+           kernel == ShortPatternSearch::Kernel::FingerprintByShuffles;
+}
+std::size_t probesCost(const ProbeChoice& probes, std::size_t count, std::size_t starts,
+                       int width) {
+    const TestCosts costs = testCosts(width);
+    return starts / 64 * count * (probes.shared ? costs.sharedPattern : costs.ownPattern) +
+           probes.marked * markCost;
+}
+std::size_t fingerprintCost(const Fingerprint& print, std::size_t starts, int width,
+                            bool permutes) {
+    const std::size_t byte = permutes ? permutedFingerprintByte : testCosts(width).fingerprintByte;
+    return starts / 64 * print.bytes * byte + print.marked * markCost;
+}
 } // namespace
 
 ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase)
@@ -37,6 +70,14 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns,
     // Until the input is at hand, the probes the rarer bytes decide.
     FProbes = ChooseProbes(patterns, nullptr, 0);
     FWidth = std::min(ChosenVectorWidth(), FWidthLimit);
+    FMayTestFingerprint = FWidth >= 16 && ProcessorHasByteShuffle() && FKernel != Kernel::Probes;
+    FPermutes =
+        FWidth >= 64 && ProcessorHasBytePermute() && FKernel != Kernel::FingerprintByShuffles;
+    // Without a sample the fingerprint only where it is forced: which test marks fewer starts
+    // only the input tells.
+    FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
+    if (FTestsFingerprint)
+        FFingerprint = ChooseFingerprints(patterns, foldCase, nullptr, 0).print[0];
     PickSweep();
 }
 
@@ -49,17 +90,23 @@ void ShortPatternSearch::PickSweep() {
     // One instance per pattern count, vector width and mode, chosen for this processor.
     const auto pick = [this]<int Width>() {
         const auto chosen = [this]<bool Fold>() {
-            static constexpr auto sweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, false, Fold>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
-            static constexpr auto sharedSweeps = []<std::size_t... I>(std::index_sequence<I...>) {
-                return std::array<SweepFunction, sizeof...(I)>{
-                    &ShortPatternSearch::Sweep<I + 1, Width, true, Fold>...};
-            }
-            (std::make_index_sequence<maxPatterns>());
-            FSweep = FProbes.shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
+            // A table per test: the probes (each pattern's second byte at its own offset or at
+            // one for all) and the fingerprint of 3 or 4 bytes.
+            constexpr auto sweepsFor = []<bool Shared, std::size_t Print>() {
+                return []<std::size_t... I>(std::index_sequence<I...>) {
+                    return std::array<SweepFunction, sizeof...(I)>{
+                        &ShortPatternSearch::Sweep<I + 1, Width, Shared, Fold, Print>...};
+                }
+                (std::make_index_sequence<maxPatterns>());
+            };
+            static constexpr auto sweeps = sweepsFor.template operator()<false, 0>();
+            static constexpr auto sharedSweeps = sweepsFor.template operator()<true, 0>();
+            static constexpr auto threeSweeps = sweepsFor.template operator()<false, 3>();
+            static constexpr auto fourSweeps = sweepsFor.template operator()<false, 4>();
+            if (FTestsFingerprint)
+                FSweep = FFingerprint.bytes == 4 ? fourSweeps[FCount - 1] : threeSweeps[FCount - 1];
+            else
+                FSweep = FProbes.shared ? sharedSweeps[FCount - 1] : sweeps[FCount - 1];
         };
         if (FFoldCase)
             chosen.template operator()<true>();
@@ -96,7 +143,29 @@ void ShortPatternSearch::ChooseProbesFrom(const uint8_t* data, int64_t dataStart
             byte = FoldedByte(byte);
         sample = folded.data();
     }
-    FProbes = ChooseProbes(FPatterns, sample, static_cast<std::size_t>(length));
+    const auto sampled = static_cast<std::size_t>(length);
+    FProbes = ChooseProbes(FPatterns, sample, sampled);
+    const std::size_t probesStarts = sampled - static_cast<std::size_t>(FLongest) + 1;
+    const std::size_t ofProbes = probesCost(FProbes, FCount, probesStarts, FWidth);
+    // Where not even a fingerprint that marks nothing costs less than the probes (a few patterns
+    // whose probes mark little), none is looked for.
+    const Fingerprint unmarked;
+    FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
+    if (FMayTestFingerprint &&
+        (forcesFingerprint(FKernel) ||
+         fingerprintCost(unmarked, probesStarts, FWidth, FPermutes) < ofProbes)) {
+        // The test that costs least on the sample: the probes, or a fingerprint of 3 or 4 bytes.
+        // Counted on fewer starts than the probes: their cost scaled to the same sample.
+        const FingerprintChoice prints = ChooseFingerprints(FPatterns, FFoldCase, sample, sampled);
+        const std::size_t threeCost =
+            fingerprintCost(prints.print[0], prints.sampled, FWidth, FPermutes);
+        const std::size_t fourCost =
+            fingerprintCost(prints.print[1], prints.sampled, FWidth, FPermutes);
+        FFingerprint = prints.print[fourCost < threeCost ? 1 : 0];
+        FTestsFingerprint =
+            forcesFingerprint(FKernel) ||
+            std::min(threeCost, fourCost) * probesStarts < ofProbes * prints.sampled;
+    }
     FProbesFromInput = true;
     FProbesChosenAt = from;
     PickSweep();
@@ -165,6 +234,8 @@ template <std::size_t Count> struct SweepState {
     const int32_t* lastOffset;
     const uint8_t* firstFolds;
     const uint8_t* lastFolds;
+    const Fingerprint* print;
+    bool permutes; // the fingerprint's 64-byte test with the byte permute
     SearchMatch* ahead;
     std::size_t found;
     // The marked starts, as offsets from the sweep's first start, before they are tested.
@@ -238,12 +309,11 @@ inline __attribute__((always_inline)) void noteFourBlocks(SweepState<Count>& sta
 // vectorEnd; returns where they stopped. Inlined (flatten) into one function per width, built
 // for the vectors of that width.
 template <std::size_t Count, int Width, class Probes>
-inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd,
+                         const Probes& probes) {
     // A copy the compiler may keep in registers: the stores of the marks could alias the
     // caller's state as far as it knows.
     SweepState<Count> state = sweep;
-    const Probes probes(state.firstOffset, state.firstBytes, state.lastBytes, state.lastOffset,
-                        state.firstFolds, state.lastFolds);
     // An unaligned load costs more than the few starts before q tested again, which the
     // marks leave out.
     if (const int64_t aligned = alignedStart<Count, Width>(state, q);
@@ -264,30 +334,58 @@ inline int64_t sweepWith(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd)
 }
 
 // The one loop, one function per instruction set (their target attributes differ).
+template <int Width, std::size_t Count, bool Shared, bool Fold>
+inline VectorProbes<Width, Count, Shared, Fold> probesOf(const SweepState<Count>& state) {
+    return {state.firstOffset, state.firstBytes, state.lastBytes,
+            state.lastOffset,  state.firstFolds, state.lastFolds};
+}
+
 template <std::size_t Count, bool Shared, bool Fold>
 __attribute__((flatten)) int64_t sweepBlocks16(SweepState<Count>& sweep, int64_t q,
                                                int64_t vectorEnd) {
-    return sweepWith<Count, 16, VectorProbes<16, Count, Shared, Fold>>(sweep, q, vectorEnd);
+    return sweepWith<Count, 16>(sweep, q, vectorEnd, probesOf<16, Count, Shared, Fold>(sweep));
+}
+#endif
+
+#if defined(BYTEREPLACE_FINGERPRINT_VECTORS)
+template <std::size_t Count, std::size_t Bytes>
+__attribute__((target("ssse3"), flatten)) int64_t sweepPrints16(SweepState<Count>& sweep, int64_t q,
+                                                                int64_t vectorEnd) {
+    return sweepWith<Count, 16>(sweep, q, vectorEnd, FingerprintProbes<16, Bytes>(*sweep.print));
 }
 #endif
 
 #if defined(BYTEREPLACE_WIDE_VECTORS)
-template <std::size_t Count, bool Shared, bool Fold>
+template <std::size_t Count, bool Shared, bool Fold, std::size_t Print>
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepBlocks32(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 32, VectorProbes<32, Count, Shared, Fold>>(sweep, q, vectorEnd);
+    if constexpr (Print != 0)
+        return sweepWith<Count, 32>(sweep, q, vectorEnd,
+                                    FingerprintProbes<32, Print>(*sweep.print));
+    else
+        return sweepWith<Count, 32>(sweep, q, vectorEnd, probesOf<32, Count, Shared, Fold>(sweep));
 }
 
-template <std::size_t Count, bool Shared, bool Fold>
+template <std::size_t Count, bool Shared, bool Fold, std::size_t Print>
 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) int64_t
 sweepBlocks64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
-    return sweepWith<Count, 64, VectorProbes<64, Count, Shared, Fold>>(sweep, q, vectorEnd);
+    if constexpr (Print != 0)
+        return sweepWith<Count, 64>(sweep, q, vectorEnd,
+                                    FingerprintProbes<64, Print>(*sweep.print));
+    else
+        return sweepWith<Count, 64>(sweep, q, vectorEnd, probesOf<64, Count, Shared, Fold>(sweep));
+}
+
+template <std::size_t Count, std::size_t Bytes>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"), flatten)) int64_t
+sweepPermutes64(SweepState<Count>& sweep, int64_t q, int64_t vectorEnd) {
+    return sweepWith<Count, 64>(sweep, q, vectorEnd, FingerprintPermutes<Bytes>(*sweep.print));
 }
 #endif
 
 } // namespace
 
-template <std::size_t Count, int Width, bool Shared, bool Fold>
+template <std::size_t Count, int Width, bool Shared, bool Fold, std::size_t Print>
 void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd,
                                int64_t from) {
     SweepState<Count> state;
@@ -305,6 +403,8 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     state.lastOffset = FProbes.secondOffset;
     state.firstFolds = Fold ? FFirstFold : nullptr;
     state.lastFolds = Fold ? FLastFold : nullptr;
+    state.print = &FFingerprint;
+    state.permutes = FPermutes;
     state.ahead = FAhead.data();
     state.found = 0;
     state.marked = FMarked.data();
@@ -314,13 +414,21 @@ void ShortPatternSearch::Sweep(const uint8_t* data, int64_t dataStart, int64_t d
     int64_t q = from;
 #if defined(BYTEREPLACE_WIDE_VECTORS)
     // A block of n starts loads up to n - 1 + 7 bytes past its first start.
+    if constexpr (Width >= 64 && Print != 0)
+        if (state.permutes)
+            q = sweepPermutes64<Count, Print>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 64)
-        q = sweepBlocks64<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 70));
+        q = sweepBlocks64<Count, Shared, Fold, Print>(state, q, std::min(state.to, dataEnd - 70));
     if constexpr (Width >= 32)
-        q = sweepBlocks32<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 38));
+        q = sweepBlocks32<Count, Shared, Fold, Print>(state, q, std::min(state.to, dataEnd - 38));
+#endif
+#if defined(BYTEREPLACE_FINGERPRINT_VECTORS)
+    if constexpr (Print != 0)
+        q = sweepPrints16<Count, Print>(state, q, std::min(state.to, dataEnd - 22));
 #endif
 #if defined(__SSE2__)
-    q = sweepBlocks16<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 22));
+    if constexpr (Print == 0)
+        q = sweepBlocks16<Count, Shared, Fold>(state, q, std::min(state.to, dataEnd - 22));
 #endif
     FSweepMarked = state.markedCount;
     testMarked<Count, Fold>(state);

@@ -10,8 +10,18 @@
 // The vector test is VectorProbes.h's; VectorWidth.h chooses its width. Folding case, the
 // patterns' letters are lower case, and both the probes and the comparisons first or 0x20 into
 // the input bytes that face a letter: one more operation each.
+// Where the processor has a byte shuffle (SSSE3), the vectors may test a fingerprint of 3 or 4
+// bytes of every pattern instead (Fingerprint.h, FingerprintProbes.h): as strict as comparing
+// those bytes, at a cost that does not grow with the patterns. Which of the two tests, the
+// sample decides with the probes: the one whose operations and marked starts cost least there
+// (the probes without a look where even a fingerprint that marks nothing would cost more). The
+// starts it marks are compared as above, so the bounds are the same; choosing its offsets looks
+// at each start of a sample of 4 KiB at most 8 + 28 + 56 + 70 times, all but the first 8 of
+// them 8 starts in one operation (about 60 us for 8 patterns of 8 bytes,
+// bench/probe_choice_cost.cpp), as often as the probes are chosen.
 #pragma once
 
+#include "Fingerprint.h"
 #include "ProbeChoice.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
@@ -27,6 +37,14 @@ class ShortPatternSearch final : public SearchMethod {
     static bool Fits(const std::vector<std::string>& patterns);
 
     explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
+    // Which test the vectors make: the one that suits the table (Chosen), or, so that tests reach
+    // each on any table, the two-byte probes or the fingerprint (where the processor has the
+    // shuffle; otherwise the probes), the latter also with byte shuffles alone where the
+    // processor has the byte permute too. For the searches made from now on.
+    enum class Kernel { Chosen, Probes, Fingerprint, FingerprintByShuffles };
+    static void UseKernel(Kernel kernel) { FKernel = kernel; }
+    // Whether the vectors test the fingerprint.
+    bool TestsFingerprint() const { return FTestsFingerprint; }
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
     // tests reach the narrower ones on any processor. Whether they now use exactly that width:
     // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
@@ -74,7 +92,8 @@ class ShortPatternSearch final : public SearchMethod {
     // time); 16-byte vectors finish what wider ones leave.
     // Shared: every pattern's second probe lies at the same distance. Fold: letters in either
     // case.
-    template <std::size_t Count, int Width, bool Shared, bool Fold>
+    // Print: the bytes of the fingerprint tested (3 or 4; Shared then false), 0 for the probes.
+    template <std::size_t Count, int Width, bool Shared, bool Fold, std::size_t Print>
     void Sweep(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
     using SweepFunction = void (ShortPatternSearch::*)(const uint8_t*, int64_t, int64_t, int64_t);
     // The sweep for the probes in FProbes, at the width in FWidth.
@@ -83,6 +102,12 @@ class ShortPatternSearch final : public SearchMethod {
     void ChooseProbesFrom(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t from);
 
     static inline int FWidthLimit = 64;
+    static inline Kernel FKernel = Kernel::Chosen;
+    bool FMayTestFingerprint = false;
+    bool FTestsFingerprint = false;
+    // The fingerprint's 64-byte test with the byte permute.
+    bool FPermutes = false;
+    Fingerprint FFingerprint;
     SweepFunction FSweep = nullptr;
     int FWidth = 0;
     StartFilter FFilter;

@@ -45,6 +45,24 @@ bool ProcessorHasVectorWidth(int bytes) {
 #endif
 }
 
+bool ProcessorHasByteShuffle() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+#else
+    return false;
+#endif
+}
+
+bool ProcessorHasBytePermute() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool vbmi = ProcessorHasVectorWidth(64) && __builtin_cpu_supports("avx512vbmi");
+    return vbmi;
+#else
+    return false;
+#endif
+}
+
 int ChosenVectorWidth() {
     static const int width =
         forcedWidth() > 0 && ProcessorHasVectorWidth(forcedWidth()) ? forcedWidth() : widestWidth();

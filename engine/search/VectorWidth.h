@@ -7,6 +7,13 @@
 // marks with); 16 needs SSE2, without which there are no vector kernels at all.
 bool ProcessorHasVectorWidth(int bytes);
 
+// Whether this processor has SSSE3's byte shuffle, which the fingerprint test looks up with
+// (FingerprintProbes.h): every processor with 256-bit vectors has it.
+bool ProcessorHasByteShuffle();
+// Whether it has AVX-512 VBMI's byte permute, which spares the fingerprint's 64-byte test two
+// operations a byte.
+bool ProcessorHasBytePermute();
+
 // The width the searches use: the forced one where the processor has it, otherwise the widest
 // it has (0 without SSE2). Read and asked once.
 int ChosenVectorWidth();

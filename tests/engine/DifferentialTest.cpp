@@ -3,6 +3,7 @@
 // sizes around one and two windows; trace, abort and trace flips at chosen dispatches; and
 // absent displays. Each case has its own seed, printed with the case on a mismatch.
 #include "EngineRuns.h"
+#include "ShortPatternSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -152,12 +153,21 @@ RunCase caseFor(uint64_t seed) {
     return run;
 }
 
+// Two cases in three with the short-pattern search's vectors testing the fingerprint, whatever
+// the table (in one of them with byte shuffles alone, as processors without the permute do).
 void compareOn(uint64_t firstSeed, int cases) {
     for (int i = 0; i < cases; ++i) {
         const uint64_t seed = firstSeed + uint64_t(i);
         const RunCase run = caseFor(seed);
-        const std::string difference = FirstDifference(RunEngine(run), RunReference(run));
-        ASSERT_EQ(difference, "") << "seed " << seed << ": " << Describe(run);
+        const ShortPatternSearch::Kernel kernels[] = {
+            ShortPatternSearch::Kernel::Chosen, ShortPatternSearch::Kernel::Fingerprint,
+            ShortPatternSearch::Kernel::FingerprintByShuffles};
+        ShortPatternSearch::UseKernel(kernels[seed % 3]);
+        const RunObservation engine = RunEngine(run);
+        ShortPatternSearch::UseKernel(ShortPatternSearch::Kernel::Chosen);
+        const std::string difference = FirstDifference(engine, RunReference(run));
+        ASSERT_EQ(difference, "") << "seed " << seed << " (kernel " << seed % 3
+                                  << "): " << Describe(run);
     }
 }
 

@@ -93,6 +93,16 @@ void checkAgainstModel(const std::vector<std::string>& patterns, const std::stri
             ASSERT_EQ(got, expected) << what << ", " << modeName(modes) << ", method "
                                      << static_cast<int>(method) << ", seed " << seed;
         }
+        // The short-pattern search once more with its vectors testing the fingerprint (by
+        // shuffles alone, too), whose tables hold both cases of a letter.
+        for (const auto kernel : {ShortPatternSearch::Kernel::Fingerprint,
+                                  ShortPatternSearch::Kernel::FingerprintByShuffles}) {
+            ShortPatternSearch::UseKernel(kernel);
+            const auto got = drive(text, patterns, Method::ShortPatterns, modes, seed);
+            ShortPatternSearch::UseKernel(ShortPatternSearch::Kernel::Chosen);
+            ASSERT_EQ(got, expected) << what << ", " << modeName(modes) << ", the fingerprint ("
+                                     << static_cast<int>(kernel) << "), seed " << seed;
+        }
     }
 }
 

@@ -2,11 +2,14 @@
 // passes with their own limits, a restart right after each occurrence, the data in one block
 // or in a buffer that the engine refills (its end grows, its start moves on, its bytes shift).
 #include "PatternSearch.h"
+#include "Fingerprint.h"
+#include "MatchModes.h"
 #include "PatternTrie.h"
 #include "ProbeChoice.h"
 #include "RandomText.h"
 #include "ShortPatternSearch.h"
 #include "TrieAutomaton.h"
+#include "VectorWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,30 @@ Found plainScan(const std::string& data, const std::vector<std::string>& pattern
             if (data.compare(p, patterns[i].size(), patterns[i]) == 0)
                 return {p, static_cast<int32_t>(i)};
     return {};
+}
+
+// The short-pattern search's vectors make the test given while it lives (the one the table
+// and the sample choose after it).
+struct KernelUsed {
+    explicit KernelUsed(ShortPatternSearch::Kernel kernel) {
+        ShortPatternSearch::UseKernel(kernel);
+    }
+    ~KernelUsed() { ShortPatternSearch::UseKernel(ShortPatternSearch::Kernel::Chosen); }
+    KernelUsed(const KernelUsed&) = delete;
+    KernelUsed& operator=(const KernelUsed&) = delete;
+};
+constexpr ShortPatternSearch::Kernel everyKernel[] = {
+    ShortPatternSearch::Kernel::Probes, ShortPatternSearch::Kernel::Fingerprint,
+    ShortPatternSearch::Kernel::FingerprintByShuffles};
+std::string kernelName(ShortPatternSearch::Kernel kernel) {
+    switch (kernel) {
+    case ShortPatternSearch::Kernel::Fingerprint:
+        return "fingerprint";
+    case ShortPatternSearch::Kernel::FingerprintByShuffles:
+        return "fingerprint by shuffles";
+    default:
+        return "probes";
+    }
 }
 
 // Runs passes over the data as the engine does and returns every decision the searcher made.
@@ -153,16 +180,23 @@ TEST(PatternSearch, ShortPatternsAtEveryVectorWidth) {
             continue;
         }
         ASSERT_EQ(ShortPatternSearch({"ab"}).VectorWidth(), width);
-        std::mt19937 random(static_cast<uint32_t>(width));
-        for (int round = 0; round < 100; ++round) {
-            const std::string& alphabet = alphabets[random() % alphabets.size()];
-            std::vector<std::string> patterns;
-            for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i)
-                patterns.push_back(RandomText(random, alphabet, 1 + random() % 8));
-            const std::string data = RandomText(random, alphabet, 10000 + random() % 10000);
-            SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
-            drive(data, patterns, Method::ShortPatterns, round, true);
-            if (HasFailure()) break;
+        for (const auto kernel : everyKernel) {
+            const KernelUsed used(kernel);
+            // The fingerprint wherever the processor has the shuffle, forced or not.
+            EXPECT_EQ(ShortPatternSearch({"ab"}).TestsFingerprint(),
+                      kernel != ShortPatternSearch::Kernel::Probes && ProcessorHasByteShuffle());
+            std::mt19937 random(static_cast<uint32_t>(width));
+            for (int round = 0; round < 100; ++round) {
+                const std::string& alphabet = alphabets[random() % alphabets.size()];
+                std::vector<std::string> patterns;
+                for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i)
+                    patterns.push_back(RandomText(random, alphabet, 1 + random() % 8));
+                const std::string data = RandomText(random, alphabet, 10000 + random() % 10000);
+                SCOPED_TRACE("width " + std::to_string(width) + ", " + kernelName(kernel) +
+                             ", round " + std::to_string(round));
+                drive(data, patterns, Method::ShortPatterns, round, true);
+                if (HasFailure()) break;
+            }
         }
     }
     ShortPatternSearch::LimitVectorWidth(64);
@@ -210,12 +244,15 @@ TEST(PatternSearch, TheProbesChosenFromTheInputFindWhatAPlainScanFinds) {
             other[random() % other.size()] = 'Y';
             const std::vector<std::vector<std::string>> tables = {
                 {pattern}, {other, pattern}, {pattern, "Y"}, {pattern, other, "aZ", "bbbbbbbb"}};
-            for (const auto& table : tables) {
-                SCOPED_TRACE("pattern " + pattern + ", table of " + std::to_string(table.size()));
-                drive(data, table, Method::ShortPatterns, static_cast<uint32_t>(length), true);
-                driveWithRefills(data, table, Method::ShortPatterns, 20000, 36000, 'Z');
-                if (HasFailure()) return;
-            }
+            for (const auto& table : tables)
+                for (const auto kernel : everyKernel) {
+                    const KernelUsed used(kernel);
+                    SCOPED_TRACE("pattern " + pattern + ", table of " +
+                                 std::to_string(table.size()) + ", " + kernelName(kernel));
+                    drive(data, table, Method::ShortPatterns, static_cast<uint32_t>(length), true);
+                    driveWithRefills(data, table, Method::ShortPatterns, 20000, 36000, 'Z');
+                    if (HasFailure()) return;
+                }
         }
 }
 
@@ -274,6 +311,115 @@ TEST(PatternSearch, ProbesChosenFromAnUnlikeSampleAreChosenAgain) {
     EXPECT_EQ(marksInText(), 0u);
 }
 
+// The fingerprint's bit for a pattern holds exactly where the pattern's bytes at its offsets do
+// (both cases of a letter, folding case; any byte past the pattern's end): its two half-byte
+// lookups name no other byte. Tables of 1 to 8 patterns of 1 to 8 bytes over every byte value,
+// offsets chosen from samples of every kind (none, too short, text that shares most bytes).
+TEST(PatternSearch, TheFingerprintHoldsExactlyWherePatternsBytesDo) {
+    std::mt19937 random(20270102);
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::vector<std::string> alphabets = {all, std::string("aAbB\0\xff", 6),
+                                                std::string("a\0\xff", 3)};
+    for (int round = 0; round < 300; ++round) {
+        const std::string& alphabet = alphabets[random() % alphabets.size()];
+        const bool fold = round % 2 == 1;
+        std::vector<std::string> patterns;
+        for (std::size_t i = 0, count = 1 + random() % 8; i < count; ++i) {
+            std::string pattern = RandomText(random, alphabet, 1 + random() % 8);
+            if (fold)
+                for (char& c : pattern)
+                    c = static_cast<char>(FoldedByte(static_cast<uint8_t>(c)));
+            patterns.push_back(pattern);
+        }
+        const std::string text = RandomText(random, alphabet, 5000);
+        const std::size_t sampled = round % 3 == 0 ? 0 : round % 3 == 1 ? 5 : text.size();
+        const FingerprintChoice choice = ChooseFingerprints(
+            patterns, fold, reinterpret_cast<const uint8_t*>(text.data()), sampled);
+        for (const Fingerprint& print : choice.print) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(print.bytes) +
+                         " bytes");
+            ASSERT_TRUE(print.bytes == 3 || print.bytes == 4);
+            for (std::size_t q = 0; q + 8 <= text.size(); ++q) {
+                const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + q;
+                uint8_t expected = 0;
+                for (std::size_t i = 0; i < patterns.size(); ++i) {
+                    bool holds = true;
+                    for (std::size_t j = 0; j < print.bytes; ++j) {
+                        const auto at = static_cast<std::size_t>(print.offset[j]);
+                        ASSERT_LT(at, 8u);
+                        const uint8_t byte = fold ? FoldedByte(p[at]) : p[at];
+                        holds = holds && (at >= patterns[i].size() ||
+                                          byte == static_cast<uint8_t>(patterns[i][at]));
+                    }
+                    expected |= static_cast<uint8_t>(holds ? 1u << i : 0u);
+                }
+                ASSERT_EQ(print.Holds(p), expected) << "start " << q;
+            }
+        }
+    }
+}
+
+// A table of words that the text's words share most bytes with ("petit" for "petite",
+// "maison" for "maisons"): the offsets chosen from the text test where they differ, and the
+// fingerprint of 4 bytes marks no start of it.
+TEST(PatternSearch, TheFingerprintsOffsetsPassOverTheWordsThatShareMostBytes) {
+    std::string text;
+    const char* words[] = {"de ", "le ", "petit ", "Bonjour ", "chien ", "soleil ", "maison "};
+    std::mt19937 random(7);
+    while (text.size() < 8192)
+        text += words[random() % std::size(words)];
+    const std::vector<std::string> table = {"Bonsoir", "chat",    "lapin", "petite",
+                                            "soleils", "maisons", "deux",  "lune"};
+    const FingerprintChoice choice =
+        ChooseFingerprints(table, false, reinterpret_cast<const uint8_t*>(text.data()), 8192);
+    EXPECT_EQ(choice.print[1].marked, 0u);
+    for (std::size_t q = 0; q + 8 <= text.size(); ++q)
+        ASSERT_EQ(choice.print[1].Holds(reinterpret_cast<const uint8_t*>(text.data()) + q), 0)
+            << "start " << q;
+}
+
+// Every start of the input marked by the fingerprint, none an occurrence: "aaaaaaab" with its
+// "b" moved to each offset over a run of "a" (whatever 4 offsets are tested, some pattern has
+// its "b" elsewhere), with occurrences planted at the edges of the vectors' blocks, of a sweep,
+// of the passes and of the refills, and in the last bytes; beside patterns of 1 and 2 bytes.
+TEST(PatternSearch, TheFingerprintMarkingEveryStartFindsWhatAPlainScanFinds) {
+    std::vector<std::string> table;
+    for (std::size_t k = 0; k < 8; ++k) {
+        std::string pattern(8, 'a');
+        pattern[k] = 'b';
+        table.push_back(pattern);
+    }
+    std::string data(40000, 'a');
+    for (const std::size_t edge : {63, 64, 127, 8191, 8192, 8193, 16383, 20000, 32767, 36000})
+        data.replace(edge - edge % 8, 8, table[edge % 8]);
+    data.replace(data.size() - 8, 8, table[3]);
+    const std::vector<std::vector<std::string>> tables = {
+        table,
+        {table[0], "b", table[1], table[2], table[3], table[4], table[5], "ab"},
+        {std::string("\0\xff", 2), table[1], std::string(1, '\xff'), table[7]}};
+    std::string binary = data;
+    for (std::size_t q = 0; q < binary.size(); q += 4001)
+        binary.replace(q, 2, std::string("\0\xff", 2));
+    for (const int width : {16, 32, 64}) {
+        if (!ShortPatternSearch::LimitVectorWidth(width)) continue;
+        for (const auto kernel : {ShortPatternSearch::Kernel::Fingerprint,
+                                  ShortPatternSearch::Kernel::FingerprintByShuffles}) {
+            const KernelUsed used(kernel);
+            for (const auto& patterns : tables)
+                for (const std::string* text : {&data, &binary}) {
+                    SCOPED_TRACE("width " + std::to_string(width) + ", " + kernelName(kernel) +
+                                 ", table of " + std::to_string(patterns.size()));
+                    drive(*text, patterns, Method::ShortPatterns, 3, true);
+                    driveWithRefills(*text, patterns, Method::ShortPatterns, 20000, 36000, 'b');
+                    if (HasFailure()) break;
+                }
+        }
+    }
+    ShortPatternSearch::LimitVectorWidth(64);
+}
+
 TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
     // Backward whenever a match can still grow into a longer pattern, as a prefix ("categoryzz"
     // before "cat") or through a suffix ("abcdefghij" holds "bcd" and goes on): the forward
@@ -291,6 +437,12 @@ TEST(PatternSearch, TheTablesShapePicksTheMethodWhateverItsSize) {
         Method method;
     } cases[] = {
         {"the window's two", {"Bonjour", "chien"}, Method::ShortPatterns},
+        {"eight short",
+         {"a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyzAB", "CDEFGHIJ"},
+         Method::ShortPatterns},
+        {"nine short",
+         {"a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyzAB", "CDEFGHIJ", "K"},
+         Method::Automaton},
         {"a long one", {"Bonjour", "chien", "Bonjour tout le monde"}, Method::Automaton},
         {"26 that extend none", manyPlain, Method::Automaton},
         {"an extension shadowed by its prefix", {"cat", "categoryzz"}, Method::Automaton},
