@@ -11,16 +11,13 @@
 namespace {
 // A dense run writes a line per replacement: large blocks, each one write. 256 KiB: the lines
 // are still in the processor's second-level cache when the write copies them (W2's text and
-// tsv logs took 5 to 8 % less time than with 1 MiB). Each write starts at a multiple of the
-// block in the file and fills it: the file's cache then takes it in large pages (on Linux,
-// 74 MB went into a new file in 15 % less time than in writes of the same length across
-// the boundaries).
-constexpr std::size_t blockBytes = std::size_t{256} << 10;
+// tsv logs took 5 to 8 % less time than with 1 MiB).
+constexpr std::size_t bufferBytes = std::size_t{256} << 10;
 } // namespace
 
 LogOutput::LogOutput(std::string target)
-    : FTarget(std::move(target)), FBuffer(new char[blockBytes + recordRoom]), FEnd(FBuffer.get()),
-      FBufferEnd(FBuffer.get() + blockBytes + recordRoom) {
+    : FTarget(std::move(target)), FBuffer(new char[bufferBytes]), FEnd(FBuffer.get()),
+      FBufferEnd(FBuffer.get() + bufferBytes) {
     FName = FTarget == "-" ? "standard output" : "file " + Quoted(FTarget);
     if (FTarget == "-") {
         FFile = stdout;
@@ -63,7 +60,6 @@ bool LogOutput::ClosedByReader(int error) {
 }
 
 void LogOutput::WriteOut(const char* bytes, std::size_t count) {
-    FWritten += count;
     if (FClosed || FFailed || FFile == nullptr || count == 0) return;
     // One thread writes the log: the unlocked call spares a lock.
     errno = 0;
@@ -71,31 +67,10 @@ void LogOutput::WriteOut(const char* bytes, std::size_t count) {
     if (FLineByLine && std::fflush(FFile) != 0 && !ClosedByReader(errno)) Fail(errno);
 }
 
-void LogOutput::SetBufferEnd() {
-    FBufferEnd = FBuffer.get() + (blockBytes - FWritten % blockBytes) + recordRoom;
-}
-
 void LogOutput::Drain() {
     const std::size_t count = static_cast<std::size_t>(FEnd - FBuffer.get());
     FEnd = FBuffer.get();
     WriteOut(FBuffer.get(), count);
-    SetBufferEnd();
-}
-
-void LogOutput::DrainBlock() {
-    const auto filled = static_cast<std::size_t>(FEnd - FBuffer.get());
-    const std::size_t toBoundary = blockBytes - FWritten % blockBytes;
-    if (filled <= toBoundary) {
-        Drain();
-        return;
-    }
-    // The bytes past the boundary, at most a record, go to the buffer's start after the
-    // write (one that raises has lost the log: nothing more is written).
-    const std::size_t kept = filled - toBoundary;
-    FEnd = FBuffer.get() + kept;
-    WriteOut(FBuffer.get(), toBoundary);
-    std::memmove(FBuffer.get(), FBuffer.get() + toBoundary, kept);
-    SetBufferEnd();
 }
 
 void LogOutput::WriteLine(std::string_view line) {
@@ -109,7 +84,6 @@ void LogOutput::WriteLine(std::string_view line) {
     Drain();
     WriteOut(line.data(), line.size());
     WriteOut("\n", 1);
-    SetBufferEnd();
 }
 
 void LogOutput::Flush() {

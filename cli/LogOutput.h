@@ -1,12 +1,10 @@
 // Where the run's log goes: standard output or a file, written through one buffer of its
-// own that records are formatted straight into and that goes out in writes of whole blocks
-// at block boundaries of the file (a terminal gets each line at once). Any write that fails
-// raises EWriteError naming the target, so a lost log never passes as a success, except a
-// reader that closes its pipe (--log | head): the log stops there, quietly, and the run goes
-// on.
+// own that records are formatted straight into and that goes out in one write when full (a
+// terminal gets each line at once). Any write that fails raises EWriteError naming the
+// target, so a lost log never passes as a success, except a reader that closes its pipe
+// (--log | head): the log stops there, quietly, and the run goes on.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,7 +31,7 @@ class LogOutput {
     // write it there, then give its end to Commit.
     static constexpr std::size_t recordRoom = 4096;
     char* Reserve(std::size_t bytes) {
-        if (static_cast<std::size_t>(FBufferEnd - FEnd) < bytes) DrainBlock();
+        if (static_cast<std::size_t>(FBufferEnd - FEnd) < bytes) Drain();
         return FEnd;
     }
     // Reserve's room where the buffer has it and its records go out together (not to a
@@ -62,12 +60,6 @@ class LogOutput {
   private:
     // Writes the buffer out and empties it; after a failure or a closed pipe it only empties.
     void Drain();
-    // Writes the buffer out up to the file's next block boundary and keeps the bytes past it
-    // (a record at most) for the next block.
-    void DrainBlock();
-    // Where the buffer's room ends, for a buffer whose first byte goes to FWritten: a
-    // record's room past the next block boundary, so that a full buffer reaches it.
-    void SetBufferEnd();
     void WriteOut(const char* bytes, std::size_t count);
     [[noreturn]] void Fail(int error);
     // Whether the failed write was a closed pipe, which then ends the log quietly.
@@ -83,8 +75,6 @@ class LogOutput {
     std::unique_ptr<char[]> FBuffer;
     char* FEnd;
     char* FBufferEnd;
-    // The bytes written out: where the buffer's first byte goes.
-    uint64_t FWritten = 0;
     bool FClosed = false;
     // A write failed and was reported: nothing more is written or reported.
     bool FFailed = false;

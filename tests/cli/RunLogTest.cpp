@@ -278,9 +278,9 @@ TEST(RunLog, RisingOffsetsGiveTheTextsOfEveryFormat) {
     expectTheTextsOfEveryFormat(changes, events);
 }
 
-// The buffer goes out in whole blocks at the file's block boundaries, keeping what lies past
-// one for the next: lines of every length (past the buffer's record room too, which go out
-// by themselves), records and flushes at random points must come out whole and in order.
+// The buffer goes out when full, at a flush and before a line longer than its record room,
+// which goes out by itself: lines of every length, records and flushes at random points must
+// come out whole and in order.
 TEST(LogOutput, KeepsEveryByteInOrderAcrossBlocksFlushesAndLongLines) {
     std::mt19937_64 random(28);
     TempDirectory dir;
