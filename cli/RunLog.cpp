@@ -16,7 +16,7 @@ void appendNumber(std::string& text, int64_t value) {
 }
 
 // The records are written straight into the output's buffer: literals of known length,
-// numbers whose stores stay within 20 bytes of their start (RisingDecimal's too) and a
+// numbers whose stores stay within 32 bytes of their start (RisingDecimal's heads) and a
 // pattern's fixed text copied whole, so a record's room is known before it is made.
 constexpr std::size_t fixedTextRoom = 64;
 // The bytes of a fixed text copied: a text or tsv one is at most 30 bytes (a pattern's number
@@ -37,39 +37,35 @@ char* put(char* out, std::string_view text) {
     return out + text.size();
 }
 
-// A replacement's record at out, its offsets between its pattern's fixed texts; held: both
-// offsets are in their decimal's block (only the input's for a text line).
-template <LogFormat format, bool held>
+// A replacement's record at out, its offsets between its pattern's fixed texts. The decimals
+// of the offsets carry the texts before their digits ("at ", the output's key) and put the bytes
+// after them with their last digits: RisingDecimals, or the BlockDigits of a block that holds
+// both offsets (only the input's for a text line).
+template <LogFormat format, typename InputDigits, typename OutputDigits>
 [[gnu::always_inline]] inline char*
-putReplacement(char* out, const char* fixed, std::size_t fixedLength, RisingDecimal& inputDecimal,
-               RisingDecimal& outputDecimal, int64_t inputOffset, int64_t outputOffset) {
-    const auto putOffset = [](RisingDecimal& decimal, char* at, int64_t offset) {
-        if constexpr (held) return decimal.PutHeld(at, offset);
-        return decimal.Put(at, offset);
-    };
+putReplacement(char* out, const char* fixed, std::size_t fixedLength, InputDigits& input,
+               OutputDigits& output, int64_t inputOffset, int64_t outputOffset) {
     if constexpr (format == LogFormat::Text) {
-        out = put(out, "at ");
-        out = putOffset(inputDecimal, out, inputOffset);
+        out = input.Put(out, inputOffset);
         std::memcpy(out, fixed, fixedTextCopy<format>);
         return out + fixedLength;
     }
     std::memcpy(out, fixed, fixedTextCopy<format>);
-    out = putOffset(inputDecimal, out + fixedLength, inputOffset);
+    out += fixedLength;
     if constexpr (format == LogFormat::Tsv) {
-        *out++ = '\t';
-        out = putOffset(outputDecimal, out, outputOffset);
-        *out++ = '\n';
-        return out;
+        out = input.Put(out, inputOffset, "\t");
+        return output.Put(out, outputOffset, "\n");
     }
-    out = put(out, R"(,"output_offset":)");
-    out = putOffset(outputDecimal, out, outputOffset);
-    return put(out, "}\n");
+    out = input.Put(out, inputOffset);
+    return output.Put(out, outputOffset, "}\n");
 }
 
 } // namespace
 
 RunLog::RunLog(std::size_t patternCount, LogFormat format, LogOutput* output)
-    : FFormat(format), FOutput(output), FCounts(patternCount, 0) {
+    : FFormat(format), FOutput(output), FCounts(patternCount, 0),
+      FInputDecimal(format == LogFormat::Text ? "at " : ""),
+      FOutputDecimal(format == LogFormat::Json ? R"(,"output_offset":)" : "") {
     if (!FOutput) return;
     MakeFixedTexts();
     FFastPatterns = static_cast<uint32_t>(FCounts.size());
@@ -144,14 +140,18 @@ RunLog::PutReplacement(char* out, int32_t pattern, int64_t inputOffset, int64_t 
     const char* const fixed =
         FFixedTexts.data() + static_cast<std::size_t>(pattern) * fixedTextRoom;
     const std::size_t fixedLength = FFixedLengths[pattern];
-    if (FFormat == LogFormat::Text)
-        return putReplacement<LogFormat::Text, held>(out, fixed, fixedLength, FInputDecimal,
-                                                     FOutputDecimal, inputOffset, outputOffset);
-    if (FFormat == LogFormat::Tsv)
-        return putReplacement<LogFormat::Tsv, held>(out, fixed, fixedLength, FInputDecimal,
-                                                    FOutputDecimal, inputOffset, outputOffset);
-    return putReplacement<LogFormat::Json, held>(out, fixed, fixedLength, FInputDecimal,
-                                                 FOutputDecimal, inputOffset, outputOffset);
+    const auto put = [&](auto& input, auto& output) {
+        if (FFormat == LogFormat::Text)
+            return putReplacement<LogFormat::Text>(out, fixed, fixedLength, input, output,
+                                                   inputOffset, outputOffset);
+        if (FFormat == LogFormat::Tsv)
+            return putReplacement<LogFormat::Tsv>(out, fixed, fixedLength, input, output,
+                                                  inputOffset, outputOffset);
+        return putReplacement<LogFormat::Json>(out, fixed, fixedLength, input, output, inputOffset,
+                                               outputOffset);
+    };
+    if constexpr (held) return put(FInputDecimal.Digits(), FOutputDecimal.Digits());
+    return put(FInputDecimal, FOutputDecimal);
 }
 
 void RunLog::Add(const LogEvent& event) {
@@ -204,43 +204,44 @@ void RunLog::AddReplacements(const LogReplacement* replacements, std::size_t cou
 }
 
 // As many of the replacements as the buffer has room for, in one loop on copies of the
-// decimals (what the loop stores cannot reach them): returns the first one not written.
+// decimals' blocks (what the loop stores cannot reach them): returns the first one not
+// written.
 template <LogFormat format>
 const LogReplacement* RunLog::PutBlock(const LogReplacement* next, const LogReplacement* last) {
     const std::size_t fit = FOutput->RoomLeft() / recordBytes;
     if (static_cast<std::size_t>(last - next) > fit) last = next + fit;
     char* out = FOutput->Room(fit * recordBytes);
-    RisingDecimal inputDecimal = FInputDecimal;
-    RisingDecimal outputDecimal = FOutputDecimal;
     const char* const fixedTexts = FFixedTexts.data();
     const uint8_t* const fixedLengths = FFixedLengths.data();
     int64_t* const counts = FCounts.data();
     const uint32_t fastPatterns = FFastPatterns;
-    for (; next != last; ++next) {
-        const auto pattern = static_cast<uint32_t>(next->pattern);
-        if (pattern >= fastPatterns) [[unlikely]]
-            break;
-        const int64_t inputOffset = next->position;
-        const int64_t outputOffset = next->outputOffset;
-        ++counts[pattern];
-        const char* const fixed = fixedTexts + static_cast<std::size_t>(pattern) * fixedTextRoom;
-        const std::size_t fixedLength = fixedLengths[pattern];
-        if (inputDecimal.Holds(inputOffset) &&
-            (format == LogFormat::Text || outputDecimal.Holds(outputOffset))) [[likely]] {
-            out = putReplacement<format, true>(out, fixed, fixedLength, inputDecimal, outputDecimal,
-                                               inputOffset, outputOffset);
-            continue;
+    while (next != last) {
+        const auto input = FInputDecimal.Digits();
+        const auto output = FOutputDecimal.Digits();
+        for (; next != last; ++next) {
+            const auto pattern = static_cast<uint32_t>(next->pattern);
+            if (pattern >= fastPatterns) [[unlikely]]
+                break;
+            const int64_t inputOffset = next->position;
+            const int64_t outputOffset = next->outputOffset;
+            if (!input.Holds(inputOffset) ||
+                (format != LogFormat::Text && !output.Holds(outputOffset))) [[unlikely]]
+                break;
+            ++counts[pattern];
+            out = putReplacement<format>(
+                out, fixedTexts + static_cast<std::size_t>(pattern) * fixedTextRoom,
+                fixedLengths[pattern], input, output, inputOffset, outputOffset);
         }
+        if (next == last || static_cast<uint32_t>(next->pattern) >= fastPatterns) break;
         // A new block of offsets, through the members.
-        FInputDecimal = inputDecimal;
-        FOutputDecimal = outputDecimal;
-        out = putReplacement<format, false>(out, fixed, fixedLength, FInputDecimal, FOutputDecimal,
-                                            inputOffset, outputOffset);
-        inputDecimal = FInputDecimal;
-        outputDecimal = FOutputDecimal;
+        const auto pattern = static_cast<uint32_t>(next->pattern);
+        ++counts[pattern];
+        out = putReplacement<format>(out,
+                                     fixedTexts + static_cast<std::size_t>(pattern) * fixedTextRoom,
+                                     fixedLengths[pattern], FInputDecimal, FOutputDecimal,
+                                     next->position, next->outputOffset);
+        ++next;
     }
-    FInputDecimal = inputDecimal;
-    FOutputDecimal = outputDecimal;
     FOutput->Fill(out);
     return next;
 }

@@ -105,6 +105,6 @@ class RunLog : public LogDisplay {
     std::vector<char> FFixedTexts;
     std::vector<uint8_t> FFixedLengths;
     // The replacements' offsets rise through a run, mostly a few bytes at a time.
-    RisingDecimal FInputDecimal;
-    RisingDecimal FOutputDecimal;
+    RisingDecimal<> FInputDecimal;
+    RisingDecimal<32> FOutputDecimal;
 };

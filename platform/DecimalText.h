@@ -1,11 +1,13 @@
 // Decimal numbers written straight into memory, for the log's lines and records: a line per
 // replacement on dense text makes the formatting of offsets the log's main cost, so it is
-// inline and takes two digits per step.
+// inline and takes two digits per step, or a rising series' last four digits from a table.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string_view>
 
 // The most bytes PutDecimal writes: "-9223372036854775808".
 constexpr std::size_t maxDecimalLength = 20;
@@ -55,6 +57,19 @@ inline void putFour(char* at, uint32_t value) {
     putPair(at, high);
     putPair(at + 2, value - 100 * high);
 }
+
+// Every value below 10^4 as its four digits, leading zeros included, in memory order: a
+// rising series reads it in order.
+struct FourDigits {
+    uint32_t of[10000];
+};
+inline constexpr FourDigits fours = [] {
+    FourDigits table{};
+    for (uint32_t v = 0; v < 10000; ++v)
+        table.of[v] = ('0' + v / 1000) | ('0' + v / 100 % 10) << 8 | ('0' + v / 10 % 10) << 16 |
+                      ('0' + v % 10) << 24;
+    return table;
+}();
 
 } // namespace decimal_text
 
@@ -114,45 +129,105 @@ inline std::size_t DecimalLength(int64_t value) {
     return sign + (magnitude < 10 ? 1 : decimal_text::digitsOf(magnitude));
 }
 
-// PutDecimal for a series of values that mostly rises in small steps, as a dense run's
-// offsets do: the text of the block of 10^4 values the last one fell in is kept, so a value
-// in the same block costs its last four digits and two copies, and its end is known without
-// waiting on its digits. Any value gives its own text (one in another block starts a new
-// block). The first digits go out as one store of 16 bytes: up to 11 bytes past the text's
-// end are overwritten, which the caller's buffer must have room for and writes over next.
-class RisingDecimal {
-  public:
-    // Whether value is in the kept block, for PutHeld. A value below the block wraps around
-    // to far above it, a negative one too.
-    bool Holds(int64_t value) const { return static_cast<uint64_t>(value) - FBlock < 10000; }
-    // A value that Holds, without a call: a caller's own way for the common case.
-    char* PutHeld(char* out, int64_t value) const {
-        std::memcpy(out, FFirstDigits, sizeof FFirstDigits);
-        char* const end = out + FLength;
-        decimal_text::putFour(end - 4,
-                              static_cast<uint32_t>(static_cast<uint64_t>(value) - FBlock));
+// The digits of a block of 10^4 values that all have the same length, after a lead text:
+// head holds the lead and the first digits, so a value of the block is one store of it and
+// one of its last four digits (with up to four bytes after them, a separator or a line's
+// end), its end known without waiting on its digits. A plain value, for a loop to keep in
+// registers. The stores reach up to HeadBytes past the text's start and 4 past its digits,
+// whichever is further.
+template <std::size_t HeadBytes> struct BlockDigits {
+    static_assert(HeadBytes % 16 == 0);
+    static_assert(std::endian::native == std::endian::little, "the digits are stored as words");
+
+    // Whether value is in the block. A value below it wraps around to far above it, a negative
+    // one too.
+    bool Holds(int64_t value) const { return static_cast<uint64_t>(value) - block < 10000; }
+    // A value that Holds.
+    char* Put(char* out, int64_t value) const {
+        std::memcpy(out, head, HeadBytes);
+        char* const end = out + length;
+        const uint32_t four = lastFour(value);
+        std::memcpy(end - 4, &four, sizeof four);
         return end;
     }
+    // The same, followed by trailer's bytes (at most 4), in the store of the last digits.
+    template <std::size_t N> char* Put(char* out, int64_t value, const char (&trailer)[N]) const {
+        static_assert(N >= 1 && N - 1 <= 4);
+        std::memcpy(out, head, HeadBytes);
+        char* const end = out + length;
+        uint64_t trailing = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            trailing |= uint64_t{static_cast<unsigned char>(trailer[i])} << (8 * i);
+        const uint64_t eight = lastFour(value) | trailing << 32;
+        std::memcpy(end - 4, &eight, sizeof eight);
+        return end + (N - 1);
+    }
+
+    // The last four digits of a value of the block, in memory order.
+    uint32_t lastFour(int64_t value) const {
+        return decimal_text::fours.of[static_cast<uint64_t>(value) - block];
+    }
+
+    // The values block to block + 9999, each length bytes with the lead: head and four digits.
+    uint64_t block = 10000;
+    std::size_t length = 5;
+    char head[HeadBytes] = {'1'};
+};
+
+// PutDecimal for a series of values that mostly rises in small steps, as a dense run's
+// offsets do, each after the same lead text (none, "at ", a json key): the digits of the
+// block of 10^4 values the last one fell in are kept (BlockDigits), so a value in the same
+// block costs two stores. Any value gives its own text (one in another block starts a new
+// block); the stores reach as far as BlockDigits's, which the caller's buffer must have room
+// for and writes over next.
+template <std::size_t HeadBytes = 16> class RisingDecimal {
+  public:
+    // The longest lead: the first twelve digits of a block (of 16 digits) fit beside it.
+    static constexpr std::size_t maxLead = HeadBytes - 12;
+
+    RisingDecimal() = default;
+    explicit RisingDecimal(std::string_view lead) : FLeadLength(lead.size()) {
+        if (lead.size() > maxLead) throw std::length_error("lead of a rising decimal");
+        std::memcpy(FLead, lead.data(), lead.size());
+        std::memcpy(FDigits.head, lead.data(), lead.size());
+        FDigits.head[FLeadLength] = '1';
+        FDigits.length = FLeadLength + 5;
+    }
+
+    // The kept block, for a caller's own way through the values it holds.
+    const BlockDigits<HeadBytes>& Digits() const { return FDigits; }
+    bool Holds(int64_t value) const { return FDigits.Holds(value); }
+    char* PutHeld(char* out, int64_t value) const { return FDigits.Put(out, value); }
     char* Put(char* out, int64_t value) {
         if (Holds(value)) [[likely]]
-            return PutHeld(out, value);
+            return FDigits.Put(out, value);
         return PutOutsideBlock(out, value);
+    }
+    template <std::size_t N> char* Put(char* out, int64_t value, const char (&trailer)[N]) {
+        if (Holds(value)) [[likely]]
+            return FDigits.Put(out, value, trailer);
+        char* const end = PutOutsideBlock(out, value);
+        std::memcpy(end, trailer, N - 1);
+        return end + (N - 1);
     }
 
   private:
     // Values of 5 to 16 digits start a block; all the values of one have the same length.
     [[gnu::noinline]] char* PutOutsideBlock(char* out, int64_t value) {
-        if (value < 10000 || value >= 10000000000000000) return PutDecimal(out, value);
-        FBlock = static_cast<uint64_t>(value) / 10000 * 10000;
-        char first[maxDecimalLength + sizeof FFirstDigits] = {};
-        FLength = static_cast<std::size_t>(PutDecimal(first, value / 10000) - first) + 4;
-        std::memcpy(FFirstDigits, first, sizeof FFirstDigits);
-        return PutHeld(out, value);
+        if (value < 10000 || value >= 10000000000000000) {
+            std::memcpy(out, FLead, FLeadLength);
+            return PutDecimal(out + FLeadLength, value);
+        }
+        FDigits.block = static_cast<uint64_t>(value) / 10000 * 10000;
+        char head[HeadBytes + maxDecimalLength] = {};
+        std::memcpy(head, FLead, FLeadLength);
+        FDigits.length =
+            static_cast<std::size_t>(PutDecimal(head + FLeadLength, value / 10000) - head) + 4;
+        std::memcpy(FDigits.head, head, HeadBytes);
+        return FDigits.Put(out, value);
     }
 
-    // The block of values FBlock to FBlock + 9999, each FLength digits: FFirstDigits and four
-    // more.
-    uint64_t FBlock = 10000;
-    std::size_t FLength = 5;
-    char FFirstDigits[16] = {'1'};
+    BlockDigits<HeadBytes> FDigits;
+    std::size_t FLeadLength = 0;
+    char FLead[maxLead] = {};
 };

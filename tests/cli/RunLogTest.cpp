@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -161,16 +162,21 @@ LogEvent randomEvent(std::mt19937_64& random, int32_t patterns) {
     }
 }
 
+enum class Delivery { OneByOne, InBlocks, InBlocksWithPauses };
+
 // Gives the events to the log one by one, or with their replacements in blocks as the engine
-// hands them over: runs of consecutive ones cut at random lengths (1 to 700).
-void addEvents(RunLog& log, const std::vector<LogEvent>& events, bool inBlocks) {
+// hands them over: runs of consecutive ones cut at random lengths (1 to 700); with pauses, a
+// stream's pause after some blocks writes out what the buffer holds, wherever the file is.
+void addEvents(RunLog& log, const std::vector<LogEvent>& events, Delivery delivery) {
     std::mt19937_64 random(events.size());
+    const bool inBlocks = delivery != Delivery::OneByOne;
     std::vector<LogReplacement> block;
     std::size_t cut = 1;
     const auto handOver = [&] {
         log.AddReplacements(block.data(), block.size());
         block.clear();
         cut = 1 + random() % 700;
+        if (delivery == Delivery::InBlocksWithPauses && random() % 16 == 0) log.InputPaused();
     };
     for (const LogEvent& event : events) {
         if (!inBlocks) {
@@ -202,14 +208,15 @@ void expectTheTextsOfEveryFormat(const std::vector<int64_t>& changes,
                    {LogFormat::Tsv, expected.tsv},
                    {LogFormat::Json, expected.json}};
     for (const auto& [format, log] : formats) {
-        for (const bool inBlocks : {false, true}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(format)) +
-                         (inBlocks ? ", in blocks" : ""));
+        for (const Delivery delivery :
+             {Delivery::OneByOne, Delivery::InBlocks, Delivery::InBlocksWithPauses}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + ", delivery " +
+                         std::to_string(static_cast<int>(delivery)));
             TempDirectory dir;
             LogOutput output(dir.Name("log"));
             RunLog runLog(changes.size(), format, &output);
             runLog.Clear(0);
-            addEvents(runLog, events, inBlocks);
+            addEvents(runLog, events, delivery);
             output.Finish();
             const std::string written = ReadWholeFile(dir.Name("log"));
             ASSERT_EQ(written.size(), log.size());
@@ -269,6 +276,40 @@ TEST(RunLog, RisingOffsetsGiveTheTextsOfEveryFormat) {
     for (int32_t i = 0; i < static_cast<int32_t>(changes.size()); ++i)
         events.push_back(LogEvent::SummaryCount(i, 0));
     expectTheTextsOfEveryFormat(changes, events);
+}
+
+// The buffer goes out when full, at a flush and before a line longer than its record room,
+// which goes out by itself: lines of every length, records and flushes at random points must
+// come out whole and in order.
+TEST(LogOutput, KeepsEveryByteInOrderAcrossBlocksFlushesAndLongLines) {
+    std::mt19937_64 random(28);
+    TempDirectory dir;
+    LogOutput output(dir.Name("log"));
+    output.Open({});
+    std::string expected;
+    while (expected.size() < (std::size_t{3} << 20)) {
+        const std::size_t kind = random() % 100;
+        const std::size_t length = kind < 2    ? LogOutput::recordRoom + random() % 20000
+                                   : kind < 10 ? random() % LogOutput::recordRoom
+                                               : random() % 120;
+        std::string line(length, '\0');
+        for (char& byte : line)
+            byte = static_cast<char>('a' + random() % 26);
+        if (kind % 3 == 0 && length + 1 < LogOutput::recordRoom) {
+            char* const at = output.Reserve(length + 1);
+            std::memcpy(at, line.data(), length);
+            at[length] = '\n';
+            output.Commit(at + length + 1);
+        } else {
+            output.WriteLine(line);
+        }
+        expected += line + '\n';
+        if (random() % 500 == 0) output.Flush();
+    }
+    output.Finish();
+    const std::string written = ReadWholeFile(dir.Name("log"));
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 } // namespace

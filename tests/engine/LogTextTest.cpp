@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -93,7 +94,9 @@ TEST(LogText, DecimalsAreThoseOfToChars) {
 // The writer of the log's offsets keeps the last length: a series that rises through every
 // change of length, falls back, jumps and turns negative gives the text of std::to_chars
 // each time, and no store reaches more than 11 bytes past the text.
-TEST(LogText, RisingDecimalsAreThoseOfToChars) {
+// Values that climb across every change of length and through 2^31, 2^32 and 2^63, go back
+// down, take every sign, and mostly rise in steps of up to 4 KiB with jumps between.
+std::vector<int64_t> risingValues() {
     std::vector<int64_t> values;
     for (int64_t power = 10; power <= most / 10; power *= 10)
         for (int64_t near = power - 3; near <= power + 3; ++near)
@@ -111,19 +114,40 @@ TEST(LogText, RisingDecimalsAreThoseOfToChars) {
         rising += static_cast<int64_t>(random() % 4096);
         values.push_back(i % 8 == 0 ? static_cast<int64_t>(random()) >> (random() % 64) : rising);
     }
-    RisingDecimal decimal;
-    for (const int64_t value : values) {
-        char expected[24];
-        const char* const expectedEnd = std::to_chars(expected, expected + 24, value).ptr;
-        char written[maxDecimalLength + 16];
+    return values;
+}
+
+// Each value's text is its lead, std::to_chars's digits and the trailer; the stores reach no
+// further than HeadBytes past the start or 4 past the digits.
+template <std::size_t HeadBytes, std::size_t N>
+void expectRisingTexts(std::string_view lead, const char (&trailer)[N]) {
+    SCOPED_TRACE(std::string(lead) + "|" + trailer);
+    RisingDecimal<HeadBytes> decimal(lead);
+    for (const int64_t value : risingValues()) {
+        char digits[24];
+        const char* const digitsEnd = std::to_chars(digits, digits + 24, value).ptr;
+        const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
+        const std::string expected =
+            std::string(lead) + std::string(digits, digitCount) + std::string(trailer);
+        char written[HeadBytes + 40];
         std::memset(written, '#', sizeof written);
-        const char* const end = decimal.Put(written, value);
+        const char* const end =
+            N > 1 ? decimal.Put(written, value, trailer) : decimal.Put(written, value);
         const auto length = static_cast<std::size_t>(end - written);
-        ASSERT_EQ(std::string_view(written, length),
-                  std::string_view(expected, static_cast<std::size_t>(expectedEnd - expected)));
-        for (std::size_t i = length + 11; i < sizeof written; ++i)
+        ASSERT_EQ(std::string_view(written, length), expected);
+        const std::size_t reach = std::max(HeadBytes, length - (N - 1) + 4);
+        for (std::size_t i = std::max(reach, length); i < sizeof written; ++i)
             ASSERT_EQ(written[i], '#') << value << " wrote at " << i;
     }
+}
+
+TEST(LogText, RisingDecimalsAreThoseOfToChars) {
+    expectRisingTexts<16>("", "");
+    expectRisingTexts<16>("at ", "");
+    expectRisingTexts<16>("", "\t");
+    expectRisingTexts<16>("abcd", "wxyz");
+    expectRisingTexts<32>(R"(,"output_offset":)", "}\n");
+    expectRisingTexts<32>("", "\n");
 }
 
 TEST(LogText, NoLineIsLongerThanItsBound) {
