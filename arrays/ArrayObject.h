@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Read-only view of a list of strings, as LoadFromStrings consumes it (a memo's lines).
@@ -64,6 +65,10 @@ class TByteArray : public TArrayObject {
     uint8_t GetItemByte(int32_t index, int32_t position) override;
     void SetItem(int32_t index, const std::string& item) override;
     void SetItemByte(int32_t index, int32_t position, uint8_t value) override;
+
+    // The bytes item index holds, where they lie: what GetItemLength and GetItemByte of this
+    // class answer, without a copy; empty for a bad index. Valid until the array changes.
+    std::string_view ItemView(int32_t index) const;
 
   private:
     bool ValidIndex(int32_t index);

@@ -4,6 +4,8 @@
 #include "FileStream.h"
 #include "InputWindow.h"
 #include "OutputBuffer.h"
+#include "PackedStrings.h"
+#include "PatternList.h"
 #include "PatternSearch.h"
 #include "PendingStarts.h"
 #include "StreamInput.h"
@@ -15,6 +17,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 // 256 KiB: the kernel's copy of each read lands in the processor's second-level cache, where
@@ -47,13 +50,15 @@ bool flagSet(const bool* flag) {
     return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
 }
 
-// The patterns as the searches take them, and what a replacement needs at hand in flat
+// The patterns as the searches take them (views of the pattern table's own bytes, or of a
+// copy where a derived table answers for them), and what a replacement needs at hand in flat
 // arrays: replacement b is replacementBytes[replacementAt[b], replacementAt[b + 1]), the
 // replacements one after the other and then padding bytes, so that the output can copy a
 // short one in one block (reading into the next ones). Its length is kept as well: one load
 // at each occurrence, not two (dense text has millions).
 struct Tables {
-    std::vector<std::string> patterns;
+    PackedStrings copied;
+    PatternList patterns;
     std::vector<int32_t> patternLength;
     std::vector<int64_t> replacementAt;
     std::vector<int32_t> replacementLength;
@@ -61,26 +66,36 @@ struct Tables {
     int32_t longest = 0;
 };
 
-// Item i of a table, through its length and then its bytes in ascending order.
-std::string copyItem(TArrayObject& table, int32_t i) {
-    const int32_t length = std::max(0, table.GetItemLength(i));
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    for (int32_t j = 0; j < length; ++j)
-        bytes[j] = static_cast<char>(table.GetItemByte(i, j));
-    return bytes;
-}
-
-// Reads tables that CheckTables took, in the order the callers may rely on.
+// Reads tables that CheckTables took, in the order the callers may rely on: each item
+// through its length and then its bytes in ascending order. A pattern table of the array
+// class itself answers with the bytes it holds, so its items are viewed where they are, not
+// copied (a table of millions of patterns would otherwise be held twice through the run).
 Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
     Tables tables;
-    tables.patterns.reserve(static_cast<std::size_t>(n));
     tables.patternLength.reserve(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        tables.patterns.push_back(copyItem(patternTable, i));
-        const auto length = static_cast<int32_t>(tables.patterns.back().size());
+        const int32_t length = std::max(0, patternTable.GetItemLength(i));
         tables.patternLength.push_back(length);
         tables.longest = std::max(tables.longest, length);
+    }
+    tables.patterns.reserve(static_cast<std::size_t>(n));
+    if (typeid(patternTable) == typeid(TByteArray)) {
+        for (int32_t i = 0; i < n; ++i)
+            tables.patterns.push_back(patternTable.ItemView(i));
+    } else {
+        const int64_t bytes =
+            std::accumulate(tables.patternLength.begin(), tables.patternLength.end(), int64_t{0});
+        tables.copied.reserve(static_cast<std::size_t>(n), static_cast<std::size_t>(bytes));
+        std::string item;
+        for (int32_t i = 0; i < n; ++i) {
+            item.resize(static_cast<std::size_t>(tables.patternLength[i]));
+            for (int32_t j = 0; j < tables.patternLength[i]; ++j)
+                item[j] = static_cast<char>(patternTable.GetItemByte(i, j));
+            tables.copied.push_back(item);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            tables.patterns.push_back(tables.copied.View(static_cast<std::size_t>(i)));
     }
     tables.replacementAt.reserve(static_cast<std::size_t>(n) + 1);
     for (int32_t i = 0; i < n; ++i) {

@@ -10,23 +10,24 @@
 #include "VectorProbes.h"
 #include "VectorWidth.h"
 
-bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
+bool ShortPatternSearch::Fits(const PatternList& patterns) {
     return std::endian::native == std::endian::little && !patterns.empty() &&
            patterns.size() <= maxPatterns &&
            std::all_of(patterns.begin(), patterns.end(),
-                       [](const std::string& p) { return !p.empty() && p.size() <= maxLength; });
+                       [](std::string_view p) { return !p.empty() && p.size() <= maxLength; });
 }
 
 namespace {
 constexpr int64_t sweepLength = 8192;
 } // namespace
 
-ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase)
-    : FFilter(patterns, foldCase), FCount(patterns.size()), FPatterns(patterns),
-      FFoldCase(foldCase), FAhead(static_cast<std::size_t>(sweepLength)),
+ShortPatternSearch::ShortPatternSearch(const PatternList& patterns, bool foldCase)
+    : FFilter(patterns, foldCase), FCount(patterns.size()),
+      FPatterns(patterns.begin(), patterns.end()), FFoldCase(foldCase),
+      FAhead(static_cast<std::size_t>(sweepLength)),
       FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
-        const std::string& pattern = patterns[i];
+        std::string_view pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
         for (std::size_t j = 0; foldCase && j < pattern.size(); ++j)

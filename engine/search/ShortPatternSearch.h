@@ -12,6 +12,8 @@
 // the input bytes that face a letter: one more operation each.
 #pragma once
 
+#include "PatternList.h"
+
 #include "ProbeChoice.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
@@ -24,9 +26,9 @@ class ShortPatternSearch final : public SearchMethod {
   public:
     static constexpr std::size_t maxPatterns = 8;
     static constexpr std::size_t maxLength = 8;
-    static bool Fits(const std::vector<std::string>& patterns);
+    static bool Fits(const PatternList& patterns);
 
-    explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
+    explicit ShortPatternSearch(const PatternList& patterns, bool foldCase = false);
     // Searches made from now on use vectors of at most this many bytes (16, 32 or 64), so
     // tests reach the narrower ones on any processor. Whether they now use exactly that width:
     // false when the processor lacks it, or a narrower one is forced (VectorWidth.h).
