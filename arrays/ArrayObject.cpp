@@ -174,13 +174,6 @@ void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
     if (position < FItems.Length(i)) FItems.Data(i)[position] = value;
 }
 
-std::string_view TByteArray::ItemView(int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= FItems.size()) return {};
-    const auto i = static_cast<std::size_t>(index);
-    return std::string_view(reinterpret_cast<const char*>(FItems.Data(i)),
-                            static_cast<std::size_t>(FItems.Length(i)));
-}
-
 void LoadPatternTable(TByteArray& table, const StringList& items) {
     const int32_t count = items.Count();
     table.SetCount(count);

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Read-only view of a list of strings, as LoadFromStrings consumes it (a memo's lines).
@@ -66,9 +65,9 @@ class TByteArray : public TArrayObject {
     void SetItem(int32_t index, const std::string& item) override;
     void SetItemByte(int32_t index, int32_t position, uint8_t value) override;
 
-    // The bytes item index holds, where they lie: what GetItemLength and GetItemByte of this
-    // class answer, without a copy; empty for a bad index. Valid until the array changes.
-    std::string_view ItemView(int32_t index) const;
+    // The items where they lie: what GetItemLength and GetItemByte of this class answer, for a
+    // reader that takes them without a copy. Valid until the array changes.
+    const PackedItems& Items() const { return FItems; }
 
   private:
     bool ValidIndex(int32_t index);

@@ -68,8 +68,9 @@ struct Tables {
 
 // Reads tables that CheckTables took, in the order the callers may rely on: each item
 // through its length and then its bytes in ascending order. A pattern table of the array
-// class itself answers with the bytes it holds, so its items are viewed where they are, not
-// copied (a table of millions of patterns would otherwise be held twice through the run).
+// class itself, its items in order in one block (as a table loaded from a list holds them),
+// is viewed where it is, not copied: a table of millions of patterns would otherwise be held
+// twice through the run.
 Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
     Tables tables;
@@ -79,10 +80,11 @@ Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
         tables.patternLength.push_back(length);
         tables.longest = std::max(tables.longest, length);
     }
-    tables.patterns.reserve(static_cast<std::size_t>(n));
-    if (typeid(patternTable) == typeid(TByteArray)) {
-        for (int32_t i = 0; i < n; ++i)
-            tables.patterns.push_back(patternTable.ItemView(i));
+    const int64_t* starts =
+        typeid(patternTable) == typeid(TByteArray) ? patternTable.Items().Starts() : nullptr;
+    if (starts != nullptr) {
+        tables.patterns = PatternList(reinterpret_cast<const char*>(patternTable.Items().Block()),
+                                      starts, static_cast<std::size_t>(n));
     } else {
         const int64_t bytes =
             std::accumulate(tables.patternLength.begin(), tables.patternLength.end(), int64_t{0});
@@ -94,8 +96,8 @@ Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
                 item[j] = static_cast<char>(patternTable.GetItemByte(i, j));
             tables.copied.push_back(item);
         }
-        for (int32_t i = 0; i < n; ++i)
-            tables.patterns.push_back(tables.copied.View(static_cast<std::size_t>(i)));
+        tables.patterns =
+            PatternList(tables.copied.Bytes(), tables.copied.Starts(), static_cast<std::size_t>(n));
     }
     tables.replacementAt.reserve(static_cast<std::size_t>(n) + 1);
     for (int32_t i = 0; i < n; ++i) {
@@ -247,11 +249,11 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         if (const std::optional<TablesRefusal> refusal = checkTables(patterns, replacements))
             return ReplaceOutcome::Refused(*refusal);
         tables = copyTables(patterns, replacements);
-        const std::size_t count = tables->patterns.size();
-        // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
-        // occurrences.
-        counters.assign(count, 0);
         search.emplace(tables->patterns, PatternSearch::Method::Automatic, modes);
+        // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
+        // occurrences. Only the log's lines count, so only with a log; once the search is
+        // built, which needs more while it is built than after.
+        if (log) counters.assign(tables->patterns.size(), 0);
     } catch (const std::bad_alloc&) {
         tables.reset();
         search.reset();
