@@ -50,70 +50,86 @@ bool flagSet(const bool* flag) {
     return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
 }
 
-// The patterns as the searches take them (views of the pattern table's own bytes, or of a
-// copy where a derived table answers for them), and what a replacement needs at hand in flat
-// arrays: replacement b is replacementBytes[replacementAt[b], replacementAt[b + 1]), the
-// replacements one after the other and then padding bytes, so that the output can copy a
-// short one in one block (reading into the next ones). Its length is kept as well: one load
+// The patterns as the searches take them (a view of the pattern table's own block, or of a
+// copy where the table's items do not lie in order in one or a derived table answers for
+// them), and what a replacement needs at hand in flat arrays: replacement b is
+// replacementOf[b] for replacementLength[b] bytes, readable for OutputBuffer::padding bytes
+// past its end so that the output can copy a short one in one block (reading into the next
+// ones). Those bytes are the replacement table's own, where they lie far enough from its
+// block's end; the others (and every item of a derived table) are copied one after the other
+// into replacementBytes, with the padding after them. Its length is kept as well: one load
 // at each occurrence, not two (dense text has millions).
 struct Tables {
     PackedStrings copied;
     PatternList patterns;
     std::vector<int32_t> patternLength;
-    std::vector<int64_t> replacementAt;
+    std::vector<const uint8_t*> replacementOf;
     std::vector<int32_t> replacementLength;
     std::vector<uint8_t> replacementBytes;
     int32_t longest = 0;
 };
 
-// Reads tables that CheckTables took, in the order the callers may rely on: each item
-// through its length and then its bytes in ascending order. A pattern table of the array
-// class itself, its items in order in one block (as a table loaded from a list holds them),
-// is viewed where it is, not copied: a table of millions of patterns would otherwise be held
-// twice through the run.
+// Reads tables that CheckTables took, in the order the callers may rely on: item after item,
+// each through its length and then its bytes in ascending order. Tables of the array classes
+// themselves answer with the bytes they hold, so those are viewed where they lie rather than
+// copied: a table of millions of patterns would otherwise be held twice through the run.
 Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
+    const auto count = static_cast<std::size_t>(n);
     Tables tables;
-    tables.patternLength.reserve(static_cast<std::size_t>(n));
+    tables.patternLength.reserve(count);
+    const int64_t* starts =
+        typeid(patternTable) == typeid(TByteArray) ? patternTable.Items().Starts() : nullptr;
+    std::string item;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = std::max(0, patternTable.GetItemLength(i));
         tables.patternLength.push_back(length);
         tables.longest = std::max(tables.longest, length);
+        if (starts != nullptr) continue;
+        item.resize(static_cast<std::size_t>(length));
+        for (int32_t j = 0; j < length; ++j)
+            item[j] = static_cast<char>(patternTable.GetItemByte(i, j));
+        tables.copied.push_back(item);
     }
-    const int64_t* starts =
-        typeid(patternTable) == typeid(TByteArray) ? patternTable.Items().Starts() : nullptr;
     if (starts != nullptr) {
         tables.patterns = PatternList(reinterpret_cast<const char*>(patternTable.Items().Block()),
-                                      starts, static_cast<std::size_t>(n));
+                                      starts, count);
     } else {
-        const int64_t bytes =
-            std::accumulate(tables.patternLength.begin(), tables.patternLength.end(), int64_t{0});
-        tables.copied.reserve(static_cast<std::size_t>(n), static_cast<std::size_t>(bytes));
-        std::string item;
-        for (int32_t i = 0; i < n; ++i) {
-            item.resize(static_cast<std::size_t>(tables.patternLength[i]));
-            for (int32_t j = 0; j < tables.patternLength[i]; ++j)
-                item[j] = static_cast<char>(patternTable.GetItemByte(i, j));
-            tables.copied.push_back(item);
-        }
-        tables.patterns =
-            PatternList(tables.copied.Bytes(), tables.copied.Starts(), static_cast<std::size_t>(n));
+        tables.copied.shrink_to_fit();
+        tables.patterns = PatternList(tables.copied.Bytes(), tables.copied.Starts(), count);
     }
-    tables.replacementAt.reserve(static_cast<std::size_t>(n) + 1);
+
+    tables.replacementLength.reserve(count);
+    tables.replacementOf.reserve(count);
+    const bool inPlace = typeid(replacementTable) == typeid(TStringArray);
+    const PackedItems& items = replacementTable.Items();
+    // In place: an item whose bytes and padding lie inside the block (all but the last few).
+    auto readable = [&](std::size_t i) {
+        const int64_t at = items.Data(i) - items.Block();
+        return at + items.Length(i) + OutputBuffer::padding <=
+               static_cast<int64_t>(items.BlockBytes());
+    };
+    // The bytes to copy, reserved whole: the pointers into them must not move.
+    int64_t copiedBytes = 0;
     for (int32_t i = 0; i < n; ++i) {
-        tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
         const int32_t length = std::max(0, replacementTable.GetItemLength(i));
-        for (int32_t j = 0; j < length; ++j)
-            tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
+        tables.replacementLength.push_back(length);
+        if (!inPlace || !readable(static_cast<std::size_t>(i))) copiedBytes += length;
     }
-    tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
-    tables.replacementLength.reserve(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        tables.replacementLength.push_back(
-            static_cast<int32_t>(tables.replacementAt[i + 1] - tables.replacementAt[i]));
+    tables.replacementBytes.reserve(static_cast<std::size_t>(copiedBytes + OutputBuffer::padding));
+    for (int32_t i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (inPlace && readable(at)) {
+            tables.replacementOf.push_back(items.Data(at));
+            continue;
+        }
+        tables.replacementOf.push_back(tables.replacementBytes.data() +
+                                       tables.replacementBytes.size());
+        for (int32_t j = 0; j < tables.replacementLength[at]; ++j)
+            tables.replacementBytes.push_back(inPlace ? items.Data(at)[j]
+                                                      : replacementTable.GetItemByte(i, j));
+    }
     tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
-    // Grown a byte at a time, with up to as much again unused: that would outlast the run.
-    tables.replacementBytes.shrink_to_fit();
     return tables;
 }
 
@@ -308,8 +324,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
         const int32_t* const lengthOf = tables->patternLength.data();
-        const int64_t* const replacementAtOf = tables->replacementAt.data();
-        const uint8_t* const replacementBase = tables->replacementBytes.data();
+        const uint8_t* const* const replacementOf = tables->replacementOf.data();
         const int32_t* const replacementLengthOf = tables->replacementLength.data();
         // The replacements not yet handed to the log, up to the block its display takes
         // (one for a display that wants each line at once).
@@ -393,7 +408,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 const int32_t b = match.pattern;
                 if (log) logReplacement(match.start, b);
                 out.Append(bytes, match.start - from);
-                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                out.Append(replacementOf[b], replacementLengthOf[b]);
                 changed = true;
                 from = match.start + lengthOf[b];
                 search->Restart(from);
@@ -493,7 +508,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     heldCount = 0;
                 }
                 // The window and the replacement bytes are both padded.
-                out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
+                out.AppendPadded(bytes, k, replacementOf[b],
                                  replacementLengthOf[b]);
                 P += k + lengthOf[b];
                 search->Restart(P);
@@ -540,7 +555,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 if (log) logReplacement(P + j, b);
                 changed = true;
                 out.Append(tail + done, j - done);
-                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                out.Append(replacementOf[b], replacementLengthOf[b]);
                 j += lengthOf[b];
                 done = j;
             }

@@ -1,7 +1,7 @@
-// However the pattern table holds its items, the run finds what the literal model finds: a
-// table loaded in order (whose bytes the engine views where they lie), one filled out of
-// order, and a derived table that answers for its items itself (which the engine copies
-// through its answers).
+// However the tables hold their items, the run does what the literal model does: tables
+// loaded in order (whose bytes the engine views where they lie), filled out of order (items
+// moved within their block), and derived tables that answer for their items themselves
+// (which the engine copies through their answers).
 #include "ArrayObject.h"
 #include "EngineRuns.h"
 #include "ReplaceEngine.h"
@@ -16,22 +16,22 @@
 
 namespace {
 
-// Holds each item with its first byte changed, and answers with the item it was given.
-class ShiftedByteArray : public TByteArray {
+// Hold each item with its first byte changed, and answer with the item they were given.
+template <typename Array> class Shifted : public Array {
   public:
     void SetItem(int32_t index, const std::string& item) override {
         std::string stored = item;
         if (!stored.empty()) stored[0] = static_cast<char>(stored[0] ^ 0x55);
-        TByteArray::SetItem(index, stored);
+        Array::SetItem(index, stored);
     }
     uint8_t GetItemByte(int32_t index, int32_t position) override {
-        const uint8_t byte = TByteArray::GetItemByte(index, position);
+        const uint8_t byte = Array::GetItemByte(index, position);
         return position == 0 ? static_cast<uint8_t>(byte ^ 0x55) : byte;
     }
 };
 
 // Item index as the table answers for it, length and bytes.
-std::string answered(TByteArray& table, int32_t index) {
+std::string answered(TArrayObject& table, int32_t index) {
     std::string item(static_cast<std::size_t>(table.GetItemLength(index)), '\0');
     for (std::size_t p = 0; p < item.size(); ++p)
         item[p] = static_cast<char>(table.GetItemByte(index, static_cast<int32_t>(p)));
@@ -40,18 +40,20 @@ std::string answered(TByteArray& table, int32_t index) {
 
 enum class Held { InOrder, OutOfOrder, Derived };
 
-void fill(TByteArray& table, const std::vector<std::string>& patterns, Held held) {
-    const auto n = static_cast<int32_t>(patterns.size());
+// In order through the loading calls; out of order, last item first and the first one grown a
+// byte at a time, so that items move within the block.
+void fill(TArrayObject& table, const std::vector<std::string>& items, Held held) {
+    const auto n = static_cast<int32_t>(items.size());
+    table.SetCount(n);
     if (held != Held::OutOfOrder) {
-        LoadPatternTable(table, patterns);
+        for (int32_t i = 0; i < n; ++i)
+            table.SetItem(i, items[static_cast<std::size_t>(i)]);
         return;
     }
-    // Last item first, the first one grown a byte at a time: items move within the block.
-    table.SetCount(n);
     for (int32_t i = n - 1; i >= 1; --i)
-        table.SetItem(i, patterns[static_cast<std::size_t>(i)]);
-    for (std::size_t p = 0; p < patterns[0].size(); ++p)
-        table.SetItemByte(0, static_cast<int32_t>(p), static_cast<uint8_t>(patterns[0][p]));
+        table.SetItem(i, items[static_cast<std::size_t>(i)]);
+    for (std::size_t p = 0; p < items[0].size(); ++p)
+        table.SetItemByte(0, static_cast<int32_t>(p), static_cast<uint8_t>(items[0][p]));
 }
 
 struct TableCase {
@@ -98,14 +100,15 @@ TEST(PatternTables, EveryWayATableHoldsItsPatternsGivesTheModelsRun) {
         for (const Held held : {Held::InOrder, Held::OutOfOrder, Held::Derived}) {
             SCOPED_TRACE(static_cast<int>(held));
             TempDirectory dir;
-            TByteArray plain;
-            ShiftedByteArray shifted;
-            TByteArray& patterns = held == Held::Derived ? shifted : plain;
+            TByteArray plainPatterns;
+            Shifted<TByteArray> shiftedPatterns;
+            TByteArray& patterns = held == Held::Derived ? shiftedPatterns : plainPatterns;
             fill(patterns, c.patterns, held);
-            TStringArray replacements;
-            replacements.SetCount(static_cast<int32_t>(c.replacements.size()));
-            for (std::size_t i = 0; i < c.replacements.size(); ++i)
-                replacements.SetItem(static_cast<int32_t>(i), c.replacements[i]);
+            TStringArray plainReplacements;
+            Shifted<TStringArray> shiftedReplacements;
+            TStringArray& replacements =
+                held == Held::Derived ? shiftedReplacements : plainReplacements;
+            fill(replacements, c.replacements, held);
             const ReplaceOutcome outcome =
                 RunReplacement({}, nullptr, dir.Write("in", c.input), dir.Name("out"), patterns,
                                replacements, nullptr);
@@ -115,6 +118,8 @@ TEST(PatternTables, EveryWayATableHoldsItsPatternsGivesTheModelsRun) {
             ASSERT_EQ(patterns.GetCount(), static_cast<int32_t>(c.patterns.size()));
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
                 ASSERT_EQ(answered(patterns, static_cast<int32_t>(i)), c.patterns[i]);
+            for (std::size_t i = 0; i < c.replacements.size(); ++i)
+                ASSERT_EQ(answered(replacements, static_cast<int32_t>(i)), c.replacements[i]);
         }
     }
 }
