@@ -92,8 +92,8 @@ Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
         tables.copied.push_back(item);
     }
     if (starts != nullptr) {
-        tables.patterns = PatternList(reinterpret_cast<const char*>(patternTable.Items().Block()),
-                                      starts, count);
+        tables.patterns =
+            PatternList(reinterpret_cast<const char*>(patternTable.Items().Block()), starts, count);
     } else {
         tables.copied.shrink_to_fit();
         tables.patterns = PatternList(tables.copied.Bytes(), tables.copied.Starts(), count);
@@ -508,8 +508,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     heldCount = 0;
                 }
                 // The window and the replacement bytes are both padded.
-                out.AppendPadded(bytes, k, replacementOf[b],
-                                 replacementLengthOf[b]);
+                out.AppendPadded(bytes, k, replacementOf[b], replacementLengthOf[b]);
                 P += k + lengthOf[b];
                 search->Restart(P);
             } else {

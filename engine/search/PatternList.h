@@ -27,7 +27,7 @@ class PatternList {
         : FBytes(bytes), FStarts(starts), FCount(count) {}
     // A packed copy of the strings. Implicit, so that a list of strings is taken where the
     // patterns are.
-    PatternList(const std::vector<std::string>& strings) // NOLINT(google-explicit-constructor)
+    PatternList(const std::vector<std::string>& strings)
         : PatternList(strings.begin(), strings.end(), strings.size()) {}
     PatternList(std::initializer_list<std::string_view> strings)
         : PatternList(strings.begin(), strings.end(), strings.size()) {}
