@@ -101,7 +101,23 @@ Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
 
     tables.replacementLength.reserve(count);
     tables.replacementOf.reserve(count);
-    const bool inPlace = typeid(replacementTable) == typeid(TStringArray);
+    if (typeid(replacementTable) != typeid(TStringArray)) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+            tables.replacementLength.push_back(length);
+            for (int32_t j = 0; j < length; ++j)
+                tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
+        }
+        tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
+        // Grown a byte at a time, with up to as much again unused: that would outlast the run.
+        tables.replacementBytes.shrink_to_fit();
+        const uint8_t* at = tables.replacementBytes.data();
+        for (const int32_t length : tables.replacementLength) {
+            tables.replacementOf.push_back(at);
+            at += length;
+        }
+        return tables;
+    }
     const PackedItems& items = replacementTable.Items();
     // In place: an item whose bytes and padding lie inside the block (all but the last few).
     auto readable = [&](std::size_t i) {
@@ -109,25 +125,23 @@ Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
         return at + items.Length(i) + OutputBuffer::padding <=
                static_cast<int64_t>(items.BlockBytes());
     };
-    // The bytes to copy, reserved whole: the pointers into them must not move.
+    // The others are copied, into room reserved whole: the pointers into it must not move.
     int64_t copiedBytes = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = std::max(0, replacementTable.GetItemLength(i));
         tables.replacementLength.push_back(length);
-        if (!inPlace || !readable(static_cast<std::size_t>(i))) copiedBytes += length;
+        if (!readable(static_cast<std::size_t>(i))) copiedBytes += length;
     }
     tables.replacementBytes.reserve(static_cast<std::size_t>(copiedBytes + OutputBuffer::padding));
-    for (int32_t i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (inPlace && readable(at)) {
-            tables.replacementOf.push_back(items.Data(at));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (readable(i)) {
+            tables.replacementOf.push_back(items.Data(i));
             continue;
         }
         tables.replacementOf.push_back(tables.replacementBytes.data() +
                                        tables.replacementBytes.size());
-        for (int32_t j = 0; j < tables.replacementLength[at]; ++j)
-            tables.replacementBytes.push_back(inPlace ? items.Data(at)[j]
-                                                      : replacementTable.GetItemByte(i, j));
+        tables.replacementBytes.insert(tables.replacementBytes.end(), items.Data(i),
+                                       items.Data(i) + tables.replacementLength[i]);
     }
     tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
     return tables;

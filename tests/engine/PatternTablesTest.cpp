@@ -16,7 +16,8 @@
 
 namespace {
 
-// Hold each item with its first byte changed, and answer with the item they were given.
+// Hold each item with its first byte changed, and answer with the item they were given;
+// note whether each item's bytes were asked right after its length, in ascending order.
 template <typename Array> class Shifted : public Array {
   public:
     void SetItem(int32_t index, const std::string& item) override {
@@ -24,10 +25,27 @@ template <typename Array> class Shifted : public Array {
         if (!stored.empty()) stored[0] = static_cast<char>(stored[0] ^ 0x55);
         Array::SetItem(index, stored);
     }
+    int32_t GetItemLength(int32_t index) override {
+        // The base class asks for lengths itself: only the engine's own calls count.
+        if (!FInside) {
+            FAsked = index;
+            FNext = 0;
+        }
+        return Array::GetItemLength(index);
+    }
     uint8_t GetItemByte(int32_t index, int32_t position) override {
+        if (index != FAsked || position != FNext++) outOfOrder = true;
+        FInside = true;
         const uint8_t byte = Array::GetItemByte(index, position);
+        FInside = false;
         return position == 0 ? static_cast<uint8_t>(byte ^ 0x55) : byte;
     }
+    bool outOfOrder = false;
+
+  private:
+    bool FInside = false;
+    int32_t FAsked = -1;
+    int32_t FNext = 0;
 };
 
 // Item index as the table answers for it, length and bytes.
@@ -114,6 +132,8 @@ TEST(PatternTables, EveryWayATableHoldsItsPatternsGivesTheModelsRun) {
                                replacements, nullptr);
             ASSERT_EQ(outcome.kind, ReplaceOutcome::Kind::Completed);
             EXPECT_EQ(ReadWholeFile(dir.Name("out")), expected.output);
+            EXPECT_FALSE(shiftedPatterns.outOfOrder);
+            EXPECT_FALSE(shiftedReplacements.outOfOrder);
             // The run read the table and left it as it was.
             ASSERT_EQ(patterns.GetCount(), static_cast<int32_t>(c.patterns.size()));
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
