@@ -143,6 +143,54 @@ TEST(PackedItems, ATableFilledInOrderLiesInOneBlockUntilAnEarlierItemChanges) {
     EXPECT_EQ(inOrder(items), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(PackedItems, TablesFilledMostlyInOrderHoldWhatAPlainListHolds) {
+    // Filled item after item (whole, or the last one a byte at a time, with empty ones between),
+    // now and then an earlier item changed or the count changed: after each change every item
+    // is what a list of strings holds, and while the items lie in order their starts say so.
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        PackedItems items;
+        std::vector<std::string> model;
+        const std::size_t count = 1 + random() % 50;
+        items.resize(count);
+        model.resize(count);
+        std::size_t next = 0;
+        for (int step = 0; step < 200; ++step) {
+            const int what = static_cast<int>(random() % 20);
+            if (what == 0 && !model.empty()) {
+                const std::size_t i = random() % model.size();
+                std::string value(random() % 5, static_cast<char>(step));
+                items.Assign(i, value.data(), static_cast<int32_t>(value.size()));
+                model[i] = value;
+            } else if (what == 1) {
+                const std::size_t size = random() % 60;
+                items.resize(size);
+                model.resize(size);
+                next = std::min(next, size);
+            } else if (next < model.size()) {
+                if (what < 8) {
+                    const auto length = items.Length(next);
+                    items.SetLength(next, length + 1);
+                    items.Data(next)[length] = static_cast<uint8_t>(step);
+                    model[next].push_back(static_cast<char>(step));
+                } else {
+                    next += random() % 3;
+                    if (next >= model.size()) continue;
+                    std::string value(random() % 4, '\0');
+                    for (char& c : value)
+                        c = static_cast<char>(random());
+                    items.Assign(next, value.data(), static_cast<int32_t>(value.size()));
+                    model[next] = value;
+                }
+            }
+            expectSame(items, model);
+            if (items.Starts() != nullptr) {
+                ASSERT_EQ(inOrder(items), model);
+            }
+        }
+    }
+}
+
 TEST(PackedItems, NoItemsNoBlock) {
     PackedItems items;
     items.resize(3);
