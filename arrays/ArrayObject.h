@@ -48,6 +48,10 @@ class TStringArray : public TArrayObject {
     void LoadFromStrings(const StringList& list);
     void LoadFromStrings(const std::vector<std::string>& list);
 
+    // The items where they lie: what GetItemLength and GetItemByte of this class answer, for a
+    // reader that takes them without a copy. Valid until the array changes.
+    const PackedItems& Items() const { return FItems; }
+
   private:
     bool ValidIndex(int32_t index);
 
@@ -64,6 +68,10 @@ class TByteArray : public TArrayObject {
     uint8_t GetItemByte(int32_t index, int32_t position) override;
     void SetItem(int32_t index, const std::string& item) override;
     void SetItemByte(int32_t index, int32_t position, uint8_t value) override;
+
+    // The items where they lie: what GetItemLength and GetItemByte of this class answer, for a
+    // reader that takes them without a copy. Valid until the array changes.
+    const PackedItems& Items() const { return FItems; }
 
   private:
     bool ValidIndex(int32_t index);

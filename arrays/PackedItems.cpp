@@ -11,19 +11,83 @@ constexpr int64_t slackBytes = 65536;
 
 void PackedItems::resize(std::size_t count) {
     if (count == 0) {
+        FCount = 0;
+        FScattered = false;
+        FFilled = 0;
+        std::vector<int64_t>{0}.swap(FStarts);
         std::vector<Slot>().swap(FSlots);
         std::vector<uint8_t>().swap(FBytes);
         FRoom = 0;
+        return;
+    }
+    if (!FScattered) {
+        if (count < FFilled) {
+            FFilled = count;
+            FStarts.resize(count + 1);
+            FBytes.resize(static_cast<std::size_t>(FStarts[count]));
+        } else if (count + 1 > FStarts.capacity()) {
+            // Room for a start each, so that filling the new items in order moves no start;
+            // doubled at least, so a table grown an item at a time is not copied each time.
+            FStarts.reserve(std::max(count + 1, 2 * FStarts.capacity()));
+        }
+        FCount = count;
         return;
     }
     for (std::size_t i = count; i < FSlots.size(); ++i)
         FRoom -= FSlots[i].room;
     const auto end = static_cast<int64_t>(FBytes.size());
     FSlots.resize(count, Slot{end, 0, 0});
+    FCount = count;
     CompactIfSparse();
 }
 
+const int64_t* PackedItems::Starts() const {
+    if (FScattered) return nullptr;
+    // Empty items past the last filled one start and end where it ends: only when there are
+    // none does the list of starts cover every item.
+    return FFilled == FCount ? FStarts.data() : nullptr;
+}
+
 void PackedItems::SetLength(std::size_t index, int32_t length) {
+    if (!FScattered) {
+        if (index + 1 < FFilled) {
+            if (length == Length(index)) return;
+            Scatter();
+        } else {
+            if (index >= FFilled) {
+                if (length == 0) return;
+                // The empty items up to this one take their starts, at the block's end.
+                FStarts.resize(index + 2, FStarts[FFilled]);
+                FFilled = index + 1;
+            }
+            // The last item that holds bytes changes where it is.
+            GrowBlock(static_cast<std::size_t>(FStarts[index] + length));
+            FStarts[index + 1] = FStarts[index] + length;
+            return;
+        }
+    }
+    SetScatteredLength(index, length);
+}
+
+void PackedItems::Scatter() {
+    FSlots.resize(FCount);
+    const auto end = static_cast<int64_t>(FBytes.size());
+    FRoom = 0;
+    for (std::size_t i = 0; i < FCount; ++i) {
+        if (i < FFilled) {
+            const auto length = static_cast<int32_t>(FStarts[i + 1] - FStarts[i]);
+            FSlots[i] = Slot{FStarts[i], length, length};
+            FRoom += length;
+        } else {
+            FSlots[i] = Slot{end, 0, 0};
+        }
+    }
+    FScattered = true;
+    FFilled = 0;
+    std::vector<int64_t>{0}.swap(FStarts);
+}
+
+void PackedItems::SetScatteredLength(std::size_t index, int32_t length) {
     Slot& slot = FSlots[index];
     if (length <= slot.room) {
         if (length > slot.length)

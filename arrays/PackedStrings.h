@@ -22,6 +22,9 @@ class PackedStrings : public StringList {
                                 static_cast<std::size_t>(FStarts[index + 1] - FStarts[index]));
     }
     std::string operator[](std::size_t index) const { return std::string(View(index)); }
+    // The strings one after the other, and where each starts (size() + 1 starts).
+    const char* Bytes() const { return FBytes.data(); }
+    const int64_t* Starts() const { return FStarts.data(); }
     // Room for count more strings of bytes bytes in all, so that the block takes no more.
     void reserve(std::size_t count, std::size_t bytes);
     void push_back(std::string_view item);

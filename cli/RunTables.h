@@ -12,9 +12,9 @@
 // Packed: a patterns file of millions of short pairs is held in its bytes and one word a
 // string, read into the lists with no list of pairs beside them (up to twice that while they
 // grow). The whole run, these tables given back and the engine's tables and search built,
-// peaks at 16.9 bytes a pattern byte for 19 M pairs of 8-byte patterns, 20.6 for 1 000 000
-// words of 3 to 20 letters and 7.8 for 100 000 patterns of 1 000 bytes
-// (bench/table-memory.sh).
+// peaks at 7.8 bytes a pattern byte for 19 M pairs of 8-byte patterns (a 254 MB file), 13.5
+// for 1 000 000 words of 3 to 20 letters (7.7 past a fixed 64 MiB) and 6.7 for 100 000
+// patterns of 1 000 bytes, with -q and no log (bench/table-memory.sh).
 struct RunTables {
     PackedStrings patterns;
     PackedStrings replacements;

@@ -157,8 +157,11 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
         input != standardStreamName && !IsStreamInput(inputName) && ReportsItsSize(inputName);
     const int64_t size = measured ? NamedFileSize(inputName) : 0;
 
-    RunLog log(static_cast<std::size_t>(session.patterns.GetCount()), settings.logFormat,
-               session.logOutput);
+    // Quiet and without a log nothing reads the lines: the engine is spared building them, and
+    // no count is kept per pattern (for a table of millions, as much as the table's own index).
+    const bool logged = session.logOutput || !settings.quiet;
+    RunLog log(logged ? static_cast<std::size_t>(session.patterns.GetCount()) : 0,
+               settings.logFormat, session.logOutput);
     log.SetRunFiles(runFiles);
     log.SetModes(settings.modes);
     if (inPlace && session.severalFiles) log.SetFileHeader(input);
@@ -170,8 +173,7 @@ RunOutcome runEngine(Session& session, const std::string& input, const std::stri
     StopSignalDispatch dispatch(session.abortFlag);
     const RunControl control{&session.abortFlag, &traceFlag, &dispatch, settings.modes};
 
-    // Quiet and without a log nothing reads the lines: the engine is spared building them.
-    RunLog* const engineLog = session.logOutput || !settings.quiet ? &log : nullptr;
+    RunLog* const engineLog = logged ? &log : nullptr;
     ProgressLine* const shownProgress = showProgress ? &progress : nullptr;
     ReplaceOutcome result;
     try {

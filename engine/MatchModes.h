@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct MatchModes {
     // A-Z and a-z compare equal; every other byte (0x80 to 0xFF too) only to itself.
@@ -33,13 +31,4 @@ inline constexpr auto wordByteTable = [] {
 }();
 inline bool IsWordByte(uint8_t byte) {
     return wordByteTable[byte];
-}
-
-// The patterns with every letter in lower case: what the searches match folded input with.
-inline std::vector<std::string> FoldedPatterns(const std::vector<std::string>& patterns) {
-    std::vector<std::string> folded(patterns);
-    for (std::string& pattern : folded)
-        for (char& c : pattern)
-            c = static_cast<char>(FoldedByte(static_cast<uint8_t>(c)));
-    return folded;
 }

@@ -4,6 +4,8 @@
 #include "FileStream.h"
 #include "InputWindow.h"
 #include "OutputBuffer.h"
+#include "PackedStrings.h"
+#include "PatternList.h"
 #include "PatternSearch.h"
 #include "PendingStarts.h"
 #include "StreamInput.h"
@@ -16,6 +18,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 // 256 KiB: the kernel's copy of each read lands in the processor's second-level cache, where
@@ -48,56 +51,100 @@ bool flagSet(const bool* flag) {
     return flag != nullptr && *reinterpret_cast<const volatile unsigned char*>(flag) != 0;
 }
 
-// The patterns as the searches take them, and what a replacement needs at hand in flat
-// arrays: replacement b is replacementBytes[replacementAt[b], replacementAt[b + 1]), the
-// replacements one after the other and then padding bytes, so that the output can copy a
-// short one in one block (reading into the next ones). Its length is kept as well: one load
+// The patterns as the searches take them (a view of the pattern table's own block, or of a
+// copy where the table's items do not lie in order in one or a derived table answers for
+// them), and what a replacement needs at hand in flat arrays: replacement b is
+// replacementOf[b] for replacementLength[b] bytes, readable for OutputBuffer::padding bytes
+// past its end so that the output can copy a short one in one block (reading into the next
+// ones). Those bytes are the replacement table's own, where they lie far enough from its
+// block's end; the others (and every item of a derived table) are copied one after the other
+// into replacementBytes, with the padding after them. Its length is kept as well: one load
 // at each occurrence, not two (dense text has millions).
 struct Tables {
-    std::vector<std::string> patterns;
+    PackedStrings copied;
+    PatternList patterns;
     std::vector<int32_t> patternLength;
-    std::vector<int64_t> replacementAt;
+    std::vector<const uint8_t*> replacementOf;
     std::vector<int32_t> replacementLength;
     std::vector<uint8_t> replacementBytes;
     int32_t longest = 0;
 };
 
-// Item i of a table, through its length and then its bytes in ascending order.
-std::string copyItem(TArrayObject& table, int32_t i) {
-    const int32_t length = std::max(0, table.GetItemLength(i));
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    for (int32_t j = 0; j < length; ++j)
-        bytes[j] = static_cast<char>(table.GetItemByte(i, j));
-    return bytes;
-}
-
-// Reads tables that CheckTables took, in the order the callers may rely on.
+// Reads tables that CheckTables took, in the order the callers may rely on: item after item,
+// each through its length and then its bytes in ascending order. Tables of the array classes
+// themselves answer with the bytes they hold, so those are viewed where they lie rather than
+// copied: a table of millions of patterns would otherwise be held twice through the run.
 Tables copyTables(TByteArray& patternTable, TStringArray& replacementTable) {
     const int32_t n = patternTable.GetCount();
+    const auto count = static_cast<std::size_t>(n);
     Tables tables;
-    tables.patterns.reserve(static_cast<std::size_t>(n));
-    tables.patternLength.reserve(static_cast<std::size_t>(n));
+    tables.patternLength.reserve(count);
+    const int64_t* starts =
+        typeid(patternTable) == typeid(TByteArray) ? patternTable.Items().Starts() : nullptr;
+    std::string item;
     for (int32_t i = 0; i < n; ++i) {
-        tables.patterns.push_back(copyItem(patternTable, i));
-        const auto length = static_cast<int32_t>(tables.patterns.back().size());
+        const int32_t length = std::max(0, patternTable.GetItemLength(i));
         tables.patternLength.push_back(length);
         tables.longest = std::max(tables.longest, length);
-    }
-    tables.replacementAt.reserve(static_cast<std::size_t>(n) + 1);
-    for (int32_t i = 0; i < n; ++i) {
-        tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
-        const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+        if (starts != nullptr) continue;
+        item.resize(static_cast<std::size_t>(length));
         for (int32_t j = 0; j < length; ++j)
-            tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
+            item[j] = static_cast<char>(patternTable.GetItemByte(i, j));
+        tables.copied.push_back(item);
     }
-    tables.replacementAt.push_back(static_cast<int64_t>(tables.replacementBytes.size()));
-    tables.replacementLength.reserve(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        tables.replacementLength.push_back(
-            static_cast<int32_t>(tables.replacementAt[i + 1] - tables.replacementAt[i]));
+    if (starts != nullptr) {
+        tables.patterns =
+            PatternList(reinterpret_cast<const char*>(patternTable.Items().Block()), starts, count);
+    } else {
+        tables.copied.shrink_to_fit();
+        tables.patterns = PatternList(tables.copied.Bytes(), tables.copied.Starts(), count);
+    }
+
+    tables.replacementLength.reserve(count);
+    tables.replacementOf.reserve(count);
+    if (typeid(replacementTable) != typeid(TStringArray)) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+            tables.replacementLength.push_back(length);
+            for (int32_t j = 0; j < length; ++j)
+                tables.replacementBytes.push_back(replacementTable.GetItemByte(i, j));
+        }
+        tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
+        // Grown a byte at a time, with up to as much again unused: that would outlast the run.
+        tables.replacementBytes.shrink_to_fit();
+        const uint8_t* at = tables.replacementBytes.data();
+        for (const int32_t length : tables.replacementLength) {
+            tables.replacementOf.push_back(at);
+            at += length;
+        }
+        return tables;
+    }
+    const PackedItems& items = replacementTable.Items();
+    // In place: an item whose bytes and padding lie inside the block (all but the last few).
+    auto readable = [&](std::size_t i) {
+        const int64_t at = items.Data(i) - items.Block();
+        return at + items.Length(i) + OutputBuffer::padding <=
+               static_cast<int64_t>(items.BlockBytes());
+    };
+    // The others are copied, into room reserved whole: the pointers into it must not move.
+    int64_t copiedBytes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t length = std::max(0, replacementTable.GetItemLength(i));
+        tables.replacementLength.push_back(length);
+        if (!readable(static_cast<std::size_t>(i))) copiedBytes += length;
+    }
+    tables.replacementBytes.reserve(static_cast<std::size_t>(copiedBytes + OutputBuffer::padding));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (readable(i)) {
+            tables.replacementOf.push_back(items.Data(i));
+            continue;
+        }
+        tables.replacementOf.push_back(tables.replacementBytes.data() +
+                                       tables.replacementBytes.size());
+        tables.replacementBytes.insert(tables.replacementBytes.end(), items.Data(i),
+                                       items.Data(i) + tables.replacementLength[i]);
+    }
     tables.replacementBytes.insert(tables.replacementBytes.end(), OutputBuffer::padding, 0);
-    // Grown a byte at a time, with up to as much again unused: that would outlast the run.
-    tables.replacementBytes.shrink_to_fit();
     return tables;
 }
 
@@ -255,11 +302,11 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         if (const std::optional<TablesRefusal> refusal = checkTables(patterns, replacements))
             return ReplaceOutcome::Refused(*refusal);
         tables = copyTables(patterns, replacements);
-        const std::size_t count = tables->patterns.size();
-        // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
-        // occurrences.
-        counters.assign(count, 0);
         search.emplace(tables->patterns, PatternSearch::Method::Automatic, modes);
+        // 64 bits: a 2 GiB file of a one-byte pattern already holds more than 2^31
+        // occurrences. Only the log's lines count, so only with a log; once the search is
+        // built, which needs more while it is built than after.
+        if (log) counters.assign(tables->patterns.size(), 0);
     } catch (const std::bad_alloc&) {
         tables.reset();
         search.reset();
@@ -314,8 +361,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
         // Locals, not loads through the vectors and the window at every pass: the output's
         // byte stores could alias them as far as the compiler knows.
         const int32_t* const lengthOf = tables->patternLength.data();
-        const int64_t* const replacementAtOf = tables->replacementAt.data();
-        const uint8_t* const replacementBase = tables->replacementBytes.data();
+        const uint8_t* const* const replacementOf = tables->replacementOf.data();
         const int32_t* const replacementLengthOf = tables->replacementLength.data();
         // The replacements not yet handed to the log, up to the block its display takes
         // (one for a display that wants each line at once).
@@ -411,7 +457,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 const int32_t b = match.pattern;
                 if (log) logReplacement(match.start, b);
                 out.Append(bytes, match.start - from);
-                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                out.Append(replacementOf[b], replacementLengthOf[b]);
                 changed = true;
                 from = match.start + lengthOf[b];
                 search->Restart(from);
@@ -511,8 +557,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                     heldCount = 0;
                 }
                 // The window and the replacement bytes are both padded.
-                out.AppendPadded(bytes, k, replacementBase + replacementAtOf[b],
-                                 replacementLengthOf[b]);
+                out.AppendPadded(bytes, k, replacementOf[b], replacementLengthOf[b]);
                 P += k + lengthOf[b];
                 search->Restart(P);
             } else {
@@ -558,7 +603,7 @@ static ReplaceOutcome runReplacement(const RunControl& control, ProgressDisplay*
                 if (log) logReplacement(P + j, b);
                 changed = true;
                 out.Append(tail + done, j - done);
-                out.Append(replacementBase + replacementAtOf[b], replacementLengthOf[b]);
+                out.Append(replacementOf[b], replacementLengthOf[b]);
                 j += lengthOf[b];
                 done = j;
             }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-AutomatonSearch::AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton,
+AutomatonSearch::AutomatonSearch(const PatternList& patterns, TrieAutomaton automaton,
                                  bool foldCase)
     : FFilter(patterns, foldCase), FAutomaton(std::move(automaton)) {
     FAutomaton.BuildTransitions();

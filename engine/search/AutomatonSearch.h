@@ -9,6 +9,7 @@
 // bytes again per occurrence; PatternSearch gives those to BackwardSearch.
 #pragma once
 
+#include "PatternList.h"
 #include "PatternTrie.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
@@ -20,8 +21,7 @@
 class AutomatonSearch final : public SearchMethod {
   public:
     // foldCase: the automaton folds case (and the patterns are lower case).
-    AutomatonSearch(const std::vector<std::string>& patterns, TrieAutomaton automaton,
-                    bool foldCase = false);
+    AutomatonSearch(const PatternList& patterns, TrieAutomaton automaton, bool foldCase = false);
     void Restart(int64_t position) override;
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,
               SearchMatch& match) override;

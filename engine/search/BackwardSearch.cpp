@@ -15,8 +15,8 @@ constexpr int64_t minBlock = 8192;
 constexpr int chains = 8;
 } // namespace
 
-BackwardSearch::BackwardSearch(const std::vector<std::string>& patterns,
-                               const std::vector<int32_t>& kept, bool foldCase)
+BackwardSearch::BackwardSearch(const PatternList& patterns, const std::vector<int32_t>& kept,
+                               bool foldCase)
     : FFilter(patterns, foldCase),
       FReversed(PatternTrie::Reversed(patterns, kept, PatternTrie::Tails::WhenLarge),
                 TrieAutomaton::Kind::AllSuffixes, foldCase) {

@@ -19,6 +19,7 @@
 // step per start to find the first that has a pattern.
 #pragma once
 
+#include "PatternList.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
 #include "TrieAutomaton.h"
@@ -29,7 +30,7 @@
 class BackwardSearch final : public SearchMethod {
   public:
     // foldCase: letters in either case (the patterns' are lower case).
-    BackwardSearch(const std::vector<std::string>& patterns, const std::vector<int32_t>& kept,
+    BackwardSearch(const PatternList& patterns, const std::vector<int32_t>& kept,
                    bool foldCase = false);
     void Restart(int64_t position) override { FCursor = position; }
     bool Find(const uint8_t* data, int64_t dataStart, int64_t dataEnd, int64_t limit,

@@ -6,17 +6,17 @@
 #include "TrieAutomaton.h"
 #include "WholeWordSearch.h"
 
+#include <optional>
 #include <utility>
 
-PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method method,
-                             MatchModes modes) {
+PatternSearch::PatternSearch(const PatternList& patterns, Method method, MatchModes modes) {
     if (!modes.ignoreCase && !modes.wholeWords) {
         Choose(patterns, method, false);
         return;
     }
-    std::vector<std::string> folded;
-    if (modes.ignoreCase) folded = FoldedPatterns(patterns);
-    const std::vector<std::string>& searched = modes.ignoreCase ? folded : patterns;
+    std::optional<FoldedPatterns> folded;
+    if (modes.ignoreCase) folded.emplace(patterns);
+    const PatternList& searched = modes.ignoreCase ? folded->List() : patterns;
     Choose(searched, method, modes.ignoreCase);
     if (modes.wholeWords) {
         auto words = std::make_unique<WholeWordSearch>(std::move(FMethod), FShort, searched,
@@ -27,7 +27,7 @@ PatternSearch::PatternSearch(const std::vector<std::string>& patterns, Method me
     }
 }
 
-void PatternSearch::Choose(const std::vector<std::string>& patterns, Method method, bool foldCase) {
+void PatternSearch::Choose(const PatternList& patterns, Method method, bool foldCase) {
     if (method == Method::ShortPatterns || method == Method::Automatic) {
         if (ShortPatternSearch::Fits(patterns)) {
             auto search = std::make_unique<ShortPatternSearch>(patterns, foldCase);

@@ -49,6 +49,7 @@
 #pragma once
 
 #include "MatchModes.h"
+#include "PatternList.h"
 #include "SearchMethod.h"
 #include "ShortPatternSearch.h"
 
@@ -66,8 +67,8 @@ class PatternSearch {
     enum class Method { Automatic, Automaton, Backward, ShortPatterns };
 
     // Every pattern holds at least one byte.
-    explicit PatternSearch(const std::vector<std::string>& patterns,
-                           Method method = Method::Automatic, MatchModes modes = {});
+    explicit PatternSearch(const PatternList& patterns, Method method = Method::Automatic,
+                           MatchModes modes = {});
     ~PatternSearch();
 
     using Match = SearchMatch;
@@ -107,7 +108,7 @@ class PatternSearch {
     std::size_t MemoryBytes() const { return FMemory; }
 
   private:
-    void Choose(const std::vector<std::string>& patterns, Method method, bool foldCase);
+    void Choose(const PatternList& patterns, Method method, bool foldCase);
 
     std::unique_ptr<SearchMethod> FMethod;
     // The method again when it is ShortPatternSearch: the window's own table uses it, and a

@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t root = 1;
 
 // Byte order, then index order among equal strings.
-void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>& indexes) {
+void sortByString(const PatternList& strings, std::vector<int32_t>& indexes) {
     // Each string's first 8 bytes as a number, most significant first and zeros past its end,
     // ordered as the strings are: most comparisons of a large table end there, without a
     // reach into two strings.
@@ -19,7 +19,7 @@ void sortByString(const std::vector<std::string>& strings, std::vector<int32_t>&
     };
     std::vector<Keyed> keyed(indexes.size());
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-        const std::string& string = strings[indexes[i]];
+        std::string_view string = strings[indexes[i]];
         uint64_t key = 0;
         for (std::size_t j = 0; j < 8; ++j)
             key = key << 8 | (j < string.size() ? static_cast<uint8_t>(string[j]) : 0);
@@ -45,19 +45,19 @@ void sortDistinct(std::vector<int32_t>& indexes, std::size_t bound) {
         if (marked[i]) indexes[kept++] = static_cast<int32_t>(i);
 }
 
-bool isPrefix(const std::string& prefix, const std::string& of) {
+bool isPrefix(std::string_view prefix, std::string_view of) {
     return prefix.size() <= of.size() && of.compare(0, prefix.size(), prefix) == 0;
 }
 
 } // namespace
 
-PatternTrie::PatternTrie(const std::vector<std::string>& patterns, Tails tails) {
+PatternTrie::PatternTrie(const PatternList& patterns, Tails tails) {
     std::vector<int32_t> all(patterns.size());
     std::iota(all.begin(), all.end(), 0);
     Build(patterns, CanWin(patterns, std::move(all)), tails);
 }
 
-std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& patterns,
+std::vector<int32_t> PatternTrie::CanWin(const PatternList& patterns,
                                          std::vector<int32_t> indexes) {
     // In byte order the patterns that are prefixes of one come right before it, on a stack;
     // each entry carries the lowest index among itself and its own prefixes.
@@ -75,15 +75,14 @@ std::vector<int32_t> PatternTrie::CanWin(const std::vector<std::string>& pattern
     return kept;
 }
 
-PatternTrie PatternTrie::Every(const std::vector<std::string>& patterns,
-                               const std::vector<int32_t>& indexes) {
+PatternTrie PatternTrie::Every(const PatternList& patterns, const std::vector<int32_t>& indexes) {
     PatternTrie trie;
     trie.Build(patterns, indexes, Tails::Never);
     return trie;
 }
 
-PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
-                                  const std::vector<int32_t>& indexes, Tails tails) {
+PatternTrie PatternTrie::Reversed(const PatternList& patterns, const std::vector<int32_t>& indexes,
+                                  Tails tails) {
     // Only the given patterns are copied (a few of a large table, for the input's last bytes),
     // numbered in the order of indexes and given their own indexes back once built.
     std::vector<std::string> reversed;
@@ -103,13 +102,12 @@ PatternTrie PatternTrie::Reversed(const std::vector<std::string>& patterns,
     return trie;
 }
 
-void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes,
-                        Tails tails) {
+void PatternTrie::Build(const PatternList& strings, std::vector<int32_t> indexes, Tails tails) {
     sortByString(strings, indexes);
     // Each string adds the nodes past what it shares with the one before: the exact count, so
     // that no more is reserved than the trie takes (a reserve by the strings' bytes would be
     // many times it for a table of shared prefixes, and counts against a limit on memory).
-    auto shared = [](const std::string& a, const std::string& b) {
+    auto shared = [](std::string_view a, std::string_view b) {
         const std::size_t most = std::min(a.size(), b.size());
         std::size_t common = 0;
         while (common < most && a[common] == b[common])
@@ -123,7 +121,7 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     bool seen[256] = {};
     int64_t classes = 1;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-        const std::string& s = strings[indexes[i]];
+        std::string_view s = strings[indexes[i]];
         common[i] = i > 0 ? static_cast<int32_t>(shared(strings[indexes[i - 1]], s)) : 0;
         total += s.size() - static_cast<std::size_t>(common[i]);
         for (const char c : s)
@@ -154,7 +152,7 @@ void PatternTrie::Build(const std::vector<std::string>& strings, std::vector<int
     std::vector<int32_t> path{root}; // path[d]: the node at depth d of the previous string
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         const int32_t index = indexes[i];
-        const std::string& s = strings[index];
+        std::string_view s = strings[index];
         const std::size_t head = headDepth(i);
         path.resize(std::min<std::size_t>(static_cast<std::size_t>(common[i]), path.size() - 1) +
                     1);

@@ -7,6 +7,8 @@
 // byte: a node costs a dozen bytes, a tail's byte one. The head has no children of its own.
 #pragma once
 
+#include "PatternList.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,19 +24,17 @@ class PatternTrie {
 
     // The patterns in priority order. One that has an earlier pattern as a prefix (or
     // repeats one) can never win at any start: it is left out.
-    explicit PatternTrie(const std::vector<std::string>& patterns, Tails tails = Tails::Never);
+    explicit PatternTrie(const PatternList& patterns, Tails tails = Tails::Never);
     // Among the patterns at indexes, those that can win at some start: not one that has an
     // earlier pattern among them as a prefix, nor a repeat. Ascending.
-    static std::vector<int32_t> CanWin(const std::vector<std::string>& patterns,
-                                       std::vector<int32_t> indexes);
+    static std::vector<int32_t> CanWin(const PatternList& patterns, std::vector<int32_t> indexes);
     // The given patterns, every one kept (a repeated one once, with its lowest index): whole
     // words may pass over a pattern for a longer one of higher index at the same start.
-    static PatternTrie Every(const std::vector<std::string>& patterns,
-                             const std::vector<int32_t>& indexes);
+    static PatternTrie Every(const PatternList& patterns, const std::vector<int32_t>& indexes);
     // The given patterns (indexes ascending) written backwards, every one kept (a repeated
     // one once).
-    static PatternTrie Reversed(const std::vector<std::string>& patterns,
-                                const std::vector<int32_t>& indexes, Tails tails = Tails::Never);
+    static PatternTrie Reversed(const PatternList& patterns, const std::vector<int32_t>& indexes,
+                                Tails tails = Tails::Never);
 
     static constexpr int32_t rootNode = 1;
     // Two words per node: a node's depth is its place in a walk from the root.
@@ -76,7 +76,7 @@ class PatternTrie {
     PatternTrie() = default;
     // The trie of strings[i] for every i in indexes; sorting them first builds it in one
     // pass with no allocation per node.
-    void Build(const std::vector<std::string>& strings, std::vector<int32_t> indexes, Tails tails);
+    void Build(const PatternList& strings, std::vector<int32_t> indexes, Tails tails);
 
     struct Node {
         int32_t pattern = -1;

@@ -7,14 +7,14 @@
 
 namespace {
 
-int64_t longestOf(const std::vector<std::string>& patterns) {
+int64_t longestOf(const PatternList& patterns) {
     std::size_t longest = 0;
-    for (const std::string& pattern : patterns)
+    for (std::string_view pattern : patterns)
         longest = std::max(longest, pattern.size());
     return static_cast<int64_t>(longest);
 }
 
-PatternTrie trieFor(const std::vector<std::string>& patterns, bool wholeWords) {
+PatternTrie trieFor(const PatternList& patterns, bool wholeWords) {
     if (!wholeWords) return PatternTrie(patterns);
     std::vector<int32_t> all(patterns.size());
     std::iota(all.begin(), all.end(), 0);
@@ -23,8 +23,9 @@ PatternTrie trieFor(const std::vector<std::string>& patterns, bool wholeWords) {
 
 } // namespace
 
-PendingStarts::PendingStarts(const std::vector<std::string>& patterns, MatchModes modes)
-    : FAutomaton(trieFor(modes.ignoreCase ? FoldedPatterns(patterns) : patterns, modes.wholeWords),
+PendingStarts::PendingStarts(const PatternList& patterns, MatchModes modes)
+    : FAutomaton(modes.ignoreCase ? trieFor(FoldedPatterns(patterns).List(), modes.wholeWords)
+                                  : trieFor(patterns, modes.wholeWords),
                  TrieAutomaton::Kind::AllSuffixes, modes.ignoreCase),
       FLongest(longestOf(patterns)), FWholeWords(modes.wholeWords) {}
 

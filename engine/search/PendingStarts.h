@@ -23,6 +23,7 @@
 #pragma once
 
 #include "MatchModes.h"
+#include "PatternList.h"
 #include "TrieAutomaton.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@
 
 class PendingStarts {
   public:
-    explicit PendingStarts(const std::vector<std::string>& patterns, MatchModes modes = {});
+    explicit PendingStarts(const PatternList& patterns, MatchModes modes = {});
 
     // The pending starts in [from, end), ascending, of the bytes data[from, end) (data is
     // indexed by the input's position).

@@ -90,8 +90,7 @@ struct Cost {
 
 } // namespace
 
-ProbeChoice ChooseProbes(const std::vector<std::string>& patterns, const uint8_t* sample,
-                         std::size_t length) {
+ProbeChoice ChooseProbes(const PatternList& patterns, const uint8_t* sample, std::size_t length) {
     ProbeChoice choice;
     const std::size_t count = std::min(patterns.size(), ProbeChoice::maxPatterns);
     constexpr std::size_t maxLength = 8;

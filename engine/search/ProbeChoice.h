@@ -6,6 +6,8 @@
 // to the pair further apart. Without a sample, the rarer bytes alone decide.
 #pragma once
 
+#include "PatternList.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,5 +30,4 @@ struct ProbeChoice {
 
 // The probes for at most 8 patterns of 1 to 8 bytes. sample: bytes of the input (length
 // bytes, none needed); the starts tested are those where the longest pattern lies within it.
-ProbeChoice ChooseProbes(const std::vector<std::string>& patterns, const uint8_t* sample,
-                         std::size_t length);
+ProbeChoice ChooseProbes(const PatternList& patterns, const uint8_t* sample, std::size_t length);

@@ -11,11 +11,11 @@
 #include "VectorProbes.h"
 #include "VectorWidth.h"
 
-bool ShortPatternSearch::Fits(const std::vector<std::string>& patterns) {
+bool ShortPatternSearch::Fits(const PatternList& patterns) {
     return std::endian::native == std::endian::little && !patterns.empty() &&
            patterns.size() <= maxPatterns &&
            std::all_of(patterns.begin(), patterns.end(),
-                       [](const std::string& p) { return !p.empty() && p.size() <= maxLength; });
+                       [](std::string_view p) { return !p.empty() && p.size() <= maxLength; });
 }
 
 namespace {
@@ -54,12 +54,13 @@ std::size_t fingerprintCost(const Fingerprint& print, std::size_t starts, int wi
 }
 } // namespace
 
-ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase)
-    : FFilter(patterns, foldCase), FCount(patterns.size()), FPatterns(patterns),
-      FFoldCase(foldCase), FAhead(static_cast<std::size_t>(sweepLength)),
+ShortPatternSearch::ShortPatternSearch(const PatternList& patterns, bool foldCase)
+    : FFilter(patterns, foldCase), FCount(patterns.size()),
+      FPatterns(patterns.begin(), patterns.end()), FFoldCase(foldCase),
+      FAhead(static_cast<std::size_t>(sweepLength)),
       FMarked(static_cast<std::size_t>(sweepLength + 8)) {
     for (std::size_t i = 0; i < FCount; ++i) {
-        const std::string& pattern = patterns[i];
+        std::string_view pattern = patterns[i];
         std::memcpy(&FValue[i], pattern.data(), pattern.size());
         FMask[i] = pattern.size() == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * pattern.size())) - 1;
         for (std::size_t j = 0; foldCase && j < pattern.size(); ++j)
@@ -77,7 +78,7 @@ ShortPatternSearch::ShortPatternSearch(const std::vector<std::string>& patterns,
     // only the input tells.
     FTestsFingerprint = FMayTestFingerprint && forcesFingerprint(FKernel);
     if (FTestsFingerprint)
-        FFingerprint = ChooseFingerprints(patterns, foldCase, nullptr, 0).print[0];
+        FFingerprint = ChooseFingerprints(FPatterns, foldCase, nullptr, 0).print[0];
     PickSweep();
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "Fingerprint.h"
+#include "PatternList.h"
 #include "ProbeChoice.h"
 #include "SearchMethod.h"
 #include "StartFilter.h"
@@ -34,9 +35,9 @@ class ShortPatternSearch final : public SearchMethod {
   public:
     static constexpr std::size_t maxPatterns = 8;
     static constexpr std::size_t maxLength = 8;
-    static bool Fits(const std::vector<std::string>& patterns);
+    static bool Fits(const PatternList& patterns);
 
-    explicit ShortPatternSearch(const std::vector<std::string>& patterns, bool foldCase = false);
+    explicit ShortPatternSearch(const PatternList& patterns, bool foldCase = false);
     // Which test the vectors make: the one that suits the table (Chosen), or, so that tests reach
     // each on any table, the two-byte probes or the fingerprint (where the processor has the
     // shuffle; otherwise the probes), the latter also with byte shuffles alone where the

@@ -9,8 +9,7 @@
 #include "MatchModes.h"
 #include "VectorProbes.h"
 
-StartFilter::StartFilter(const std::vector<std::string>& patterns, bool foldCase)
-    : FFoldCase(foldCase) {
+StartFilter::StartFilter(const PatternList& patterns, bool foldCase) : FFoldCase(foldCase) {
     std::fill(std::begin(FStartByte), std::end(FStartByte), false);
     auto fold = [foldCase](char byte) -> uint8_t {
         return foldCase && IsAsciiLetter(static_cast<uint8_t>(byte)) ? 0x20 : 0;

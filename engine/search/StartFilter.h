@@ -4,6 +4,8 @@
 // an input letter counts in either case.
 #pragma once
 
+#include "PatternList.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@
 
 class StartFilter {
   public:
-    explicit StartFilter(const std::vector<std::string>& patterns, bool foldCase = false);
+    explicit StartFilter(const PatternList& patterns, bool foldCase = false);
 
     // First position in [from, limit) where some pattern may start, or limit. data holds the
     // input's bytes [dataStart, dataEnd), readable 8 bytes further, and every pattern that may

@@ -27,8 +27,7 @@ uint64_t extended(uint64_t h, uint8_t byte) {
 // false positives: one bit per hash of each prefix length some pattern needs.
 class PrefixFilter {
   public:
-    PrefixFilter(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t room,
-                 bool foldCase) {
+    PrefixFilter(const PatternList& patterns, const uint8_t* tail, int64_t room, bool foldCase) {
         uint64_t lengths = 0; // bit l: some pattern is told apart by its first l bytes
         for (const auto& p : patterns)
             lengths |= uint64_t(1)
@@ -50,7 +49,7 @@ class PrefixFilter {
             }
         }
     }
-    bool MayOccur(const std::string& pattern) const {
+    bool MayOccur(std::string_view pattern) const {
         uint64_t h = 0xcbf29ce484222325ULL;
         const int64_t most = std::min<int64_t>(prefixBytes, static_cast<int64_t>(pattern.size()));
         for (int64_t l = 1; l <= most; ++l)
@@ -70,12 +69,12 @@ class PrefixFilter {
 
 } // namespace
 
-TailSearch::TailSearch(const std::vector<std::string>& given, const uint8_t* tail, int64_t count,
+TailSearch::TailSearch(const PatternList& given, const uint8_t* tail, int64_t count,
                        MatchModes modes, bool wordBefore)
     : FTail(tail), FCount(count), FModes(modes), FWordBefore(wordBefore) {
-    std::vector<std::string> folded;
-    if (modes.ignoreCase) folded = FoldedPatterns(given);
-    const std::vector<std::string>& patterns = modes.ignoreCase ? folded : given;
+    std::optional<FoldedPatterns> folded;
+    if (modes.ignoreCase) folded.emplace(given);
+    const PatternList& patterns = modes.ignoreCase ? folded->List() : given;
     const PrefixFilter filter(patterns, tail, count, modes.ignoreCase);
     std::vector<int32_t> candidates;
     for (std::size_t i = 0; i < patterns.size(); ++i)
@@ -84,7 +83,7 @@ TailSearch::TailSearch(const std::vector<std::string>& given, const uint8_t* tai
     if (candidates.empty()) return;
     if (modes.wholeWords) {
         FLength.reserve(patterns.size());
-        for (const std::string& pattern : patterns)
+        for (std::string_view pattern : patterns)
             FLength.push_back(static_cast<int32_t>(pattern.size()));
         FEvery = WholeWordSearch::WalkTrie(patterns, candidates);
     }

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "MatchModes.h"
+#include "PatternList.h"
 #include "PatternTrie.h"
 #include "TrieAutomaton.h"
 
@@ -41,7 +42,7 @@ class TailSearch {
   public:
     // The tail: count bytes at tail, the input's last ones; it must stay readable while the
     // search lives.
-    TailSearch(const std::vector<std::string>& patterns, const uint8_t* tail, int64_t count,
+    TailSearch(const PatternList& patterns, const uint8_t* tail, int64_t count,
                MatchModes modes = {}, bool wordBefore = false);
 
     // For each start j of the tail, the pattern that wins at j among those that end within

@@ -7,18 +7,18 @@
 #include <utility>
 
 WholeWordSearch::WholeWordSearch(std::unique_ptr<SearchMethod> inner,
-                                 ShortPatternSearch* shortInner,
-                                 const std::vector<std::string>& patterns, bool foldCase)
+                                 ShortPatternSearch* shortInner, const PatternList& patterns,
+                                 bool foldCase)
     : FInner(std::move(inner)), FShortInner(shortInner), FFoldCase(foldCase) {
     FLength.reserve(patterns.size());
-    for (const std::string& pattern : patterns)
+    for (std::string_view pattern : patterns)
         FLength.push_back(static_cast<int32_t>(pattern.size()));
     std::vector<int32_t> all(patterns.size());
     std::iota(all.begin(), all.end(), 0);
     FEvery = WalkTrie(patterns, all);
 }
 
-std::optional<PatternTrie> WholeWordSearch::WalkTrie(const std::vector<std::string>& patterns,
+std::optional<PatternTrie> WholeWordSearch::WalkTrie(const PatternList& patterns,
                                                      const std::vector<int32_t>& indexes) {
     PatternTrie trie = PatternTrie::Every(patterns, indexes);
     if (!trie.PatternHasChildren()) return std::nullopt;

@@ -32,7 +32,7 @@ class WholeWordSearch final : public SearchMethod {
     // patterns: as the search inside was given them (lower case when folding case); shortInner:
     // the search inside again when it is a ShortPatternSearch, called without the virtual call.
     WholeWordSearch(std::unique_ptr<SearchMethod> inner, ShortPatternSearch* shortInner,
-                    const std::vector<std::string>& patterns, bool foldCase);
+                    const PatternList& patterns, bool foldCase);
     void Restart(int64_t position) override {
         if (FShortInner)
             FShortInner->Restart(position);
@@ -55,7 +55,7 @@ class WholeWordSearch final : public SearchMethod {
     static int32_t LowestWholeWord(const PatternTrie& trie, const uint8_t* bytes, int64_t start,
                                    int64_t end, bool foldCase);
     // Whether a table needs the walk: some pattern begins another, longer one.
-    static std::optional<PatternTrie> WalkTrie(const std::vector<std::string>& patterns,
+    static std::optional<PatternTrie> WalkTrie(const PatternList& patterns,
                                                const std::vector<int32_t>& indexes);
 
   private:

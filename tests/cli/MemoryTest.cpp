@@ -35,8 +35,8 @@ TEST(Memory, ALimitAtAnyStageEndsWithStatusTwoAndItsReasonAndKeepsTheOutput) {
     std::set<std::string> stages;
     bool completed = false;
     // From a limit the patterns file does not fit in, through the tables and the search, to
-    // one the whole run fits in.
-    for (const int megabytes : {60, 150, 250, 350, 500, 2000}) {
+    // one the whole run fits in (in steps that each stage falls in: the run takes about 150 MB).
+    for (const int megabytes : {60, 90, 100, 125, 135, 250, 500, 2000}) {
         SCOPED_TRACE(megabytes);
         const CliResult result =
             RunShell("ulimit -v " + std::to_string(megabytes * 1024) + " && \"$CLI\" -y -q -f '" +
