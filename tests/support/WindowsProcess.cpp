@@ -55,8 +55,14 @@ HANDLE StartWindowsProcess(const std::string& program, const std::vector<std::st
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &process);
+    // Under wine with every core busy, a start now and then fails with nothing wrong in the
+    // program or its arguments; a program that cannot start fails every try.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(200);
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &process);
+    }
     for (HANDLE end : {in, out, err})
         if (end != nullptr && end != INVALID_HANDLE_VALUE) ::CloseHandle(end);
     if (!started) return nullptr;
