@@ -97,6 +97,16 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
         else if (node != state)
             renumbered.emplace_back(node, state);
     };
+    if (directState.empty()) {
+        // Reserved to the pairs the two loops below add: grown by doubling, the list would
+        // hold up to as much again unused while the rest is built.
+        std::size_t pairs = 0;
+        for (std::size_t i = 0; i < shallow; ++i)
+            pairs += std::size_t(breadthFirst[i]) != i + 1;
+        for (int32_t node = startState; std::size_t(node) <= shallow; ++node)
+            pairs += !shallowNode(node);
+        renumbered.reserve(pairs);
+    }
     std::vector<int32_t> freed; // the numbers of shallow nodes beyond the shallow states
     for (std::size_t i = 0; i < shallow; ++i) {
         renumber(breadthFirst[i], static_cast<int32_t>(i + 1));
