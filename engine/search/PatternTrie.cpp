@@ -230,4 +230,5 @@ void PatternTrie::ReleaseNodes() {
 void PatternTrie::ReleaseEdges() {
     std::vector<uint8_t>().swap(FChildBytes);
     std::vector<int32_t>().swap(FChildNodes);
+    std::vector<int32_t>().swap(FTailHead);
 }

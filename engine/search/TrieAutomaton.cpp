@@ -155,6 +155,10 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     for (std::size_t level = 0; level < levels; ++level)
         for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
             FDepth[FOrder[i]] = static_cast<int32_t>(level);
+    // Up to the last pattern a tail reports as well, at once: grown tail by tail, the lengths
+    // would hold up to as much again unused.
+    for (const int32_t pattern : trie.TailPatterns())
+        lastPattern = std::max(lastPattern, pattern);
     FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
     for (int32_t s = startState; s < count; ++s)
         if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
@@ -184,8 +188,9 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
 
     // The tails: a step's byte, its link (the failure target comes below), the marks.
     FTailByte = std::move(trie.TailBytes());
-    FTailStart = trie.TailStarts();
-    FTailPattern = trie.TailPatterns();
+    // Taken over, not copied: the trie lives on beside the automaton while it is built.
+    FTailStart = std::move(trie.TailStarts());
+    FTailPattern = std::move(trie.TailPatterns());
     const std::size_t tailCount = FTailPattern.size();
     FTailLink.assign(FTailByte.size(), 0);
     FTailDepth.resize(tailCount);
@@ -196,7 +201,6 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
         FTailLink[last] = leafFlag | reportsFlag;
         FTailMark[FTailStart[t] / 64] |= uint64_t(1) << (FTailStart[t] % 64);
         const int32_t pattern = FTailPattern[t];
-        if (pattern >= int32_t(FPatternLength.size())) FPatternLength.resize(pattern + 1, 0);
         FPatternLength[pattern] = FTailDepth[t] + (last - FTailStart[t]);
     }
     FTailMark[FTailByte.size() / 64] |= uint64_t(1) << (FTailByte.size() % 64);
