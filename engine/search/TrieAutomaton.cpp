@@ -151,17 +151,6 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     // The nodes go before the rest comes: the trie and the automaton are never held whole at
     // once. The children lie node after node, so the counts above find them.
     trie.ReleaseNodes();
-    FDepth.assign(count, 0);
-    for (std::size_t level = 0; level < levels; ++level)
-        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
-            FDepth[FOrder[i]] = static_cast<int32_t>(level);
-    // Up to the last pattern a tail reports as well, at once: grown tail by tail, the lengths
-    // would hold up to as much again unused.
-    for (const int32_t pattern : trie.TailPatterns())
-        lastPattern = std::max(lastPattern, pattern);
-    FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
-    for (int32_t s = startState; s < count; ++s)
-        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
     FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
     FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
     const std::vector<uint8_t>& childBytes = trie.AllChildBytes();
@@ -185,6 +174,20 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     std::vector<std::pair<int32_t, int32_t>>().swap(renumbered);
     std::vector<int32_t>().swap(directState);
     trie.ReleaseEdges();
+
+    // The depths and the patterns' lengths once the edges are given back: with the edges of
+    // both the trie and the automaton held, they would raise the peak of a large table.
+    FDepth.assign(count, 0);
+    for (std::size_t level = 0; level < levels; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            FDepth[FOrder[i]] = static_cast<int32_t>(level);
+    // Up to the last pattern a tail reports as well, at once: grown tail by tail, the lengths
+    // would hold up to as much again unused.
+    for (const int32_t pattern : trie.TailPatterns())
+        lastPattern = std::max(lastPattern, pattern);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
+    for (int32_t s = startState; s < count; ++s)
+        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
 
     // The tails: a step's byte, its link (the failure target comes below), the marks.
     FTailByte = std::move(trie.TailBytes());
