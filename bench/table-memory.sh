@@ -13,7 +13,7 @@
 # --build DIR   the build folder holding cli/ and bench/ (default: build-bench next to bench/)
 # --base DIR    another build folder to compare with, measured in the same run
 # --scale N     every table N times smaller (default 1; the full tables need about 4 GiB of
-#               memory, a --base build from before the packed tables 8 GiB, and 2 GiB of disk
+#               memory, a --base build from before the packed tables 8 GiB, and 2.5 GiB of disk
 #               in /tmp)
 # --keep        keep the scratch folder
 set -euo pipefail
