@@ -21,6 +21,12 @@ class VectorList : public StringList {
     explicit VectorList(const std::vector<std::string>& items) : FItems(items) {}
     int32_t Count() const override { return static_cast<int32_t>(FItems.size()); }
     std::string Get(int32_t index) const override { return FItems[index]; }
+    int64_t TotalBytes() const override {
+        int64_t total = 0;
+        for (const std::string& item : FItems)
+            total += static_cast<int64_t>(item.size());
+        return total;
+    }
 
   private:
     const std::vector<std::string>& FItems;
@@ -108,6 +114,7 @@ void TStringArray::LoadFromStrings(const StringList& list) {
     const int32_t count = list.Count();
     if (count <= 0) return;
     SetCount(count);
+    FItems.ReserveBytes(list.TotalBytes());
     for (int32_t i = 0; i < count; ++i)
         SetItem(i, list.Get(i));
 }
@@ -177,6 +184,7 @@ void TByteArray::SetItemByte(int32_t index, int32_t position, uint8_t value) {
 void LoadPatternTable(TByteArray& table, const StringList& items) {
     const int32_t count = items.Count();
     table.SetCount(count);
+    table.ReserveBytes(items.TotalBytes());
     for (int32_t i = 0; i < count; ++i)
         table.SetItem(i, items.Get(i));
 }

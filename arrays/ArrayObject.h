@@ -16,6 +16,9 @@ class StringList {
     virtual ~StringList() = default;
     virtual int32_t Count() const = 0;
     virtual std::string Get(int32_t index) const = 0;
+    // The bytes of all the strings, where the list holds that figure; -1 otherwise. A table
+    // loaded from the list then takes room for exactly those bytes, with none unused beside.
+    virtual int64_t TotalBytes() const { return -1; }
 };
 
 // Every operation raises EAbstractError here; the two derived classes implement them all.
@@ -72,6 +75,8 @@ class TByteArray : public TArrayObject {
     // The items where they lie: what GetItemLength and GetItemByte of this class answer, for a
     // reader that takes them without a copy. Valid until the array changes.
     const PackedItems& Items() const { return FItems; }
+    // Room for items of bytes bytes in all, for a table about to be filled in index order.
+    void ReserveBytes(int64_t bytes) { FItems.ReserveBytes(bytes); }
 
   private:
     bool ValidIndex(int32_t index);

@@ -129,6 +129,11 @@ void PackedItems::GrowBlock(std::size_t size) {
     FBytes.resize(size, 0);
 }
 
+void PackedItems::ReserveBytes(int64_t bytes) {
+    if (bytes > static_cast<int64_t>(FBytes.capacity()))
+        FBytes.reserve(static_cast<std::size_t>(bytes));
+}
+
 void PackedItems::Assign(std::size_t index, const void* bytes, int32_t length) {
     SetLength(index, length);
     if (length > 0) std::memcpy(Data(index), bytes, static_cast<std::size_t>(length));

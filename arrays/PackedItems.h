@@ -30,6 +30,9 @@ class PackedItems {
     uint8_t* Data(std::size_t index) { return FBytes.data() + At(index); }
     const uint8_t* Data(std::size_t index) const { return FBytes.data() + At(index); }
     void Assign(std::size_t index, const void* bytes, int32_t length);
+    // Room for a block of bytes bytes in all: a table then filled in order to that size holds
+    // no room unused beside its bytes (the block grows by a quarter otherwise).
+    void ReserveBytes(int64_t bytes);
     // The bytes of the block, in use or given up by moves.
     std::size_t BlockBytes() const { return FBytes.size(); }
 

@@ -35,6 +35,7 @@ class PackedStrings : public StringList {
     std::string Get(int32_t index) const override {
         return (*this)[static_cast<std::size_t>(index)];
     }
+    int64_t TotalBytes() const override { return static_cast<int64_t>(FBytes.size()); }
 
   private:
     std::vector<char> FBytes;

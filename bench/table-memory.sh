@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The memory bytereplace-cli takes for large patterns files, beside the bytes of their patterns:
-# 19 M short pairs from a 256 MB file, 100 000 patterns of 1 000 bytes, 1 000 000 short words.
+# 19 M short pairs from a 256 MB file, 100 000 patterns of 1 000 bytes, 1 000 000 short words,
+# and the same 19 M patterns with replacements as long as they are (a 359 MB file).
 # Each table runs on a small input to /dev/null (-q): what is measured is the patterns file read,
 # the tables and the search built from them. The goal is at most 8 bytes a pattern byte (the
 # patterns' own bytes, not the replacements') plus a fixed part of at most 64 MiB: the last
@@ -12,7 +13,7 @@
 # --build DIR   the build folder holding cli/ and bench/ (default: build-bench next to bench/)
 # --base DIR    another build folder to compare with, measured in the same run
 # --scale N     every table N times smaller (default 1; the full tables need about 4 GiB of
-#               memory, a --base build from before the packed tables 8 GiB, and 2 GiB of disk
+#               memory, a --base build from before the packed tables 8 GiB, and 2.5 GiB of disk
 #               in /tmp)
 # --keep        keep the scratch folder
 set -euo pipefail
@@ -29,7 +30,7 @@ while [ $# -gt 0 ]; do
     --base) base=$2; shift ;;
     --scale) scale=$2; shift ;;
     --keep) keep=1 ;;
-    *) sed -n '2,19s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
     esac
     shift
 done
@@ -42,10 +43,13 @@ scratch=$(mktemp -d /tmp/bytereplace-table-memory.XXXXXX)
 [ "$keep" = 1 ] || trap 'rm -rf "$scratch"' EXIT
 printf 'un chien et w0000042\n' >"$scratch/input"
 
-# Pairs "w<number>\tr<number % 100>", 254 MB; patterns of 1000 random letters; words of 3 to 20
-# letters. awk's rand() with a fixed seed: the same bytes on every run.
+# Pairs "w<number>\tr<number % 100>", 254 MB, and "w<number>\tr<number>", 359 MB; patterns of
+# 1000 random letters; words of 3 to 20 letters. awk's rand() with a fixed seed: the same bytes
+# on every run.
 awk -v n=$((19000000 / scale)) 'BEGIN { for (i = 0; i < n; i++) printf "w%07d\tr%d\n", i, i % 100 }' \
     >"$scratch/pairs.tsv"
+awk -v n=$((19000000 / scale)) 'BEGIN { for (i = 0; i < n; i++) printf "w%07d\tr%d\n", i, i }' \
+    >"$scratch/long-replacements.tsv"
 awk -v n=$((100000 / scale)) 'BEGIN { srand(1); for (i = 0; i < n; i++) {
         p = ""; for (j = 0; j < 1000; j++) p = p sprintf("%c", 97 + int(rand() * 26))
         printf "%s\tx\n", p } }' >"$scratch/long.tsv"
@@ -68,7 +72,7 @@ printf '%-34s %10s %10s %10s %11s %11s  %s\n' table "file MB" "pat. MB" "peak Mi
 verdict() {
     awk -v k="$1" -v b="$2" -v f="$fixedKib" 'BEGIN { print (k * 1024 <= 8 * b + f * 1024 ? "met" : "over") }'
 }
-for name in pairs long words; do
+for name in pairs long words long-replacements; do
     file=$scratch/$name.tsv
     fileBytes=$(stat -c %s "$file")
     patternBytes=$(awk -F '\t' '{ n += length($1) } END { print n }' "$file")

@@ -485,12 +485,15 @@ int run(const CommandLine& settings) {
     warnUnreachablePatterns(tables, settings.modes);
     TByteArray patternTable;
     TStringArray replacementTable;
+    const auto patternCount = static_cast<int64_t>(tables.patterns.size());
     try {
+        // Each list given back once its table holds it: never both lists and both tables.
         LoadPatternTable(patternTable, tables.patterns);
+        tables.patterns = PackedStrings();
         replacementTable.LoadFromStrings(tables.replacements);
     } catch (const std::bad_alloc&) {
         PrintMessage("not enough memory for the tables of " +
-                     plural(static_cast<int64_t>(tables.patterns.size()), " pattern", " patterns"));
+                     plural(patternCount, " pattern", " patterns"));
         return exitError;
     }
     tables = RunTables();

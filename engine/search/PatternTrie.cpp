@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <numeric>
 
 namespace {
@@ -138,11 +139,28 @@ void PatternTrie::Build(const PatternList& strings, std::vector<int32_t> indexes
         const std::size_t keep = static_cast<std::size_t>(std::max(common[i], common[i + 1]));
         return keep + 1 < size ? keep + 1 : size;
     };
+    std::size_t tailCount = 0;
+    std::size_t tailBytes = 0;
     if (withTails) {
         total = 2;
-        for (std::size_t i = 0; i < indexes.size(); ++i)
-            total += headDepth(i) - static_cast<std::size_t>(common[i]);
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const std::size_t head = headDepth(i);
+            total += head - static_cast<std::size_t>(common[i]);
+            const std::size_t size = strings[indexes[i]].size();
+            if (head < size) ++tailCount, tailBytes += size - head;
+        }
     }
+    // Nodes and tail bytes are numbered in 32 bits: a table past that is one the memory
+    // could not hold anyway, refused as such before anything wraps.
+    if (total >= std::size_t(INT32_MAX) || tailBytes >= std::size_t(INT32_MAX))
+        throw std::bad_alloc();
+    // Every list below reserved to what it takes: grown by doubling, a table of millions of
+    // patterns would hold up to as much again unused while its automaton is built.
+    FKept.reserve(indexes.size());
+    FTailHead.reserve(tailCount);
+    FTailPattern.reserve(tailCount);
+    FTailStart.reserve(tailCount + 1);
+    FTailBytes.reserve(tailBytes);
     FNodes.assign(2, Node{});
     FNodes.reserve(total + 1);
     std::vector<int32_t> parentOf(2, 0);
@@ -212,4 +230,5 @@ void PatternTrie::ReleaseNodes() {
 void PatternTrie::ReleaseEdges() {
     std::vector<uint8_t>().swap(FChildBytes);
     std::vector<int32_t>().swap(FChildNodes);
+    std::vector<int32_t>().swap(FTailHead);
 }

@@ -59,7 +59,8 @@ class PatternTrie {
     const std::vector<uint8_t>& AllChildBytes() const { return FChildBytes; }
     const std::vector<int32_t>& AllChildNodes() const { return FChildNodes; }
     // Give the memory back once an automaton has copied what it needs: the nodes first (then
-    // only the children's arrays and Kept() may be used), then the edges; Kept() stays.
+    // only the children's arrays, the tails and Kept() may be used), then the edges and the
+    // tails' heads; Kept() stays.
     void ReleaseNodes();
     void ReleaseEdges();
 
@@ -71,6 +72,9 @@ class PatternTrie {
     const std::vector<int32_t>& TailPatterns() const { return FTailPattern; }
     const std::vector<int32_t>& TailStarts() const { return FTailStart; }
     std::vector<uint8_t>& TailBytes() { return FTailBytes; }
+    // For an automaton that takes them over (the trie then has none).
+    std::vector<int32_t>& TailPatterns() { return FTailPattern; }
+    std::vector<int32_t>& TailStarts() { return FTailStart; }
 
   private:
     PatternTrie() = default;

@@ -97,6 +97,16 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
         else if (node != state)
             renumbered.emplace_back(node, state);
     };
+    if (directState.empty()) {
+        // Reserved to the pairs the two loops below add: grown by doubling, the list would
+        // hold up to as much again unused while the rest is built.
+        std::size_t pairs = 0;
+        for (std::size_t i = 0; i < shallow; ++i)
+            pairs += std::size_t(breadthFirst[i]) != i + 1;
+        for (int32_t node = startState; std::size_t(node) <= shallow; ++node)
+            pairs += !shallowNode(node);
+        renumbered.reserve(pairs);
+    }
     std::vector<int32_t> freed; // the numbers of shallow nodes beyond the shallow states
     for (std::size_t i = 0; i < shallow; ++i) {
         renumber(breadthFirst[i], static_cast<int32_t>(i + 1));
@@ -141,13 +151,6 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     // The nodes go before the rest comes: the trie and the automaton are never held whole at
     // once. The children lie node after node, so the counts above find them.
     trie.ReleaseNodes();
-    FDepth.assign(count, 0);
-    for (std::size_t level = 0; level < levels; ++level)
-        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
-            FDepth[FOrder[i]] = static_cast<int32_t>(level);
-    FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
-    for (int32_t s = startState; s < count; ++s)
-        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
     FChildByte.resize(static_cast<std::size_t>(FChildStart[count]));
     FChildState.resize(static_cast<std::size_t>(FChildStart[count]));
     const std::vector<uint8_t>& childBytes = trie.AllChildBytes();
@@ -172,10 +175,25 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
     std::vector<int32_t>().swap(directState);
     trie.ReleaseEdges();
 
+    // The depths and the patterns' lengths once the edges are given back: with the edges of
+    // both the trie and the automaton held, they would raise the peak of a large table.
+    FDepth.assign(count, 0);
+    for (std::size_t level = 0; level < levels; ++level)
+        for (std::size_t i = levelStart[level]; i < levelStart[level + 1]; ++i)
+            FDepth[FOrder[i]] = static_cast<int32_t>(level);
+    // Up to the last pattern a tail reports as well, at once: grown tail by tail, the lengths
+    // would hold up to as much again unused.
+    for (const int32_t pattern : trie.TailPatterns())
+        lastPattern = std::max(lastPattern, pattern);
+    FPatternLength.assign(static_cast<std::size_t>(lastPattern) + 1, 0);
+    for (int32_t s = startState; s < count; ++s)
+        if (FMatchPattern[s] >= 0) FPatternLength[FMatchPattern[s]] = FDepth[s];
+
     // The tails: a step's byte, its link (the failure target comes below), the marks.
     FTailByte = std::move(trie.TailBytes());
-    FTailStart = trie.TailStarts();
-    FTailPattern = trie.TailPatterns();
+    // Taken over, not copied: the trie lives on beside the automaton while it is built.
+    FTailStart = std::move(trie.TailStarts());
+    FTailPattern = std::move(trie.TailPatterns());
     const std::size_t tailCount = FTailPattern.size();
     FTailLink.assign(FTailByte.size(), 0);
     FTailDepth.resize(tailCount);
@@ -186,7 +204,6 @@ TrieAutomaton::TrieAutomaton(PatternTrie&& trie, Kind kind, bool foldCase) : FFo
         FTailLink[last] = leafFlag | reportsFlag;
         FTailMark[FTailStart[t] / 64] |= uint64_t(1) << (FTailStart[t] % 64);
         const int32_t pattern = FTailPattern[t];
-        if (pattern >= int32_t(FPatternLength.size())) FPatternLength.resize(pattern + 1, 0);
         FPatternLength[pattern] = FTailDepth[t] + (last - FTailStart[t]);
     }
     FTailMark[FTailByte.size() / 64] |= uint64_t(1) << (FTailByte.size() % 64);

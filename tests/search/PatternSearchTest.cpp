@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -795,6 +798,21 @@ TEST(TailStates, ATableTooLargeForTheDenseTableFindsWhatAPlainScanFinds) {
     EXPECT_EQ(search.Chosen(), Method::Automaton);
     EXPECT_LT(search.MemoryBytes(), std::size_t{16} << 20);
     drive(data, patterns, Method::Automatic, 43, true);
+}
+
+TEST(TailStates, TailsPastWhatThirtyTwoBitsNumberAreRefusedAsOutOfMemory) {
+    // Two patterns of 1.1 GB that differ in their first byte: their tails hold 2^31 bytes and
+    // more, where the trie's 32-bit starts would wrap. The block is calloc's, never written
+    // but for those two bytes: the test costs its reads, not 2 GiB of memory.
+    constexpr int64_t each = int64_t(1100) << 20;
+    std::unique_ptr<char, decltype(&std::free)> block(
+        static_cast<char*>(std::calloc(static_cast<std::size_t>(2 * each), 1)), &std::free);
+    if (!block) GTEST_SKIP() << "no room for the address space of 2.2 GB";
+    block.get()[0] = 'a';
+    block.get()[each] = 'b';
+    const int64_t starts[] = {0, each, 2 * each};
+    const PatternList patterns(block.get(), starts, 2);
+    EXPECT_THROW(PatternTrie(patterns, PatternTrie::Tails::Always), std::bad_alloc);
 }
 
 } // namespace
