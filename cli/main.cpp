@@ -100,9 +100,20 @@ bool isStopStatus(int status) {
 }
 
 // Before the run: the patterns an earlier one hides. Shown with -q too: the table is not
-// what its author meant.
+// what its author meant. A word list with its forms in the wrong order can hide most of its
+// patterns; past the first few, one line gives their number rather than a screen per second.
 void warnUnreachablePatterns(const RunTables& tables, const MatchModes& modes) {
-    for (const UnreachablePattern& hidden : FindUnreachablePatterns(tables.patterns, modes)) {
+    constexpr std::size_t namedAtMost = 10;
+    const std::vector<UnreachablePattern> unreachable =
+        FindUnreachablePatterns(tables.patterns, modes);
+    for (std::size_t i = 0; i < unreachable.size(); ++i) {
+        if (i == namedAtMost) {
+            const std::size_t more = unreachable.size() - namedAtMost;
+            PrintMessage("and " + std::to_string(more) + " more pattern" + (more == 1 ? "" : "s") +
+                         " can never match, each for an earlier one that comes first");
+            break;
+        }
+        const UnreachablePattern& hidden = unreachable[i];
         const std::string& pattern = tables.patterns[hidden.index];
         const std::string& earlier = tables.patterns[hidden.shadowedBy];
         const bool sameBytes = pattern.compare(0, earlier.size(), earlier) == 0;

@@ -769,4 +769,26 @@ TEST(CommandLine, PatternsThatCanNeverMatchAreNamedInATableOf100000Words) {
                           "99999 \"w099999\" comes first and is the same\n");
 }
 
+// A table that hides most of its patterns names the first ten and counts the rest in one line.
+TEST(CommandLine, PastTenPatternsThatCanNeverMatchOneLineCountsTheRest) {
+    for (const auto& [hidden, last] : std::vector<std::pair<int, std::string>>{
+             {11, "and 1 more pattern"}, {13, "and 3 more patterns"}}) {
+        TempDirectory dir;
+        std::string pairs = "a\tb\n";
+        for (int i = 0; i < hidden; ++i)
+            pairs += "a\tc\n";
+        dir.Write("pairs", pairs);
+        const std::string in = dir.Write("in", "aa");
+        const CliResult result = RunCli({"-n", "-q", "-f", dir.Name("pairs"), in});
+        EXPECT_EQ(result.status, 0);
+        std::string expected;
+        for (int i = 1; i <= 10; ++i)
+            expected += "bytereplace-cli: pattern " + std::to_string(i) +
+                        " \"a\" can never match: pattern 0 \"a\" comes first and is the same\n";
+        expected += "bytereplace-cli: " + last +
+                    " can never match, each for an earlier one that comes first\n";
+        EXPECT_EQ(result.err, expected) << hidden;
+    }
+}
+
 } // namespace
